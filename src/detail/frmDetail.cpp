@@ -1,0 +1,5 @@
+#include "detail/frmDetail.h"
+
+frmDetail::frmDetail(AppContext& context) : Screen(context, QStringLiteral(":/assets/frmDetail.svg")) {
+    setObjectName(QStringLiteral("frmDetail"));
+}

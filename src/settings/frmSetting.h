@@ -1,0 +1,30 @@
+#pragma once
+
+#include "shell/Screen.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+
+class PictureButton;
+
+// The pharmacy's name, address and telephone number, printed in the report footer.
+class frmSetting : public Screen {
+    Q_OBJECT
+public:
+    explicit frmSetting(AppContext& context);
+
+    QLabel* Label1 = nullptr;
+    QLineEdit* txtName = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* txtAddress = nullptr;
+    QLabel* Label3 = nullptr;
+    QLineEdit* txtTel = nullptr;
+    PictureButton* lblMORegist = nullptr;
+    PictureButton* lblMOMenu = nullptr;
+    QTimer Timer1;
+
+    void Timer1_Timer();
+    void lblMORegist_Click();
+    void lblMOMenu_Click();
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "shell/ModMain.h"
+
+#include <QPointer>
+#include <functional>
+
+class frmMain;
+class frmList;
+class frmSetting;
+class frmDetail;
+class frmDetail2;
+
+// Owns the shared state and the screens. A screen is created on first use and afterwards only
+// shown and hidden, so it keeps its contents.
+class AppContext {
+public:
+    explicit AppContext(AppFolder folder);
+    ~AppContext();
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+
+    ModMain& mod() { return m_mod; }
+    const AppFolder& folder() const { return m_mod.folder(); }
+
+    frmMain* mainWindow();
+    frmList* list();
+    frmSetting* setting();
+    frmDetail* detail();
+    frmDetail2* detail2();
+    // The detail window discards itself on its close control; the next opening builds it anew.
+    void discardDetail();
+
+    // Ends the whole program at once, every window with it.
+    void endProgram();
+    bool ending() const { return m_ending; }
+    // Tests replace what ending the program does.
+    void setEndProgramHook(std::function<void()> hook) { m_endHook = std::move(hook); }
+
+private:
+    ModMain m_mod;
+    QPointer<frmMain> m_main;
+    QPointer<frmList> m_list;
+    QPointer<frmSetting> m_setting;
+    QPointer<frmDetail> m_detail;
+    QPointer<frmDetail2> m_detail2;
+    bool m_ending = false;
+    std::function<void()> m_endHook;
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "store/AppFolder.h"
+
+#include <QString>
+
+// The program-wide state shared by every window, and the small file routines around it.
+// Single-threaded: windows read and write the members directly.
+class ModMain {
+public:
+    explicit ModMain(AppFolder folder);
+
+    const AppFolder& folder() const { return m_folder; }
+
+    QString ListMainTop;
+    QString ListMainBot;
+    QString DetailMainTop;
+    QString DetailMainBot;
+    // The selection file's text, every line followed by CR LF.
+    QString CheckedList;
+    bool FilterListReady = false;
+    qint32 DetailRowCount = 0;
+    QString PharmacyName;
+    QString PharmacyAddress;
+    QString PharmacyTel;
+    bool OpCheckPdf = false;
+    bool OpCheckServer = false;
+
+    // Throws FileError naming the template that is missing or unreadable.
+    void LoadHtmlTemplates();
+    // Creates an empty selection file when there is none. Throws FileError when it cannot.
+    void LoadCheckedList();
+    void LoadPharmacyInfo();
+    // Atomic: a failure leaves the previous file. Throws FileError.
+    void SavePharmacyInfo();
+
+    // The caution label shows while either check flag is on.
+    bool operationCheckMode() const { return OpCheckPdf || OpCheckServer; }
+
+private:
+    // Reads a text file as lines, creating it empty first when it does not exist.
+    QStringList readOrCreate(const QString& relative) const;
+
+    AppFolder m_folder;
+};

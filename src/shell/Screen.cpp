@@ -1,0 +1,74 @@
+#include "shell/Screen.h"
+
+#include "shell/AppContext.h"
+#include "shell/MessageBoxes.h"
+#include "shell/PictureButton.h"
+
+#include <QCloseEvent>
+#include <QPainter>
+#include <QSvgRenderer>
+
+Screen::Screen(AppContext& context, const QString& backgroundResource, QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      m_context(context) {
+    setFixedSize(kWidth, kHeight);
+    if (!backgroundResource.isEmpty())
+        m_background = new QSvgRenderer(backgroundResource, this);
+}
+
+Screen::~Screen() = default;
+
+void Screen::moveTo(QWidget* target) {
+    target->move(pos());
+    target->show();
+    hide();
+}
+
+void Screen::closeByUser() {
+    m_userClosing = true;
+    close();
+    m_userClosing = false;
+}
+
+PictureButton* Screen::addPictureButton(const QString& name, const QRect& geometry) {
+    auto* button = new PictureButton(this);
+    button->setObjectName(name);
+    button->setGeometry(geometry);
+    return button;
+}
+
+void Screen::paintEvent(QPaintEvent* event) {
+    Q_UNUSED(event);
+    QPainter painter(this);
+    if (m_background && m_background->isValid())
+        m_background->render(&painter, QRectF(0, 0, kWidth, kHeight));
+    else
+        painter.fillRect(rect(), QColor(0xF4, 0xF6, 0xF3));
+}
+
+void Screen::closeEvent(QCloseEvent* event) {
+    const bool byUser = m_userClosing || event->spontaneous();
+    if (!byUser || m_context.ending()) {
+        QDialog::closeEvent(event);
+        return;
+    }
+    if (!m_askBeforeClosing) {
+        QDialog::closeEvent(event);
+        userClosed();
+        return;
+    }
+    const auto answer =
+        MessageBoxes::show(this, QStringLiteral("終了確認"), QStringLiteral("終了してもよろしいですか？"),
+                           QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Information, QMessageBox::Cancel);
+    if (answer == QMessageBox::Ok) {
+        event->ignore(); // the program ends whole, not this window alone
+        m_context.endProgram();
+    } else {
+        event->ignore();
+    }
+}
+
+void Screen::reject() {
+    // Escape does not close a screen.
+}

@@ -1,0 +1,119 @@
+#include "shell/frmMain.h"
+
+#include "detail/frmDetail.h"
+#include "search/frmList.h"
+#include "settings/frmSetting.h"
+#include "shell/AppContext.h"
+#include "shell/HtmlView.h"
+#include "shell/MessageBoxes.h"
+#include "shell/PictureButton.h"
+#include "shell/ProductInfo.h"
+#include "stockpile/frmDetail2.h"
+#include "update/frmUpdate.h"
+
+#include <QMouseEvent>
+
+frmMain::frmMain(AppContext& context) : Screen(context, QStringLiteral(":/assets/frmMain.svg")) {
+    setObjectName(QStringLiteral("frmMain"));
+    setAskBeforeClosing(true);
+
+    lblMOList = addPictureButton(QStringLiteral("lblMOList"), QRect(137, 338, 689, 40));
+    lblMOSetting = addPictureButton(QStringLiteral("lblMOSetting"), QRect(137, 390, 689, 40));
+    lblMOBichiku = addPictureButton(QStringLiteral("lblMOBichiku"), QRect(137, 442, 689, 40));
+    lblMOUpdate = addPictureButton(QStringLiteral("lblMOUpdate"), QRect(760, 26, 234, 30));
+
+    webMain = new HtmlView(this);
+    webMain->setObjectName(QStringLiteral("webMain"));
+    webMain->setGeometry(142, 519, 676, 151);
+
+    lblDemoCaution = new QLabel(QStringLiteral("※注意：動作確認用モードで実行中です..."), this);
+    lblDemoCaution->setObjectName(QStringLiteral("lblDemoCaution"));
+    lblDemoCaution->setGeometry(8, 8, kWidth - 16, 18);
+    lblDemoCaution->setStyleSheet(QStringLiteral("color: #C62828; font-weight: bold; background: transparent;"));
+
+    lblVersion = new QLabel(this);
+    lblVersion->setObjectName(QStringLiteral("lblVersion"));
+    lblVersion->setGeometry(8, 680, 420, 16);
+    lblVersion->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lblVersion->setStyleSheet(QStringLiteral("color: #7A7F85; background: transparent;"));
+
+    lblCopyRight = new QLabel(this);
+    lblCopyRight->setObjectName(QStringLiteral("lblCopyRight"));
+    lblCopyRight->setGeometry(656, 680, 361, 16);
+    lblCopyRight->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblCopyRight->setStyleSheet(QStringLiteral("color: #7A7F85; background: transparent;"));
+    lblCopyRight->installEventFilter(this);
+
+    connect(lblMOList, &PictureButton::clicked, this, &frmMain::lblMOList_Click);
+    connect(lblMOSetting, &PictureButton::clicked, this, &frmMain::lblMOSetting_Click);
+    connect(lblMOBichiku, &PictureButton::clicked, this, &frmMain::lblMOBichiku_Click);
+    connect(lblMOUpdate, &PictureButton::clicked, this, &frmMain::lblMOUpdate_Click);
+}
+
+void frmMain::load() {
+    ModMain& mod = context().mod();
+    mod.OpCheckPdf = true;
+    mod.OpCheckServer = true;
+    setWindowTitle(ProductInfo::productName());
+    lblVersion->setText(windowTitle() + QStringLiteral(" Version ") + QString::number(ProductInfo::kMajor) +
+                        QLatin1Char('.') + QString::number(ProductInfo::kMinor) + QStringLiteral(" Revision ") +
+                        QString::number(ProductInfo::kRevision));
+    lblCopyRight->setText(ProductInfo::legalNotice());
+    lblDemoCaution->setVisible(mod.operationCheckMode());
+    mod.LoadHtmlTemplates();
+    context().setting();
+    context().detail();
+    webMain->navigate(context().folder().path(QStringLiteral("\\html\\topic.html")));
+}
+
+void frmMain::lblCopyRight_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+    if (button != kGestureButton || (modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)) !=
+                                        kGestureModifiers)
+        return;
+    ModMain& mod = context().mod();
+    mod.OpCheckServer = true;
+    lblDemoCaution->setVisible(mod.operationCheckMode());
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lblCopyRight && event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        lblCopyRight_MouseDown(mouse->button(), mouse->modifiers());
+    }
+    return Screen::eventFilter(watched, event);
+}
+
+void frmMain::lblMOList_Click() { moveTo(context().list()); }
+
+void frmMain::lblMOSetting_Click() {
+    frmSetting* target = context().setting();
+    target->Timer1.start();
+    moveTo(target);
+}
+
+void frmMain::lblMOBichiku_Click() {
+    frmDetail2* target = context().detail2();
+    target->Timer1.start();
+    target->webMain->hide();
+    moveTo(target);
+}
+
+void frmMain::lblMOUpdate_Click() {
+    const auto answer = MessageBoxes::show(
+        this, QStringLiteral("更新の確認"),
+        QStringLiteral("データの内容が更新されます。\r\nインターネット経由でデータを更新します。よろしいですか？\r\n"
+                       "(通信環境により数分から十数分程度かかります)"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Information, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    {
+        frmUpdate update(context(), this);
+        update.exec();
+    }
+    reloadNews();
+}
+
+void frmMain::reloadNews() {
+    webMain->navigate(QStringLiteral("about:blank"));
+    webMain->navigate(context().folder().path(QStringLiteral("\\html\\topic.html")));
+}

@@ -1,0 +1,138 @@
+#include "store/AnsiCodec.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <array>
+#include <memory>
+
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+bool isLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// Lookup tables built once from the library's converter, so hot loops never call into ICU.
+struct Tables {
+    std::array<char16_t, 256> single{};
+    std::array<char16_t, 256 * 256> dbcs{};
+    // Encoded form of each BMP code point: 0 = unmappable, else (byte count << 16) | bytes.
+    std::array<quint32, 65536> toAnsi{};
+
+    Tables() {
+        QStringDecoder decoder("Windows-31J", QStringDecoder::Flag::Stateless);
+        for (int b = 0; b < 256; ++b) {
+            single[b] = kReplacement;
+            if (isLeadByte(static_cast<unsigned char>(b)))
+                continue;
+            const char c = static_cast<char>(b);
+            const QString s = decoder.decode(QByteArrayView(&c, 1));
+            if (s.size() == 1 && s.at(0).unicode() != kReplacement)
+                single[b] = s.at(0).unicode();
+        }
+        dbcs.fill(kReplacement);
+        for (int lead = 0x81; lead <= 0xFC; ++lead) {
+            if (!isLeadByte(static_cast<unsigned char>(lead)))
+                continue;
+            for (int trail = 0x40; trail <= 0xFC; ++trail) {
+                const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                const QString s = decoder.decode(QByteArrayView(pair, 2));
+                if (s.size() == 1 && s.at(0).unicode() != kReplacement)
+                    dbcs[(lead << 8) | trail] = s.at(0).unicode();
+            }
+        }
+        // Build the reverse map from the forward one; the first byte sequence met wins, which
+        // matches the code page's preferred (best-fit free) encoding for the duplicates of NEC/IBM rows.
+        toAnsi.fill(0);
+        for (int b = 0; b < 256; ++b)
+            if (single[b] != kReplacement && toAnsi[single[b]] == 0)
+                toAnsi[single[b]] = (1u << 16) | static_cast<quint32>(b);
+        QStringEncoder encoder("Windows-31J", QStringEncoder::Flag::Stateless);
+        for (int lead = 0x81; lead <= 0xFC; ++lead) {
+            for (int trail = 0x40; trail <= 0xFC; ++trail) {
+                const char16_t u = dbcs[(lead << 8) | trail];
+                if (u == kReplacement || toAnsi[u] != 0)
+                    continue;
+                // Prefer the converter's own choice among duplicate codes.
+                const QByteArray enc = encoder.encode(QStringView(&u, 1));
+                if (enc.size() == 2) {
+                    const quint32 bytes = (static_cast<unsigned char>(enc[0]) << 8) |
+                                          static_cast<unsigned char>(enc[1]);
+                    if (dbcs[bytes] == u) {
+                        toAnsi[u] = (2u << 16) | bytes;
+                        continue;
+                    }
+                }
+                toAnsi[u] = (2u << 16) | static_cast<quint32>((lead << 8) | trail);
+            }
+        }
+    }
+};
+
+const Tables& tables() {
+    static const std::unique_ptr<Tables> t = std::make_unique<Tables>();
+    return *t;
+}
+
+} // namespace
+
+QByteArray AnsiCodec::encode(QStringView text) {
+    const Tables& t = tables();
+    QByteArray out;
+    out.reserve(text.size() * 2);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            ++i; // one character outside the code page, one "?"
+            out.append('?');
+            continue;
+        }
+        const quint32 e = t.toAnsi[u];
+        if (e == 0) {
+            out.append('?');
+        } else if ((e >> 16) == 1) {
+            out.append(static_cast<char>(e & 0xFF));
+        } else {
+            out.append(static_cast<char>((e >> 8) & 0xFF));
+            out.append(static_cast<char>(e & 0xFF));
+        }
+    }
+    return out;
+}
+
+void AnsiCodec::decodeAppend(const char* data, qsizetype size, QString& out) {
+    const Tables& t = tables();
+    const qsizetype start = out.size();
+    out.resize(start + size);
+    char16_t* dst = reinterpret_cast<char16_t*>(out.data()) + start;
+    char16_t* const begin = dst;
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    const auto* end = p + size;
+    while (p < end) {
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            *dst++ = b;
+            ++p;
+        } else if (isLeadByte(b) && p + 1 < end) {
+            *dst++ = t.dbcs[(b << 8) | p[1]];
+            p += 2;
+        } else {
+            *dst++ = t.single[b];
+            ++p;
+        }
+    }
+    out.resize(start + (dst - begin));
+}
+
+QString AnsiCodec::decode(const char* data, qsizetype size) {
+    QString out;
+    decodeAppend(data, size, out);
+    return out;
+}
+
+bool AnsiCodec::canEncode(QStringView text) {
+    const Tables& t = tables();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (QChar::isSurrogate(text[i].unicode()) || t.toAnsi[text[i].unicode()] == 0)
+            return false;
+    return true;
+}

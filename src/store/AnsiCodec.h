@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+// Windows-31J (code page 932) text, the encoding of every file of the application folder.
+// Characters the code page cannot hold become "?", as the code page's default character.
+class AnsiCodec {
+public:
+    static QByteArray encode(QStringView text);
+    static QString decode(const char* data, qsizetype size);
+    static QString decode(const QByteArray& bytes) { return decode(bytes.constData(), bytes.size()); }
+    // Appends the decoded text to out; avoids an allocation per line in hot loops.
+    static void decodeAppend(const char* data, qsizetype size, QString& out);
+    // True when every character survives a round trip through the code page.
+    static bool canEncode(QStringView text);
+};

@@ -1,0 +1,18 @@
+#include "store/AtomicFile.h"
+
+#include "store/FileError.h"
+
+#include <QSaveFile>
+
+void AtomicFile::write(const QString& path, const QByteArray& content) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw FileError(FileError::Kind::Unwritable, path, file.errorString());
+    if (file.write(content) != content.size()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        throw FileError(FileError::Kind::Unwritable, path, why);
+    }
+    if (!file.commit())
+        throw FileError(FileError::Kind::Unwritable, path, file.errorString());
+}

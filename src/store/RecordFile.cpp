@@ -1,0 +1,98 @@
+#include "store/RecordFile.h"
+
+#include "store/AnsiCodec.h"
+#include "store/FileError.h"
+#include "store/LineCodec.h"
+#include "store/TextLines.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+
+namespace {
+
+struct Stamp {
+    qint64 size = -1;
+    qint64 modified = 0;
+    qint64 changed = 0;
+    bool operator==(const Stamp& o) const {
+        return size == o.size && modified == o.modified && changed == o.changed;
+    }
+};
+
+struct Entry {
+    Stamp stamp;
+    std::shared_ptr<const RecordSet> set;
+};
+
+QMutex& cacheMutex() {
+    static QMutex m;
+    return m;
+}
+QHash<QString, Entry>& cache() {
+    static QHash<QString, Entry> c;
+    return c;
+}
+
+Stamp stampOf(const QString& path) {
+    QFileInfo info(path);
+    if (!info.exists())
+        return Stamp{};
+    Stamp s;
+    s.size = info.size();
+    s.modified = info.lastModified().toMSecsSinceEpoch();
+    s.changed = info.metadataChangeTime().toMSecsSinceEpoch();
+    return s;
+}
+
+std::shared_ptr<const RecordSet> decodeFile(const QString& path) {
+    const QByteArray data = TextLines::readBytes(path);
+    auto set = std::make_shared<RecordSet>();
+    set->records.reserve(data.count('\r') + 1);
+    QByteArray plain;
+    TextLines::forEach(data, [&](QByteArrayView line) {
+        plain = LineCodec::decodeToBytes(line.data(), line.size());
+        set->records.append(Record(AnsiCodec::decode(plain)));
+    });
+    return set;
+}
+
+} // namespace
+
+std::shared_ptr<const RecordSet> RecordFile::readScrambledUncached(const QString& path) {
+    return decodeFile(path);
+}
+
+std::shared_ptr<const RecordSet> RecordFile::readScrambled(const QString& path) {
+    const Stamp before = stampOf(path);
+    if (before.size < 0)
+        throw FileError(FileError::Kind::Missing, path);
+    {
+        QMutexLocker lock(&cacheMutex());
+        auto it = cache().constFind(path);
+        if (it != cache().cend() && it->stamp == before)
+            return it->set;
+    }
+    auto set = decodeFile(path);
+    // Only keep what was read from an unchanged file; a file rewritten meanwhile is read again next time.
+    if (stampOf(path) == before) {
+        QMutexLocker lock(&cacheMutex());
+        cache().insert(path, Entry{before, set});
+    }
+    return set;
+}
+
+RecordSet RecordFile::readPlain(const QString& path) {
+    const QByteArray data = TextLines::readBytes(path);
+    RecordSet set;
+    TextLines::forEach(data, [&](QByteArrayView line) {
+        set.records.append(Record(AnsiCodec::decode(line.data(), line.size())));
+    });
+    return set;
+}
+
+void RecordFile::clearCache() {
+    QMutexLocker lock(&cacheMutex());
+    cache().clear();
+}

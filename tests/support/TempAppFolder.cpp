@@ -1,0 +1,60 @@
+#include "support/TempAppFolder.h"
+
+#include "store/AnsiCodec.h"
+#include "store/LineCodec.h"
+#include "store/RecordFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <stdexcept>
+
+TempAppFolder::TempAppFolder() : m_folder(m_dir.path()) {
+    QDir root(m_dir.path());
+    root.mkpath(QStringLiteral("Data"));
+    root.mkpath(QStringLiteral("HTML"));
+    root.mkpath(QStringLiteral("PDF"));
+    const QDir shipped(QStringLiteral(TANSY_SOURCE_DIR "/appfolder/HTML"));
+    for (const QString& name : shipped.entryList(QDir::Files))
+        QFile::copy(shipped.filePath(name), root.filePath(QStringLiteral("HTML/") + name));
+    RecordFile::clearCache();
+}
+
+void TempAppFolder::writeBytes(const QString& relative, const QByteArray& bytes) const {
+    const QString p = path(relative);
+    QDir().mkpath(QFileInfo(p).absolutePath());
+    QFile file(p);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write test file");
+    file.close();
+    RecordFile::clearCache();
+}
+
+void TempAppFolder::writeLines(const QString& relative, const QStringList& lines) const {
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += AnsiCodec::encode(line) + "\r\n";
+    writeBytes(relative, bytes);
+}
+
+void TempAppFolder::writeScrambled(const QString& relative, const QStringList& plainLines) const {
+    QByteArray bytes;
+    for (const QString& line : plainLines)
+        bytes += EncodeLine(line).toLatin1() + "\r\n";
+    writeBytes(relative, bytes);
+}
+
+QByteArray TempAppFolder::readBytes(const QString& relative) const {
+    QFile file(path(relative));
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+QString TempAppFolder::databaseLine(const QMap<int, QString>& columns, int columnCount) {
+    QStringList cols;
+    for (int i = 0; i < columnCount; ++i)
+        cols.append(columns.value(i));
+    return cols.join(QLatin1Char('\t'));
+}
