@@ -174,6 +174,23 @@ SampleGenerator::SampleGenerator(const QString& sourceDir) {
             m_categoryNames.insert(f[0], f[1]);
         }
     }
+    // A brand name stands for one preparation of its group (it is part of the preparation key):
+    // where the list repeats a plain name for several strengths, the strength tells them apart.
+    QHash<QString, int> uses;
+    for (const Drug& d : m_drugs)
+        ++uses[d.ingredient + QLatin1Char('/') + d.brand];
+    QSet<QString> taken;
+    for (Drug& d : m_drugs) {
+        if (uses.value(d.ingredient + QLatin1Char('/') + d.brand) > 1) {
+            QString name = d.brand + contentOf(d.specification).remove(QLatin1Char('"'));
+            if (taken.contains(d.ingredient + QLatin1Char('/') + name))
+                name = d.brand + d.specification;
+            for (int n = 2; taken.contains(d.ingredient + QLatin1Char('/') + name); ++n)
+                name = d.brand + d.specification + QStringLiteral("（%1）").arg(n);
+            d.brand = name;
+        }
+        taken.insert(d.ingredient + QLatin1Char('/') + d.brand);
+    }
     if (m_drugs.isEmpty() || m_kana.isEmpty() || m_categoryNumbers.isEmpty())
         throw FileError(FileError::Kind::Malformed, sourceDir, QStringLiteral("empty sample tables"));
 }
@@ -183,7 +200,7 @@ QString SampleGenerator::reading(const QString& name, bool keepUnknown) const {
     for (qsizetype i = 0; i < name.size();) {
         const QChar c = name[i];
         const char16_t u = c.unicode();
-        if (u >= 0x30A1 && u <= 0x30FC) {
+        if (u >= 0x30A1 && u <= 0x30FC && u != 0x30FB) {
             kana += c;
             ++i;
         } else if (u >= 0x3041 && u <= 0x3096) {
