@@ -20,22 +20,32 @@ QFont fontFor(const ReportLayout& layout, const ReportLayout::Item& item, qreal 
     return font;
 }
 
-// Text inside its box: wrapped where it does not fit on one line, and set smaller until it fits
-// the box, so that nothing is cut off.
+// Text inside its box: wrapped at line-break opportunities where it does not fit on one line
+// (anywhere, when a single word is wider than the box), and set smaller until it fits the box,
+// so that nothing is cut off.
 void drawText(QPainter& painter, const ReportLayout& layout, const ReportLayout::Item& item,
               const QPointF& origin, const QString& text) {
     if (text.isEmpty())
         return;
     const QRectF box(origin.x() + item.left + item.margin, origin.y() + item.top,
                      qMax(1, item.width - 2 * item.margin), item.height);
-    const int flags = int(item.alignment) | Qt::TextWrapAnywhere;
+    const int align = int(item.alignment);
+    auto fits = [&](const QFont& font, int flags) {
+        const QRectF needed = QFontMetricsF(font, painter.device()).boundingRect(box, flags, text);
+        return needed.height() <= box.height() + 0.5 && needed.width() <= box.width() + 0.5;
+    };
     qreal points = item.fontPoints;
     QFont font = fontFor(layout, item, points);
+    int flags = align | Qt::TextWordWrap;
     for (;;) {
-        const QRectF needed = QFontMetricsF(font, painter.device()).boundingRect(box, flags, text);
-        if ((needed.height() <= box.height() + 0.5 && needed.width() <= box.width() + 0.5) ||
-            points <= kSmallestPoints)
+        if (fits(font, align | Qt::TextWordWrap)) {
+            flags = align | Qt::TextWordWrap;
             break;
+        }
+        if (fits(font, align | Qt::TextWrapAnywhere) || points <= kSmallestPoints) {
+            flags = align | Qt::TextWrapAnywhere;
+            break;
+        }
         points -= 0.25;
         font = fontFor(layout, item, points);
     }

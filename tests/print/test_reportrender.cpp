@@ -1,8 +1,12 @@
 #include "PdfText.h"
 #include "print/PrintFile.h"
 #include "print/ReportRenderer.h"
+#include "shell/ModMain.h"
+#include "store/HalfWidth.h"
 #include "support/GuiTest.h"
+#include "support/TempAppFolder.h"
 
+#include <QFile>
 #include <QFontInfo>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -209,6 +213,70 @@ private Q_SLOTS:
         checkFrame(file, pages, pages);
         QVERIFY(last.contains(QStringLiteral("ﾌﾞﾗﾝﾄﾞ2100")));
         checkFrame(file, 1, pages);
+    }
+
+    // Real names from the national price list, through the print file: every brand and company
+    // name stands whole in its own cell, row by row, page by page.
+    void realDataStaysInItsCells() {
+        QFile csvFile(QStringLiteral("/work/shared/data/drug-price-list-2025-07-16.csv"));
+        if (!csvFile.open(QIODevice::ReadOnly))
+            QSKIP("reference data not present");
+        const CsvTable list = CsvTable::parse(QString::fromUtf8(csvFile.readAll()));
+        TempAppFolder app;
+        QStringList db;
+        QString checked;
+        for (int r = 0; r < list.rowCount(); ++r) {
+            if (list.value(r, 2) != QStringLiteral("ドネペジル塩酸塩"))
+                continue;
+            QMap<int, QString> c;
+            c[3] = list.value(r, 1).left(3);
+            c[6] = list.value(r, 2);
+            c[7] = list.value(r, 0);
+            c[9] = list.value(r, 3);
+            c[11] = list.value(r, 4);
+            c[13] = list.value(r, 7);
+            c[15] = list.value(r, 8);
+            c[18] = list.value(r, 12);
+            c[23] = list.value(r, 9);
+            c[24] = list.value(r, 3);
+            db.append(TempAppFolder::databaseLine(c));
+            checked += QStringLiteral("/%1/%2/%3/\r\n").arg(c[3], c[6], c[13]);
+        }
+        QVERIFY(db.size() > 60);
+        app.writeScrambled(QStringLiteral("\\Data\\data1.txt"), db);
+        ModMain mod(app.folder());
+        mod.CheckedList = checked;
+        mod.PharmacyName = QStringLiteral("タンジー薬局");
+        const QString number = Record(db.first()).text(Record::CategoryNo);
+        const ReportData data = PrintFile::BuildListReport(mod, number, QStringLiteral("ドネペジル塩酸塩"));
+        QCOMPARE(data.rows.rowCount(), db.size());
+        const QString file = pdf(QStringLiteral("real.pdf"));
+        const int pages = (int(db.size()) + 29) / 30;
+        QCOMPARE(renderToPdf(file, data), pages);
+        int differences = 0;
+        for (int page = 1; page <= pages; ++page) {
+            const auto words = PdfText::words(file, page);
+            for (int i = 0; i < 30; ++i) {
+                const int r = (page - 1) * 30 + i;
+                if (r >= data.rows.rowCount())
+                    break;
+                auto cell = [&](const QString& field) {
+                    const Span c = columnOf(field);
+                    return QRectF(c.left, kMarginPt + (1560 + i * 420) / 20.0, c.right - c.left, 420 / 20.0);
+                };
+                for (const char* field : {"GHName", "GCorp", "GYakka", "GKikaku"}) {
+                    const QString name = QString::fromLatin1(field);
+                    QCOMPARE(cellText(words, cell(name)),
+                             data.rows.value(r, name).remove(QRegularExpression(QStringLiteral("\\s"))));
+                }
+                if (!data.rows.value(r, QStringLiteral("GBichiku")).isEmpty()) {
+                    ++differences;
+                    QCOMPARE(cellText(words, cell(QStringLiteral("GBichiku"))),
+                             data.rows.value(r, QStringLiteral("GBichiku")));
+                }
+            }
+        }
+        QVERIFY(differences > 0);
     }
 
     void stopsAfterTheCurrentPage() {
