@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 
 namespace {
@@ -161,9 +162,16 @@ bool frmPrint::openPrintDialog(QPrinter& printer) {
 bool frmPrint::printCurrent(QPrinter& printer) {
     ReportRenderer::preparePage(printer, ReportLayout::stockpileReport());
     PrintProgress progress(this);
+    // The output device and where it leads: the file, or the printer's location as the system
+    // knows it (its name when it knows none).
     const bool toFile = !printer.outputFileName().isEmpty();
     const QString device = printer.printerName().isEmpty() ? QStringLiteral("PDF") : printer.printerName();
-    progress.setDevice(device, toFile ? printer.outputFileName() : printer.printerName());
+    QString port = printer.outputFileName();
+    if (!toFile) {
+        const QPrinterInfo info = QPrinterInfo::printerInfo(printer.printerName());
+        port = !info.location().isEmpty() ? info.location() : device;
+    }
+    progress.setDevice(device, port);
     progress.setPage(1);
     progress.show();
     QApplication::processEvents();
