@@ -51,7 +51,8 @@ bool shoot(QWidget* window, const QString& file, bool outline) {
     window->activateWindow();
     settle(2500);
     QPixmap pixmap;
-    if (QScreen* screen = window->screen(); screen && QGuiApplication::platformName() == QLatin1String("xcb")) {
+    if (QScreen* screen = window->screen();
+        screen && QGuiApplication::platformName() == QLatin1String("xcb")) {
         const QPoint origin = window->mapToGlobal(QPoint(0, 0));
         pixmap = screen->grabWindow(0, origin.x(), origin.y(), window->width(), window->height());
     } else {
@@ -96,7 +97,8 @@ int main(int argc, char* argv[]) {
 
     // Work on a copy, so the pictures never change the user's files.
     QTemporaryDir work;
-    const QString source = positional.size() > 1 ? positional[1] : QStringLiteral(TANSY_SOURCE_DIR "/appfolder");
+    const QString source =
+        positional.size() > 1 ? positional[1] : QStringLiteral(TANSY_SOURCE_DIR "/appfolder");
     if (!copyTree(source, work.path())) {
         std::fprintf(stderr, "no application folder at %s\n", qPrintable(source));
         return 2;
