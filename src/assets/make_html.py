@@ -13,13 +13,14 @@ FONT = 'font-family: "IPAPGothic", "IPA Pゴシック", "Meiryo", sans-serif;'
 SCROLLBAR = 14
 
 # Search result rows: link, dosage forms, characteristics, contents, step (pane 753 wide).
-LIST_COLS = [236, 118, 118, 205, 62]
+LIST_COLS = [236, 118, 118, 205, 61]
 LIST_HEADS = ["名称（クリックで詳細表示）", "剤形", "製剤特性", "含量", "ステップ"]
-assert sum(LIST_COLS) == 753 - SCROLLBAR
+# Collapsed borders add one pixel (half the outer border on each side).
+assert sum(LIST_COLS) + 1 == 753 - SCROLLBAR
 
 # Detail and stockpile rows: 14 cells (pane 1008 wide).
-DETAIL_COLS = [60, 70, 40, 38, 200, 118, 92, 64, 64, 64, 44, 38, 62, 40]
-assert sum(DETAIL_COLS) == 1008 - SCROLLBAR
+DETAIL_COLS = [60, 70, 40, 38, 200, 118, 92, 64, 64, 64, 44, 38, 62, 39]
+assert sum(DETAIL_COLS) + 1 == 1008 - SCROLLBAR
 DETAIL_HEADS = ["剤形", "製剤特性", "ｽﾃｯﾌﾟ", "標準", "販売名", "会社名", "含量", "単位薬価",
                 "１日薬価<br>（最小）", "１日薬価<br>（最大）", "後発品", "規格", "公示<br>承認", "備蓄"]
 STOCK_HEADS = DETAIL_HEADS[:5] + ["一般名"] + DETAIL_HEADS[6:13] + ["詳細"]
