@@ -16,10 +16,14 @@ GREY = "#6B7775"
 
 
 def text(x, y, s, size=13, fill=INK, anchor="start", weight="normal"):
-    # The Japanese font has no bold face: a thin outline in the text colour gives the weight.
-    stroke = f' stroke="{fill}" stroke-width="{0.35 + size / 60:.2f}"' if weight == "bold" else ""
-    return (f'<text x="{x}" y="{y}" font-family="{FONT}" font-size="{size}" fill="{fill}"{stroke} '
-            f'text-anchor="{anchor}">{s}</text>')
+    def one(dx):
+        return (f'<text x="{x + dx:g}" y="{y}" font-family="{FONT}" font-size="{size}" fill="{fill}" '
+                f'text-anchor="{anchor}">{s}</text>')
+    # The Japanese font has no bold face and the renderer does not embolden: a second copy a
+    # fraction of a pixel to the right gives the weight.
+    if weight == "bold":
+        return one(0) + one(max(0.6, size / 28))
+    return one(0)
 
 
 def defs():
