@@ -206,11 +206,11 @@ def main_menu():
 def search_screen():
     b = title_band("品質再評価情報の検索")
     b += button((848, 11, 165, 30), "メニューに戻る", "secondary", "back", 13)
-    b += tab_panel(28, 60, 362, 72, 28, "検索する項目を選んでください", badge="1")
-    b += tab_panel(394, 60, 610, 72, 28, "キーワードを入力してください（省略可）", tab_w=440, badge="2",
+    b += tab_panel(28, 60, 362, 72, 28, "手順1　検索する項目を選んでください")
+    b += tab_panel(394, 60, 610, 72, 28, "手順2　キーワードを入力してください（省略可）", tab_w=440,
                    notch=(834, 88))
     # Syllabary panel: the kana buttons are real buttons, the picture only frames them.
-    b += tab_panel(26, 142, 220, 390, 26, "五十音から探す", badge="3")
+    b += tab_panel(26, 142, 220, 390, 26, "五十音から探す")
     b.append(text(136, 188, "読みの頭文字をクリック", 11, GREY, "middle"))
     b.append(f'<rect x="36" y="194" width="200" height="1" fill="#DCE7E3"/>')
     b.append(f'<rect x="27" y="538" width="220" height="124" rx="6" fill="#000000" fill-opacity="0.05"/>')

@@ -115,6 +115,33 @@ private Q_SLOTS:
         QCOMPARE(MessageBoxes::last().text, QStringLiteral("保険薬局名・連絡先を登録しました."));
     }
 
+    void pastedLineBreaksCannotShiftTheValues() {
+        TempAppFolder app;
+        Program p(app);
+        frmSetting* s = p.open();
+        QVERIFY(s);
+        type(s, QStringLiteral("みどり薬局\r\n本店"), QStringLiteral("東京都\r港区"),
+             QStringLiteral("03\n1234"));
+        s->lblMORegist->click();
+        QCOMPARE(app.readBytes(QStringLiteral("\\Data\\Name.txt")),
+                 AnsiCodec::encode(QStringLiteral("みどり薬局 本店\r\n東京都 港区\r\n03 1234\r\n")));
+        QVERIFY(p.open());
+        QCOMPARE(boxes(s), QStringList({QStringLiteral("みどり薬局 本店"), QStringLiteral("東京都 港区"),
+                                        QStringLiteral("03 1234")}));
+    }
+
+    void longValuesAreKeptWhole() {
+        TempAppFolder app;
+        Program p(app);
+        frmSetting* s = p.open();
+        QVERIFY(s);
+        const QString longName = QString(40000, QChar(0x85AC)); // no length limit on the boxes
+        type(s, longName, QString(), QString());
+        s->lblMORegist->click();
+        QVERIFY(p.open());
+        QCOMPARE(s->txtName->text(), longName);
+    }
+
     void reopeningReplacesUnregisteredEdits() {
         TempAppFolder app;
         app.writeBytes(QStringLiteral("\\Data\\Name.txt"), "Stored\r\nAddr\r\nTel\r\n");
