@@ -71,9 +71,8 @@ private Q_SLOTS:
         QVERIFY(!p.context->detail()->isVisible());
         QVERIFY(menu->webMain->waitForLoad());
         QVERIFY(menu->webMain->currentUrl().endsWith(QLatin1String("/Topic.html")));
-        QVERIFY(menu->webMain->runScript(QStringLiteral("document.body.textContent"))
-                    .toString()
-                    .contains(QStringLiteral("Revision 3")));
+        QCOMPARE(menu->webMain->runScript(QStringLiteral("document.title")).toString(),
+                 QStringLiteral("お知らせ"));
         QVERIFY(MessageBoxes::shown().isEmpty());
     }
 
