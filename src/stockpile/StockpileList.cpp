@@ -1,0 +1,157 @@
+#include "stockpile/StockpileList.h"
+
+#include "shell/PageText.h"
+#include "stockpile/SelectionIndex.h"
+#include "store/FileError.h"
+#include "store/RecordFile.h"
+
+#include <QDir>
+#include <QSet>
+
+namespace {
+
+const QString kDatabase = QStringLiteral("\\Data\\data1.txt");
+
+// "seen" of category numbers: a text of " " + number + CR LF pieces, asked by substring search.
+// While no number holds a space, CR or LF the pieces cannot overlap and a set gives the same
+// answer; otherwise the text itself is searched.
+class SeenCategories {
+public:
+    bool contains(QStringView category) const {
+        if (m_plain && plain(category))
+            return m_set.contains(category.toString());
+        return m_text.contains(probe(category));
+    }
+    void add(QStringView category) {
+        m_text += probe(category);
+        m_set.insert(category.toString());
+        m_plain = m_plain && plain(category);
+    }
+
+private:
+    static bool plain(QStringView s) {
+        for (const QChar c : s)
+            if (c == QLatin1Char(' ') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+                return false;
+        return true;
+    }
+    static QString probe(QStringView category) {
+        return QLatin1Char(' ') + category.toString() + QLatin1String("\r\n");
+    }
+    QString m_text;
+    QSet<QString> m_set;
+    bool m_plain = true;
+};
+
+void appendCell(QString& page, QLatin1String open, QStringView value, bool blankAsSpace) {
+    page += open;
+    if (value.isEmpty()) {
+        if (blankAsSpace)
+            page += QLatin1String("&nbsp;");
+    } else {
+        page += PageText::escape(value);
+    }
+    page += QLatin1String("</td>");
+}
+
+} // namespace
+
+StockpileListResult StockpileList::RenderStockpileList(ModMain& mod, const AppFolder& folder,
+                                                       const QString& filterValue) {
+    mod.LoadCheckedList();
+    const auto database = RecordFile::readScrambled(folder.path(kDatabase));
+    const SelectionIndex selection(mod.CheckedList);
+
+    StockpileListResult result;
+    result.filterRebuilt = !mod.FilterListReady;
+    if (result.filterRebuilt)
+        result.filterItems.append(allItem());
+    result.rowLines.append(QString());
+
+    const bool showAll = filterValue == allItem();
+    const QLatin1String center("<td align=\"center\">");
+    const QLatin1String left("<td>");
+    const QLatin1String right("<td align=\"right\">");
+
+    QString& page = result.pageText;
+    page.reserve(mod.DetailMainTop.size() + mod.DetailMainBot.size() + 4096);
+    page += mod.DetailMainTop;
+    page += PageText::baseTag(folder);
+
+    SeenCategories seen;
+    QString entry;
+    qint32 rows = 0;
+    for (const Record& record : database->records) {
+        const QStringView category = record.categoryNo();
+        entry.clear();
+        entry += QLatin1Char('/');
+        entry += category;
+        entry += QLatin1Char('/');
+        entry += record.genericName();
+        entry += QLatin1Char('/');
+        entry += record.brandName();
+        entry += QLatin1Char('/');
+        if (!selection.contains(entry))
+            continue;
+        if (!seen.contains(category)) {
+            seen.add(category);
+            if (result.filterRebuilt)
+                result.filterItems.append(category.toString());
+        }
+        if (!showAll && category != filterValue)
+            continue;
+
+        ++rows;
+        result.rowLines.append(record.line());
+        QString content = record.content().toString();
+        content.remove(QLatin1Char('"'));
+
+        page += QLatin1String("<tr>");
+        appendCell(page, center, record.dosageForm(), true);
+        appendCell(page, center, record.formulationTrait(), true);
+        appendCell(page, center, record.step(), true);
+        appendCell(page, center, record.standard(), true);
+        appendCell(page, left, record.brandName(), true);
+        appendCell(page, left, record.genericName(), false);
+        appendCell(page, right, content, true);
+        appendCell(page, right, record.unitPrice(), true);
+        appendCell(page, right, record.dailyPriceMin(), true);
+        appendCell(page, right, record.dailyPriceMax(), true);
+        appendCell(page, center, record.genericMark(), true);
+        appendCell(page, center, record.specification(), true);
+        appendCell(page, center, record.approvalInfo(), true);
+        page += QLatin1String("<td align=\"center\"><a href=\"QVDetail:");
+        page += QString::number(rows);
+        page += QStringLiteral("/count\">詳細</a></td></tr>");
+    }
+    if (rows == 0)
+        page +=
+            QStringLiteral("<tr><td bgcolor=#FFFFFF colspan=12>一致するデータはありませんでした。</td></tr>");
+    page += mod.DetailMainBot;
+
+    result.rowCount = rows;
+    mod.DetailRowCount = rows;
+    return result;
+}
+
+QString StockpileList::filterValue(int selectedIndex, const QString& selectedText, bool filterListReady) {
+    if (selectedIndex > 0 && filterListReady)
+        return selectedText;
+    return allItem();
+}
+
+QString StockpileList::emptyPage(const ModMain& mod, const AppFolder& folder) {
+    return mod.DetailMainTop + PageText::baseTag(folder) + mod.DetailMainBot;
+}
+
+QString StockpileList::failureMessage(const FileError& error, const AppFolder& folder) {
+    const QString shown = QDir::toNativeSeparators(error.path());
+    if (error.path() == folder.path(kDatabase) ||
+        error.path().endsWith(QLatin1String("data1.txt"), Qt::CaseInsensitive)) {
+        return QStringLiteral("備蓄一覧を表示できません。データファイル「") + shown +
+               QStringLiteral("」が見つからないか、読み込めませんでした。\r\n"
+                              "メインメニューからデータの更新を行ってください。");
+    }
+    return QStringLiteral("備蓄一覧を表示できません。ファイル「") + shown +
+           QStringLiteral("」を読み込めませんでした。");
+}
