@@ -49,9 +49,86 @@ void appendCell(QString& page, QLatin1String open, QStringView value, bool blank
         if (blankAsSpace)
             page += QLatin1String("&nbsp;");
     } else {
-        page += PageText::escape(value);
+        bool plain = true;
+        for (const QChar c : value) {
+            const char16_t u = c.unicode();
+            if (u == '&' || u == '<' || u == '>' || u == '"' || u == '\'') {
+                plain = false;
+                break;
+            }
+        }
+        if (plain)
+            page += value;
+        else
+            page += PageText::escape(value);
     }
     page += QLatin1String("</td>");
+}
+
+void appendEntry(QString& entry, const Record& record) {
+    entry.clear();
+    entry += QLatin1Char('/');
+    entry += record.categoryNo();
+    entry += QLatin1Char('/');
+    entry += record.genericName();
+    entry += QLatin1Char('/');
+    entry += record.brandName();
+    entry += QLatin1Char('/');
+}
+
+// The selection entry of every record of the cached database, as hashes: a rendering then
+// rejects the records that are not stockpiled without touching them.
+struct EntryKeys {
+    std::weak_ptr<const RecordSet> source;
+    QVector<size_t> hashes;
+    QVector<bool> shaped; // the quick rejection applies
+};
+
+const EntryKeys& entryKeysOf(const std::shared_ptr<const RecordSet>& database) {
+    static EntryKeys keys;
+    if (keys.source.lock() == database)
+        return keys;
+    keys = EntryKeys();
+    keys.source = database;
+    keys.hashes.reserve(database->records.size());
+    keys.shaped.reserve(database->records.size());
+    QString entry;
+    for (const Record& record : database->records) {
+        appendEntry(entry, record);
+        keys.hashes.append(SelectionIndex::hashOf(entry));
+        keys.shaped.append(SelectionIndex::isShaped(entry));
+    }
+    return keys;
+}
+
+// The records one selection stockpiles, kept for the last selection on the cached database: a
+// filter choice renders again with the same selection.
+struct StockpiledRecords {
+    std::weak_ptr<const RecordSet> source;
+    QString checkedList;
+    QVector<qsizetype> indexes;
+};
+
+const QVector<qsizetype>& stockpiledRecords(const std::shared_ptr<const RecordSet>& database,
+                                            const QString& checkedList) {
+    static StockpiledRecords last;
+    if (last.source.lock() == database && last.checkedList == checkedList)
+        return last.indexes;
+    last = StockpiledRecords();
+    const EntryKeys& keys = entryKeysOf(database);
+    const SelectionIndex selection(checkedList);
+    QString entry;
+    const qsizetype count = database->records.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        if (keys.shaped[i] && !selection.mayContainShaped(keys.hashes[i]))
+            continue;
+        appendEntry(entry, database->records[i]);
+        if (selection.contains(entry, keys.hashes[i]))
+            last.indexes.append(i);
+    }
+    last.source = database;
+    last.checkedList = checkedList;
+    return last.indexes;
 }
 
 } // namespace
@@ -60,7 +137,6 @@ StockpileListResult StockpileList::RenderStockpileList(ModMain& mod, const AppFo
                                                        const QString& filterValue) {
     mod.LoadCheckedList();
     const auto database = RecordFile::readScrambled(folder.path(kDatabase));
-    const SelectionIndex selection(mod.CheckedList);
 
     StockpileListResult result;
     result.filterRebuilt = !mod.FilterListReady;
@@ -74,25 +150,15 @@ StockpileListResult StockpileList::RenderStockpileList(ModMain& mod, const AppFo
     const QLatin1String right("<td align=\"right\">");
 
     QString& page = result.pageText;
-    page.reserve(mod.DetailMainTop.size() + mod.DetailMainBot.size() + 4096);
+    page.reserve(mod.DetailMainTop.size() + mod.DetailMainBot.size() + 64 * 1024);
     page += mod.DetailMainTop;
     page += PageText::baseTag(folder);
 
     SeenCategories seen;
-    QString entry;
     qint32 rows = 0;
-    for (const Record& record : database->records) {
+    for (const qsizetype i : stockpiledRecords(database, mod.CheckedList)) {
+        const Record& record = database->records[i];
         const QStringView category = record.categoryNo();
-        entry.clear();
-        entry += QLatin1Char('/');
-        entry += category;
-        entry += QLatin1Char('/');
-        entry += record.genericName();
-        entry += QLatin1Char('/');
-        entry += record.brandName();
-        entry += QLatin1Char('/');
-        if (!selection.contains(entry))
-            continue;
         if (!seen.contains(category)) {
             seen.add(category);
             if (result.filterRebuilt)
@@ -103,8 +169,13 @@ StockpileListResult StockpileList::RenderStockpileList(ModMain& mod, const AppFo
 
         ++rows;
         result.rowLines.append(record.line());
-        QString content = record.content().toString();
-        content.remove(QLatin1Char('"'));
+        QStringView content = record.content();
+        QString unquoted;
+        if (content.contains(QLatin1Char('"'))) {
+            unquoted = content.toString();
+            unquoted.remove(QLatin1Char('"'));
+            content = unquoted;
+        }
 
         page += QLatin1String("<tr>");
         appendCell(page, center, record.dosageForm(), true);

@@ -18,6 +18,7 @@ private Q_SLOTS:
         QTest::newRow("other case") << list << "/213/G/b/" << false;
         QTest::newRow("prefix of a line") << list << "/213/g/" << true;
         QTest::newRow("inside a line") << list << "/g/b/" << true;
+        QTest::newRow("three slashes, absent") << list << "/g/c/" << false;
         QTest::newRow("not there") << list << "/213/g/c/" << false;
         QTest::newRow("empty list") << QString() << "/1/2/3/" << false;
         QTest::newRow("inside a longer line") << "x/9/112/g/b/y\r\n"
@@ -58,6 +59,7 @@ private Q_SLOTS:
         QRandomGenerator rng(20261213);
         const QString alphabet = QStringLiteral("/ab\r\n1");
         int hits = 0;
+        int shapedHits = 0;
         for (int round = 0; round < 3000; ++round) {
             QString text;
             const int length = int(rng.bounded(60));
@@ -81,13 +83,19 @@ private Q_SLOTS:
                     entry = QLatin1Char('/') + entry + QLatin1Char('/');
                 const bool expected = text.contains(entry);
                 hits += expected ? 1 : 0;
-                if (index.contains(entry) != expected)
+                const bool shaped = entry.startsWith(QLatin1Char('/')) && entry.endsWith(QLatin1Char('/')) &&
+                                    entry.count(QLatin1Char('/')) >= 4 && !entry.contains(QLatin1Char('\r'));
+                shapedHits += shaped && expected ? 1 : 0;
+                if (index.contains(entry) != expected ||
+                    index.contains(entry, SelectionIndex::hashOf(entry)) != expected ||
+                    (shaped && expected && !index.mayContainShaped(SelectionIndex::hashOf(entry))))
                     QFAIL(qPrintable(QStringLiteral("text %1 entry %2")
                                          .arg(QString::fromLatin1(text.toUtf8().toPercentEncoding()),
                                               QString::fromLatin1(entry.toUtf8().toPercentEncoding()))));
             }
         }
         QVERIFY(hits > 1000); // both answers were exercised
+        QVERIFY(shapedHits > 100);
     }
 };
 

@@ -299,6 +299,22 @@ private Q_SLOTS:
         QCOMPARE(m_mod->CheckedList, entry("112", "g", "a") + "\r\n" + entry("112", "g", "b") + "\r\n");
     }
 
+    // A new database with the same selection is looked up afresh, not served from the last rendering.
+    void databaseReplacedSameSelection() {
+        m_app->writeLines(QStringLiteral("\\Data\\Checked.txt"),
+                          {entry("112", "g", "a"), entry("213", "h", "b")});
+        m_app->writeScrambled(QStringLiteral("\\Data\\data1.txt"),
+                              {line("112", "g", "a"), line("213", "h", "x")});
+        auto first = StockpileList::RenderStockpileList(*m_mod, m_app->folder(), StockpileList::allItem());
+        QCOMPARE(first.rowCount, 1);
+        m_app->writeScrambled(QStringLiteral("\\Data\\data1.txt"),
+                              {line("213", "h", "b"), line("112", "g", "z"), line("112", "g", "a")});
+        auto second = StockpileList::RenderStockpileList(*m_mod, m_app->folder(), StockpileList::allItem());
+        QCOMPARE(second.rowCount, 2);
+        QCOMPARE(second.rowLines[1], line("213", "h", "b"));
+        QCOMPARE(second.filterItems, QStringList({StockpileList::allItem(), "213", "112"}));
+    }
+
     void missingSelectionFileCreatedEmpty() {
         m_app->writeScrambled(QStringLiteral("\\Data\\data1.txt"), {line("112", "g", "a")});
         QVERIFY(!QFile::exists(m_app->path(QStringLiteral("\\Data\\Checked.txt"))));
