@@ -101,34 +101,77 @@ const EntryKeys& entryKeysOf(const std::shared_ptr<const RecordSet>& database) {
     return keys;
 }
 
-// The records one selection stockpiles, kept for the last selection on the cached database: a
-// filter choice renders again with the same selection.
-struct StockpiledRecords {
-    std::weak_ptr<const RecordSet> source;
-    QString checkedList;
-    QVector<qsizetype> indexes;
+// A stockpiled record as the page shows it: the row up to its link number, which depends on
+// the page.
+struct StockpiledRow {
+    QString category;
+    QString line;
+    QString head;
 };
 
-const QVector<qsizetype>& stockpiledRecords(const std::shared_ptr<const RecordSet>& database,
-                                            const QString& checkedList) {
-    static StockpiledRecords last;
+// Everything the page takes from one selection on the cached database, kept for the last
+// selection: a filter choice renders again with the same selection and only picks rows.
+struct Stockpile {
+    std::weak_ptr<const RecordSet> source;
+    QString checkedList;
+    QVector<StockpiledRow> rows; // every stockpiled record, in file order
+    QStringList categories;      // filter items after " 全て", first met first
+};
+
+QString rowHead(const Record& record) {
+    const QLatin1String center("<td align=\"center\">");
+    const QLatin1String left("<td>");
+    const QLatin1String right("<td align=\"right\">");
+    QString content = record.content().toString();
+    content.remove(QLatin1Char('"'));
+    QString head;
+    head.reserve(512);
+    head += QLatin1String("<tr>");
+    appendCell(head, center, record.dosageForm(), true);
+    appendCell(head, center, record.formulationTrait(), true);
+    appendCell(head, center, record.step(), true);
+    appendCell(head, center, record.standard(), true);
+    appendCell(head, left, record.brandName(), true);
+    appendCell(head, left, record.genericName(), false);
+    appendCell(head, right, content, true);
+    appendCell(head, right, record.unitPrice(), true);
+    appendCell(head, right, record.dailyPriceMin(), true);
+    appendCell(head, right, record.dailyPriceMax(), true);
+    appendCell(head, center, record.genericMark(), true);
+    appendCell(head, center, record.specification(), true);
+    appendCell(head, center, record.approvalInfo(), true);
+    head += QLatin1String("<td align=\"center\"><a href=\"QVDetail:");
+    head.squeeze();
+    return head;
+}
+
+const Stockpile& stockpileOf(const std::shared_ptr<const RecordSet>& database, const QString& checkedList) {
+    static Stockpile last;
     if (last.source.lock() == database && last.checkedList == checkedList)
-        return last.indexes;
-    last = StockpiledRecords();
+        return last;
+    last = Stockpile();
     const EntryKeys& keys = entryKeysOf(database);
     const SelectionIndex selection(checkedList);
+    SeenCategories seen;
     QString entry;
     const qsizetype count = database->records.size();
     for (qsizetype i = 0; i < count; ++i) {
         if (keys.shaped[i] && !selection.mayContainShaped(keys.hashes[i]))
             continue;
-        appendEntry(entry, database->records[i]);
-        if (selection.contains(entry, keys.hashes[i]))
-            last.indexes.append(i);
+        const Record& record = database->records[i];
+        appendEntry(entry, record);
+        if (!selection.contains(entry, keys.hashes[i]))
+            continue;
+        const QStringView category = record.categoryNo();
+        if (!seen.contains(category)) {
+            seen.add(category);
+            last.categories.append(category.toString());
+        }
+        last.rows.append(StockpiledRow{category.toString(), record.line(), rowHead(record)});
     }
     last.source = database;
     last.checkedList = checkedList;
-    return last.indexes;
+    return last;
 }
 
 } // namespace
@@ -137,63 +180,34 @@ StockpileListResult StockpileList::RenderStockpileList(ModMain& mod, const AppFo
                                                        const QString& filterValue) {
     mod.LoadCheckedList();
     const auto database = RecordFile::readScrambled(folder.path(kDatabase));
+    const Stockpile& stockpile = stockpileOf(database, mod.CheckedList);
 
     StockpileListResult result;
     result.filterRebuilt = !mod.FilterListReady;
-    if (result.filterRebuilt)
+    if (result.filterRebuilt) {
         result.filterItems.append(allItem());
+        result.filterItems.append(stockpile.categories);
+    }
+    result.rowLines.reserve(stockpile.rows.size() + 1);
     result.rowLines.append(QString());
 
     const bool showAll = filterValue == allItem();
-    const QLatin1String center("<td align=\"center\">");
-    const QLatin1String left("<td>");
-    const QLatin1String right("<td align=\"right\">");
-
+    const QString tail = QStringLiteral("/count\">詳細</a></td></tr>");
     QString& page = result.pageText;
-    page.reserve(mod.DetailMainTop.size() + mod.DetailMainBot.size() + 64 * 1024);
+    page.reserve(mod.DetailMainTop.size() + mod.DetailMainBot.size() + 1024 +
+                 (showAll ? stockpile.rows.size() * 600 : 0));
     page += mod.DetailMainTop;
     page += PageText::baseTag(folder);
 
-    SeenCategories seen;
     qint32 rows = 0;
-    for (const qsizetype i : stockpiledRecords(database, mod.CheckedList)) {
-        const Record& record = database->records[i];
-        const QStringView category = record.categoryNo();
-        if (!seen.contains(category)) {
-            seen.add(category);
-            if (result.filterRebuilt)
-                result.filterItems.append(category.toString());
-        }
-        if (!showAll && category != filterValue)
+    for (const StockpiledRow& row : stockpile.rows) {
+        if (!showAll && row.category != filterValue)
             continue;
-
         ++rows;
-        result.rowLines.append(record.line());
-        QStringView content = record.content();
-        QString unquoted;
-        if (content.contains(QLatin1Char('"'))) {
-            unquoted = content.toString();
-            unquoted.remove(QLatin1Char('"'));
-            content = unquoted;
-        }
-
-        page += QLatin1String("<tr>");
-        appendCell(page, center, record.dosageForm(), true);
-        appendCell(page, center, record.formulationTrait(), true);
-        appendCell(page, center, record.step(), true);
-        appendCell(page, center, record.standard(), true);
-        appendCell(page, left, record.brandName(), true);
-        appendCell(page, left, record.genericName(), false);
-        appendCell(page, right, content, true);
-        appendCell(page, right, record.unitPrice(), true);
-        appendCell(page, right, record.dailyPriceMin(), true);
-        appendCell(page, right, record.dailyPriceMax(), true);
-        appendCell(page, center, record.genericMark(), true);
-        appendCell(page, center, record.specification(), true);
-        appendCell(page, center, record.approvalInfo(), true);
-        page += QLatin1String("<td align=\"center\"><a href=\"QVDetail:");
+        result.rowLines.append(row.line);
+        page += row.head;
         page += QString::number(rows);
-        page += QStringLiteral("/count\">詳細</a></td></tr>");
+        page += tail;
     }
     if (rows == 0)
         page +=

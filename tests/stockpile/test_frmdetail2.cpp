@@ -261,10 +261,16 @@ private:
         m_context->mod().FilterListReady = true; // the timer must reset it
         menu->lblMOBichiku_Click();
         w = m_context->detail2();
-        if (!w->isVisible() || menu->isVisible() || w->webMain->isVisible())
+        // Until the timer has rendered, the hidden pane uncovers the busy caption beneath it.
+        const QPoint middle = w->lblStatus1->geometry().center();
+        auto* caption = qobject_cast<QLabel*>(w->childAt(middle));
+        if (!w->isVisible() || menu->isVisible() || w->webMain->isVisible() || !caption ||
+            caption->text() != QStringLiteral("検索中..."))
             return false;
         if (!QTest::qWaitFor([&] { return m_context->mod().FilterListReady && w->webMain->isVisible(); },
                              15000))
+            return false;
+        if (!w->webMain->isAncestorOf(w->childAt(middle)))
             return false;
         return w->webMain->waitForLoad();
     }
