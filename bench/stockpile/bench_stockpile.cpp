@@ -164,6 +164,20 @@ void BM_RenderCachedNewSelection(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderCachedNewSelection)->Unit(benchmark::kMillisecond);
 
+// The file rewrite alone, to read the figure above without it.
+void BM_SelectionRewriteOnly(benchmark::State& state) {
+    Fixture& f = fixture();
+    const QByteArray full = f.checked;
+    const QByteArray shorter = full.left(full.lastIndexOf("\r\n", full.size() - 3) + 2);
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        f.write(QStringLiteral("Data/Checked.txt"), flip ? shorter : full);
+    }
+    f.write(QStringLiteral("Data/Checked.txt"), full);
+}
+BENCHMARK(BM_SelectionRewriteOnly)->Unit(benchmark::kMillisecond);
+
 // A filter choice: one category number.
 void BM_RenderCachedFiltered(benchmark::State& state) {
     Fixture& f = fixture();

@@ -49,18 +49,7 @@ void appendCell(QString& page, QLatin1String open, QStringView value, bool blank
         if (blankAsSpace)
             page += QLatin1String("&nbsp;");
     } else {
-        bool plain = true;
-        for (const QChar c : value) {
-            const char16_t u = c.unicode();
-            if (u == '&' || u == '<' || u == '>' || u == '"' || u == '\'') {
-                plain = false;
-                break;
-            }
-        }
-        if (plain)
-            page += value;
-        else
-            page += PageText::escape(value);
+        page += PageText::escape(value);
     }
     page += QLatin1String("</td>");
 }
@@ -77,7 +66,8 @@ void appendEntry(QString& entry, const Record& record) {
 }
 
 // The selection entry of every record of the cached database, as hashes: a rendering then
-// rejects the records that are not stockpiled without touching them.
+// rejects the records that are not stockpiled without touching them. These caches belong to the
+// one thread that renders pages.
 struct EntryKeys {
     std::weak_ptr<const RecordSet> source;
     QVector<size_t> hashes;
