@@ -154,6 +154,7 @@ void frmDetail2::yieldOnce() {
 
 void frmDetail2::RenderStockpileList() {
     ModMain& mod = context().mod();
+    m_rendering = true;
     webMain->hide();
     hidePanel();
     if (!mod.FilterListReady) {
@@ -194,6 +195,7 @@ void frmDetail2::RenderStockpileList() {
     if (!mod.FilterListReady)
         lstGrepList->setCurrentRow(0);
     mod.FilterListReady = true;
+    m_rendering = false;
 
     if (!failure.isEmpty())
         MessageBoxes::error(this, QStringLiteral("エラー"), failure);
@@ -212,8 +214,8 @@ void frmDetail2::webMain_BeforeNavigate(const QString& url, bool& cancel) {
 }
 
 void frmDetail2::ShowStockpileRow(qint32 row) {
-    // The list may have been rendered again since the link was followed.
-    if (row < 1 || row >= m_rowLines.size())
+    // The list may be rendering, or have been rendered again, since the link was followed.
+    if (m_rendering || row < 1 || row >= m_rowLines.size())
         return;
     hidePanel();
     yieldOnce();

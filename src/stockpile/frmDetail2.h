@@ -61,4 +61,5 @@ private:
     static void yieldOnce();
 
     QStringList m_rowLines;
+    bool m_rendering = false;
 };
