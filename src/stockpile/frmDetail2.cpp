@@ -37,6 +37,7 @@ QLabel* makeStatusLabel(QWidget* parent, const QString& name, const QRect& geome
     label->setObjectName(name);
     label->setGeometry(geometry);
     label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText); // statuses come from the downloaded table: never markup
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setStyleSheet(QStringLiteral("background: transparent;"));
     return label;
@@ -103,8 +104,10 @@ frmDetail2::frmDetail2(AppContext& context) : Screen(context, QStringLiteral(":/
     lblKyodouPDF->setObjectName(QStringLiteral("lblKyodouPDF"));
     lblButsuriPDF = new QLabel(this);
     lblButsuriPDF->setObjectName(QStringLiteral("lblButsuriPDF"));
-    for (QLabel* hidden : {lblKyokugaiPDF, lblKyodouPDF, lblButsuriPDF})
+    for (QLabel* hidden : {lblKyokugaiPDF, lblKyodouPDF, lblButsuriPDF}) {
+        hidden->setTextFormat(Qt::PlainText);
         hidden->hide();
+    }
     cmdKyokugai = makePdfButton(this, QStringLiteral("cmdKyokugai"), ScreenLayout::kKyokugaiButton);
     cmdKyodou = makePdfButton(this, QStringLiteral("cmdKyodou"), ScreenLayout::kKyodouButton);
     cmdButsuri = makePdfButton(this, QStringLiteral("cmdButsuri"), ScreenLayout::kButsuriButton);

@@ -77,7 +77,8 @@ private Q_SLOTS:
         m_app->writeLines(
             QStringLiteral("\\Data\\data2.txt"),
             {documentLine("112", "アスピリン", {"有", "有", "有"}, "k/a.pdf", "y/a.pdf", "b/a.pdf"),
-             documentLine("213", "トラセミド", {"", "掲載あり", "未"}, "", "kyodou/torasemide.pdf", "")});
+             documentLine("213", "トラセミド", {"", "掲載あり", "<b>未</b>"}, "", "kyodou/torasemide.pdf",
+                          "")});
         QDir(m_app->path(QStringLiteral("\\PDF"))).mkpath(QStringLiteral("kyodou"));
         m_app->writeBytes(QStringLiteral("\\PDF\\kyodou\\torasemide.pdf"), "%PDF-1.4\n");
 
@@ -126,7 +127,9 @@ private Q_SLOTS:
         QCOMPARE(w->txtTokusei->toPlainText(), QStringLiteral("フィルム"));
         QCOMPARE(w->lblKyokugai->text(), QString());
         QCOMPARE(w->lblKyodou->text(), QStringLiteral("掲載あり"));
-        QCOMPARE(w->lblButsuri->text(), QStringLiteral("未"));
+        // A status from the downloaded table is shown as written, markup included.
+        QCOMPARE(w->lblButsuri->text(), QStringLiteral("<b>未</b>"));
+        QCOMPARE(w->lblButsuri->textFormat(), Qt::PlainText);
         QVERIFY(w->lblKyodou->isVisible());
         QVERIFY(!w->cmdKyokugai->isVisible());
         QVERIFY(w->cmdKyodou->isVisible());
