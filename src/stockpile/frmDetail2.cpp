@@ -158,6 +158,7 @@ void frmDetail2::yieldOnce() {
 void frmDetail2::RenderStockpileList() {
     ModMain& mod = context().mod();
     m_rendering = true;
+    ++m_pageGeneration;
     webMain->hide();
     hidePanel();
     if (!mod.FilterListReady) {
@@ -220,8 +221,11 @@ void frmDetail2::ShowStockpileRow(qint32 row) {
     // The list may be rendering, or have been rendered again, since the link was followed.
     if (m_rendering || row < 1 || row >= m_rowLines.size())
         return;
+    const quint64 page = m_pageGeneration;
     hidePanel();
     yieldOnce();
+    if (m_rendering || page != m_pageGeneration)
+        return;
 
     const StockpilePanel panel = StockpileRow::panel(context().folder(), m_rowLines.at(row));
     txtNumber->setPlainText(panel.number);

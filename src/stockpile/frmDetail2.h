@@ -62,4 +62,5 @@ private:
 
     QStringList m_rowLines;
     bool m_rendering = false;
+    quint64 m_pageGeneration = 0;
 };
