@@ -41,7 +41,10 @@ std::optional<QDateTime> DocumentList::parseDateTime(const QString& rawText) {
         const int sign = zone.startsWith(QLatin1Char('-')) ? -1 : 1;
         return QDateTime(date, time, QTimeZone(sign * (hours * 3600 + minutes * 60)));
     }
-    const QDateTime http = QDateTime::fromString(text, Qt::RFC2822Date);
+    QString rfc = text;
+    static const QRegularExpression gmt(QStringLiteral("\\s(GMT|UTC?)$"));
+    rfc.replace(gmt, QStringLiteral(" +0000"));
+    const QDateTime http = QDateTime::fromString(rfc, Qt::RFC2822Date);
     if (http.isValid())
         return http;
     return std::nullopt;

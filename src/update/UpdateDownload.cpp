@@ -55,7 +55,7 @@ void UpdateDownload::abort() {
 }
 
 void UpdateDownload::onReadyRead() {
-    if (!m_reply)
+    if (!m_reply || !m_reply->isOpen())
         return;
     const QByteArray chunk = m_reply->readAll();
     if (m_writeFailed)
