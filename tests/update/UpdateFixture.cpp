@@ -176,9 +176,9 @@ void UpdateFixture::writePreviousData(const TempAppFolder& app) {
     IndexBuilder::writeFiles(IndexBuilder::build(old), app.path(QStringLiteral("\\Data")));
     app.writeBytes(QStringLiteral("\\Data\\data2.txt"), AnsiCodec::encode(QStringLiteral("旧\tデータ\r\n")));
     app.writeBytes(QStringLiteral("\\Data\\Update.txt"), "200908/pdf/sub/old.pdf\t2020/01/01 00:00:00\r\n");
-    app.writeBytes(
-        QStringLiteral("\\HTML\\Topic.html"),
-        AnsiCodec::encode(QStringLiteral("<html><body><p id=\"news\">以前のお知らせ</p></body></html>")));
+    app.writeBytes(QStringLiteral("\\HTML\\Topic.html"),
+                   AnsiCodec::encode(QStringLiteral("<html><head><meta charset=\"shift_jis\"></head><body>"
+                                                    "<p id=\"news\">以前のお知らせ</p></body></html>")));
     app.writeBytes(QStringLiteral("\\PDF\\sub\\old.pdf"), "%PDF-1.4 old document");
     app.writeBytes(QStringLiteral("\\PDF\\same.pdf"), "%PDF-1.4 same document");
     app.writeBytes(QStringLiteral("\\PDF\\newer.pdf"), "%PDF-1.4 newer document");
