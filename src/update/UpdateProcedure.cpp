@@ -157,7 +157,8 @@ void UpdateProcedure::finish(Outcome outcome, const QString& message) {
 void UpdateProcedure::releaseWork() {
     m_database = QByteArray();
     m_lines = DatabaseCheck::Lines();
-    m_encoded = QVector<QByteArray>();
+    m_data1 = QByteArray();
+    m_lineStart = QVector<qsizetype>();
     m_keys = IndexBuilder::Keys();
     m_perm = QVector<int>();
     m_toFetch.clear();
@@ -174,7 +175,11 @@ void UpdateProcedure::prepare() {
 
 void UpdateProcedure::startDownload(const QUrl& url, const QString& stagedName, qint64 itemIndex,
                                     qint64 itemCount, void (UpdateProcedure::*done)(bool, const QString&)) {
-    delete m_download;
+    // The previous download may be the one whose signal is running now.
+    if (m_download) {
+        m_download->disconnect(this);
+        m_download->deleteLater();
+    }
     m_download = new UpdateDownload(m_network, this);
     connect(m_download, &UpdateDownload::progress, this,
             [this, itemIndex, itemCount](qint64 got, qint64 total) {
@@ -239,21 +244,19 @@ void UpdateProcedure::buildData() {
     m_lines = DatabaseCheck::check(m_database);
 
     const qsizetype count = m_lines.bytes.size();
-    m_encoded.resize(count);
-    qsizetype total = 0;
+    // Scrambled text takes two digits per byte plus the key and the line end.
+    m_data1 = QByteArray();
+    m_data1.reserve(2 * m_database.size() + 4 * count);
+    m_lineStart.resize(count + 1);
     for (qsizetype i = 0; i < count; ++i) {
         const QByteArrayView line = m_lines.bytes[i];
-        m_encoded[i] =
+        m_lineStart[i] = m_data1.size();
+        m_data1 +=
             LineCodec::encodeBytes(QByteArray::fromRawData(line.data(), line.size()), LineCodec::randomKey());
-        total += m_encoded[i].size() + 2;
+        m_data1 += "\r\n";
     }
-    QByteArray file;
-    file.reserve(total);
-    for (const QByteArray& line : std::as_const(m_encoded)) {
-        file += line;
-        file += "\r\n";
-    }
-    writeWhole(m_journal.stagedPath(QStringLiteral("data1.txt")), file);
+    m_lineStart[count] = m_data1.size();
+    writeWhole(m_journal.stagedPath(QStringLiteral("data1.txt")), m_data1);
 
     m_keys = IndexBuilder::keysOf(m_lines.text);
     m_lines = DatabaseCheck::Lines();
@@ -274,16 +277,29 @@ void UpdateProcedure::order(const QStringList& keys) {
 void UpdateProcedure::writeIndex(const QString& name) {
     const qint64 n = m_perm.size() - 1;
     Q_EMIT progress(0, n);
-    qsizetype total = 0;
-    for (qsizetype a = 1; a <= n; ++a)
-        total += m_encoded[m_perm[a]].size() + 2;
-    QByteArray file;
-    file.reserve(total);
+    const QString path = m_journal.stagedPath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        throw UpdateError(QStringLiteral("作業用ファイルに書き込めませんでした: ") +
+                          QDir::toNativeSeparators(path));
+    // Written in pieces through one reused buffer rather than as a second copy of the database.
+    constexpr qsizetype kPiece = 1 << 20;
+    QByteArray piece;
+    piece.reserve(kPiece + 64 * 1024);
+    const auto flush = [&] {
+        if (file.write(piece) != piece.size())
+            throw UpdateError(
+                QStringLiteral("作業用ファイルに書き込めませんでした（ディスクの空きを確認してください）: ") +
+                QDir::toNativeSeparators(path));
+        piece.resize(0);
+    };
     for (qsizetype a = 1; a <= n; ++a) {
-        file += m_encoded[m_perm[a]];
-        file += "\r\n";
+        const int line = m_perm[a];
+        piece.append(m_data1.constData() + m_lineStart[line], m_lineStart[line + 1] - m_lineStart[line]);
+        if (piece.size() >= kPiece)
+            flush();
     }
-    writeWhole(m_journal.stagedPath(name), file);
+    flush();
     Q_EMIT progress(n, n);
 }
 
@@ -321,7 +337,8 @@ void UpdateProcedure::orderH() {
 void UpdateProcedure::writeH() {
     beginStep(8);
     writeIndex(QStringLiteral("data1h.txt"));
-    m_encoded = QVector<QByteArray>();
+    m_data1 = QByteArray();
+    m_lineStart = QVector<qsizetype>();
     m_keys = IndexBuilder::Keys();
     m_perm = QVector<int>();
     schedule(&UpdateProcedure::fetchList);

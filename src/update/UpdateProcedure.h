@@ -112,7 +112,10 @@ private:
 
     QByteArray m_database;
     DatabaseCheck::Lines m_lines;
-    QVector<QByteArray> m_encoded;
+    // data1.txt as written: the scrambled lines, each followed by CR LF; line i starts at
+    // m_lineStart[i] (one more entry marks the end). The index files copy their lines from it.
+    QByteArray m_data1;
+    QVector<qsizetype> m_lineStart;
     IndexBuilder::Keys m_keys;
     QVector<int> m_perm;
 
