@@ -123,6 +123,11 @@ QString UpdateDownload::describeFailure() const {
     }
     if (http && !status.isValid())
         return QStringLiteral("サーバーから正しい応答がありませんでした。");
+    // Files are stored byte for byte: a compressed body would be stored compressed.
+    const QByteArray encoding = m_reply->rawHeader("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity")
+        return QStringLiteral("サーバーが圧縮された応答を返しました（%1）。")
+            .arg(QString::fromLatin1(encoding));
     const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid() && length.toLongLong() != m_received)
         return QStringLiteral("ダウンロードが途中で切れました（%1 バイト中 %2 バイト）。")

@@ -216,7 +216,7 @@ QString UpdateProcedure::downloadFailure(const QString& what, const QUrl& url, c
 void UpdateProcedure::downloadRow() {
     const DownloadRow& row = kDownloads[m_row];
     startDownload(m_server->fileUrl(m_updateDir + QLatin1String(row.serverName)),
-                  QLatin1String(row.stagedName), m_row, std::size(kDownloads),
+                  QLatin1String(row.stagedName), m_row, std::size(kDownloads) - 1,
                   &UpdateProcedure::onRowDownloaded);
 }
 

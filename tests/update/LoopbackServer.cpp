@@ -120,6 +120,7 @@ void LoopbackServer::answer(QTcpSocket* socket, const QString& target) {
     head += "Content-Type: " + r.contentType + "\r\n";
     if (r.sendLength)
         head += "Content-Length: " + QByteArray::number(announced) + "\r\n";
+    head += r.extraHeaders;
     head += "Connection: close\r\n\r\n";
     socket->write(head);
 

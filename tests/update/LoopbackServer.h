@@ -30,6 +30,7 @@ public:
         Behaviour behaviour = Behaviour::Normal;
         bool sendLength = true;
         QByteArray contentType = "application/octet-stream";
+        QByteArray extraHeaders; // whole lines, each ended by CR LF
     };
 
     LoopbackServer();

@@ -75,6 +75,7 @@ enum class Trouble {
     ServerDiesInDatabase,
     ServerDiesInDocument,
     ServerSilent,
+    Compressed,
     NoSetting,
     SettingWithoutPath,
 };
@@ -244,6 +245,7 @@ private Q_SLOTS:
             << Trouble::ServerDiesInDatabase << QStringLiteral("途中で切れました");
         QTest::newRow("server dies in document") << Trouble::ServerDiesInDocument << QStringLiteral("PDF");
         QTest::newRow("server silent") << Trouble::ServerSilent << QStringLiteral("時間切れ");
+        QTest::newRow("compressed document table") << Trouble::Compressed << QStringLiteral("圧縮");
         QTest::newRow("no server setting") << Trouble::NoSetting << QStringLiteral("UpdateServer.txt");
         QTest::newRow("setting without bookdata/tansy/")
             << Trouble::SettingWithoutPath << QStringLiteral("bookdata/tansy/");
@@ -323,6 +325,11 @@ private Q_SLOTS:
             target = d + QStringLiteral("data1.txt");
             response.body = UpdateFixture::databaseBytes(UpdateFixture::generatedDatabase(3000, 5));
             response.behaviour = LoopbackServer::Behaviour::Die;
+            break;
+        case Trouble::Compressed:
+            target = d + QStringLiteral("data2.txt");
+            response.body = QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00", 8);
+            response.extraHeaders = "Content-Encoding: gzip\r\n";
             break;
         case Trouble::ServerDiesInDocument:
             target = d + QStringLiteral("pdf/sub/old.pdf");
