@@ -514,6 +514,63 @@ private Q_SLOTS:
         QVERIFY(stagingGone(app));
     }
 
+    // A document that cannot take its place (here: its folder's name is taken by a file) is
+    // reported; the database and the other documents are replaced all the same.
+    void documentThatCannotBePlacedIsReported() {
+        TempAppFolder app;
+        UpdateFixture::writePreviousData(app);
+        app.writeBytes(QStringLiteral("\\PDF\\blocker"), "a file, not a folder");
+        LoopbackServer server;
+        QVERIFY(server.listen());
+        UpdateFixture::Tree tree = UpdateFixture::sampleTree(QStringLiteral("200908/"));
+        tree.updateList += "\r\n200908/pdf/blocker/doc.pdf\t2024/05/01 10:00:00\r\n";
+        tree.documents.insert(QStringLiteral("200908/pdf/blocker/doc.pdf"), "%PDF-1.4 blocked");
+        UpdateFixture::serve(server, QStringLiteral("200908/"), tree);
+        UpdateFixture::setUpdateServer(app, server.baseUrl());
+
+        UpdateProcedure procedure(app.folder(), false);
+        const auto result = UpdateFixture::run(procedure);
+        QCOMPARE(result.outcome, Outcome::Completed);
+        QCOMPARE(procedure.keptDocuments(), QStringList{app.path(QStringLiteral("\\PDF\\blocker\\doc.pdf"))});
+        QVERIFY(!procedure.fetchedDocuments().contains(QStringLiteral("200908/pdf/blocker/doc.pdf")));
+        QCOMPARE(app.readBytes(QStringLiteral("\\PDF\\blocker")), QByteArray("a file, not a folder"));
+        QCOMPARE(app.readBytes(QStringLiteral("\\PDF\\new.pdf")),
+                 tree.documents[QStringLiteral("200908/pdf/new.pdf")]);
+        QCOMPARE(readDecoded(app, QStringLiteral("\\Data\\data1.txt")), tree.database);
+        QVERIFY(stagingGone(app));
+    }
+
+    // A database file that cannot be replaced stops the replacement; the journal stays, and the
+    // next start completes the new data once the obstacle is gone.
+    void blockedReplacementIsCompletedLater() {
+        TempAppFolder app;
+        UpdateFixture::writePreviousData(app);
+        QFile::remove(app.path(QStringLiteral("\\Data\\data1.txt")));
+        app.writeBytes(QStringLiteral("\\Data\\data1.txt\\inside"), "x"); // a folder in the file's place
+        LoopbackServer server;
+        QVERIFY(server.listen());
+        const UpdateFixture::Tree tree = UpdateFixture::sampleTree(QStringLiteral("200908/"));
+        UpdateFixture::serve(server, QStringLiteral("200908/"), tree);
+        UpdateFixture::setUpdateServer(app, server.baseUrl());
+
+        UpdateProcedure procedure(app.folder(), false);
+        const auto result = UpdateFixture::run(procedure);
+        QCOMPARE(result.outcome, Outcome::Failed);
+        QVERIFY2(result.message.contains(QStringLiteral("次回の起動時")), qPrintable(result.message));
+        UpdateJournal journal(app.folder());
+        QVERIFY(QFileInfo::exists(journal.journalPath()));
+        QVERIFY(!UpdateJournal::recover(app.folder())); // still blocked
+        QVERIFY(QFileInfo::exists(journal.journalPath()));
+
+        QVERIFY(QDir(app.path(QStringLiteral("\\Data\\data1.txt"))).removeRecursively());
+        QVERIFY(UpdateJournal::recover(app.folder()));
+        QVERIFY(stagingGone(app));
+        QCOMPARE(readDecoded(app, QStringLiteral("\\Data\\data1.txt")), tree.database);
+        const IndexBuilder::Result built = IndexBuilder::build(tree.database);
+        QCOMPARE(readDecoded(app, QStringLiteral("\\Data\\data1h.txt")), pick(tree.database, built.orderH));
+        QCOMPARE(app.readBytes(QStringLiteral("\\Data\\data2.txt")), tree.data2);
+    }
+
     void stagingWithoutJournalIsDropped_data() {
         QTest::addColumn<QByteArray>("journalText"); // empty: no journal at all
         QTest::newRow("no journal") << QByteArray();
