@@ -65,7 +65,7 @@ void writeWhole(const QString& path, const QByteArray& content) {
 } // namespace
 
 UpdateProcedure::UpdateProcedure(const AppFolder& folder, bool opCheckServer, QObject* parent)
-    : QObject(parent), m_folder(folder), m_opCheckServer(opCheckServer),
+    : QObject(parent), m_folder(folder),
       m_updateDir(opCheckServer ? QStringLiteral("testdir/") : QStringLiteral("200908/")), m_journal(folder) {
 }
 

@@ -96,7 +96,6 @@ private:
     QString downloadFailure(const QString& what, const QUrl& url, const QString& error) const;
 
     AppFolder m_folder;
-    bool m_opCheckServer;
     QString m_updateDir;
     UpdateJournal m_journal;
     std::optional<UpdateServer> m_server;
