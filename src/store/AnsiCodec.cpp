@@ -21,6 +21,12 @@ struct Tables {
     Tables() {
         QStringDecoder decoder("Windows-31J", QStringDecoder::Flag::Stateless);
         for (int b = 0; b < 256; ++b) {
+            // The converter swaps the control codes 0x1A, 0x1C and 0x7F (an IBM habit); the code
+            // page keeps ASCII as it is, as decodeAppend() reads it.
+            if (b < 0x80) {
+                single[b] = static_cast<char16_t>(b);
+                continue;
+            }
             single[b] = kReplacement;
             if (isLeadByte(static_cast<unsigned char>(b)))
                 continue;

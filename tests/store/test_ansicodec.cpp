@@ -83,6 +83,19 @@ private Q_SLOTS:
         QVERIFY2(checked > 7000, qPrintable(QString::number(checked)));
     }
 
+    // ASCII, control codes included, is the same byte both ways: a 0x1A, 0x1C or 0x7F in a
+    // name must not turn into another control code when it is written back.
+    void asciiIsItself() {
+        for (int b = 0; b < 0x80; ++b) {
+            const char c = static_cast<char>(b);
+            const QString text(QChar(static_cast<char16_t>(b)));
+            QCOMPARE(AnsiCodec::encode(text), QByteArray(1, c));
+            QCOMPARE(AnsiCodec::decode(&c, 1), text);
+            QVERIFY(AnsiCodec::canEncode(text));
+            QCOMPARE(DecodeLine(EncodeLineWithKey(text, 0xFF)), text);
+        }
+    }
+
     // A lead byte at the very end of the bytes has no partner; decoding does not read past it.
     void truncatedDoubleByteDecodes() {
         const QByteArray bytes = QByteArray("A") + QByteArray::fromHex("89");
