@@ -1,0 +1,75 @@
+// The writer the crash-safety test stops: runs one file-writing routine of the program on an
+// application folder and exits 0 when it reports success, 2 when it reports a failure.
+//   tansy_crash_child pharmacy <app folder> <name> <address> <tel>
+//   tansy_crash_child update <app folder>
+// TANSY_FSIZE=<bytes> makes every write past that file size fail (instead of a kill).
+#include "shell/ModMain.h"
+#include "store/AppFolder.h"
+#include "store/FileError.h"
+#include "update/UpdateProcedure.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <csignal>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+void limitFileSize() {
+    const QByteArray limit = qgetenv("TANSY_FSIZE");
+    if (limit.isEmpty())
+        return;
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit r{};
+    getrlimit(RLIMIT_FSIZE, &r);
+    r.rlim_cur = limit.toULongLong();
+    setrlimit(RLIMIT_FSIZE, &r);
+}
+
+int savePharmacy(const AppFolder& folder, const QStringList& values) {
+    ModMain mod(folder);
+    mod.PharmacyName = values.value(0);
+    mod.PharmacyAddress = values.value(1);
+    mod.PharmacyTel = values.value(2);
+    try {
+        mod.SavePharmacyInfo();
+    } catch (const FileError&) {
+        return 2;
+    }
+    return 0;
+}
+
+int runUpdate(const AppFolder& folder) {
+    UpdateProcedure procedure(folder, false);
+    QEventLoop loop;
+    UpdateProcedure::Outcome outcome = UpdateProcedure::Outcome::Failed;
+    QObject::connect(&procedure, &UpdateProcedure::finished, &loop,
+                     [&](UpdateProcedure::Outcome o, const QString& message) {
+                         outcome = o;
+                         if (!message.isEmpty())
+                             std::fprintf(stderr, "%s\n", qPrintable(message));
+                         loop.quit();
+                     });
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    procedure.start();
+    loop.exec();
+    return outcome == UpdateProcedure::Outcome::Completed ? 0 : 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3)
+        return 64;
+    const AppFolder folder(args[2]);
+    limitFileSize();
+    if (args[1] == QLatin1String("pharmacy"))
+        return savePharmacy(folder, args.mid(3));
+    if (args[1] == QLatin1String("update"))
+        return runUpdate(folder);
+    return 64;
+}

@@ -1,0 +1,227 @@
+// The program's file writers stopped at every step: a child process runs the routine and is
+// killed just before its N-th file-system call (open for writing, write, sync, rename, link,
+// unlink...), for every N the routine takes; or every write past a byte count fails. Afterwards
+// each file the user owns or the update replaces holds its old or its new bytes, never a mix.
+#include "support/TempAppFolder.h"
+#include "update/UpdateFixture.h"
+#include "update/UpdateJournal.h"
+
+#include "store/AnsiCodec.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <functional>
+
+namespace {
+
+struct Run {
+    bool killed = false;
+    int exitCode = -1;
+    QString output;
+};
+
+Run runChild(const QStringList& args, const QMap<QString, QString>& env) {
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TANSY_KILLSWITCH));
+    // The sanitizer runtime must otherwise come first; leaks of a killed process mean nothing.
+    e.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0:detect_leaks=0"));
+    for (auto it = env.cbegin(); it != env.cend(); ++it)
+        e.insert(it.key(), it.value());
+    p.setProcessEnvironment(e);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(TANSY_CRASH_CHILD), args);
+    if (!p.waitForFinished(180000))
+        p.kill();
+    p.waitForFinished();
+    Run r;
+    r.killed = p.exitStatus() == QProcess::CrashExit;
+    r.exitCode = p.exitCode();
+    r.output = QString::fromLocal8Bit(p.readAll());
+    return r;
+}
+
+using Files = QMap<QString, QByteArray>;
+
+// The guarded files of a folder, by relative name; a missing file reads as absent.
+Files read(const TempAppFolder& app, const QStringList& names) {
+    Files files;
+    for (const QString& name : names) {
+        QFile f(app.path(name));
+        if (f.open(QIODevice::ReadOnly))
+            files.insert(name, f.readAll());
+    }
+    return files;
+}
+
+// One writer: how to lay out the old state, the child's arguments, the guarded files, and what the
+// program does at its next start before reading them.
+struct Writer {
+    std::function<void(TempAppFolder&)> prepare;
+    std::function<QStringList(const TempAppFolder&)> args;
+    QStringList guarded;
+    // The guarded files change together (one update): all old or all new.
+    bool together = false;
+    std::function<void(const TempAppFolder&)> restart;
+};
+
+QString describe(const Files& f) {
+    QStringList parts;
+    for (auto it = f.cbegin(); it != f.cend(); ++it)
+        parts.append(it.key() + QLatin1Char('=') + QString::number(it.value().size()));
+    return parts.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+class TestCrashSafety : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_stick;
+    int m_killPoints = 0;
+    int m_limits = 0;
+
+    Writer pharmacy() {
+        Writer w;
+        w.prepare = [](TempAppFolder& app) {
+            app.writeBytes(QStringLiteral("\\Data\\Name.txt"),
+                           AnsiCodec::encode(QStringLiteral("旧薬局\r\n旧住所\r\n00-0000\r\n")));
+        };
+        w.args = [](const TempAppFolder& app) {
+            return QStringList{QStringLiteral("pharmacy"), app.folder().root(), QStringLiteral("タンジー薬局 本店"),
+                               QStringLiteral("東京都千代田区丸の内1-1-1 ") + QString(300, QChar(u'長')),
+                               QStringLiteral("03-1234-5678")};
+        };
+        w.guarded = {QStringLiteral("\\Data\\Name.txt")};
+        w.restart = [](const TempAppFolder&) {};
+        return w;
+    }
+
+    Writer update() {
+        Writer w;
+        const QString server =
+            QUrl::fromLocalFile(m_stick.path() + QStringLiteral("/bookdata/tansy/")).toString();
+        w.prepare = [server](TempAppFolder& app) {
+            UpdateFixture::writePreviousData(app);
+            UpdateFixture::setUpdateServer(app, server);
+        };
+        w.args = [](const TempAppFolder& app) { return QStringList{QStringLiteral("update"), app.folder().root()}; };
+        w.guarded = {QStringLiteral("\\Data\\data1.txt"),  QStringLiteral("\\Data\\data1o.txt"),
+                     QStringLiteral("\\Data\\data1n.txt"), QStringLiteral("\\Data\\data1h.txt"),
+                     QStringLiteral("\\Data\\data2.txt"),  QStringLiteral("\\Data\\Update.txt"),
+                     QStringLiteral("\\HTML\\Topic.html")};
+        w.together = true;
+        // Start-up completes or throws away what an interrupted update left.
+        w.restart = [](const TempAppFolder& app) { UpdateJournal::recover(app.folder()); };
+        return w;
+    }
+
+    Writer writer(const QString& name) { return name == QLatin1String("update") ? update() : pharmacy(); }
+
+    // The old and the new state of the guarded files, from an undisturbed run.
+    std::pair<Files, Files> states(const Writer& w, long* steps) {
+        TempAppFolder app;
+        w.prepare(app);
+        const Files before = read(app, w.guarded);
+        QTemporaryDir countDir;
+        const QString countFile = countDir.filePath(QStringLiteral("count"));
+        const Run r = runChild(w.args(app), {{QStringLiteral("TANSY_KILL_COUNT"), countFile}});
+        if (r.killed || r.exitCode != 0)
+            qWarning("%s", qPrintable(r.output));
+        QFile f(countFile);
+        f.open(QIODevice::ReadOnly);
+        *steps = f.readAll().trimmed().toLong();
+        return {before, read(app, w.guarded)};
+    }
+
+    void checkState(const Writer& w, const Files& before, const Files& after, const Files& now,
+                    const QString& where) {
+        int old = 0, fresh = 0;
+        for (const QString& name : w.guarded) {
+            const bool isOld = now.value(name) == before.value(name) && now.contains(name) == before.contains(name);
+            const bool isNew = now.value(name) == after.value(name) && now.contains(name) == after.contains(name);
+            QVERIFY2(isOld || isNew, qPrintable(where + QStringLiteral(": torn ") + name + QStringLiteral(" (") +
+                                                describe(now) + QLatin1Char(')')));
+            old += isOld && !isNew;
+            fresh += isNew && !isOld;
+        }
+        if (w.together)
+            QVERIFY2(old == 0 || fresh == 0, qPrintable(where + QStringLiteral(": a mix of old and new files")));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        UpdateFixture::writeFolder(m_stick.path(), QStringLiteral("200908/"),
+                                   UpdateFixture::sampleTree(QStringLiteral("200908/")));
+    }
+    void cleanupTestCase() {
+        qInfo("kill points tried: %d, write limits tried: %d", m_killPoints, m_limits);
+    }
+
+    void killedAtEveryStep_data() {
+        QTest::addColumn<QString>("writer");
+        QTest::newRow("pharmacy save (Name.txt)") << QStringLiteral("pharmacy");
+        QTest::newRow("update (database files)") << QStringLiteral("update");
+    }
+    void killedAtEveryStep() {
+        QFETCH(QString, writer);
+        const Writer w = this->writer(writer);
+        long steps = 0;
+        const auto [before, after] = states(w, &steps);
+        QVERIFY(before != after);
+        QVERIFY2(steps >= 2, qPrintable(QString::number(steps)));
+        for (long k = 1; k <= steps; ++k) {
+            TempAppFolder app;
+            w.prepare(app);
+            const Run r = runChild(w.args(app), {{QStringLiteral("TANSY_KILL_AT"), QString::number(k)}});
+            QVERIFY2(r.killed, qPrintable(QStringLiteral("step %1 of %2 not reached: ").arg(k).arg(steps) + r.output));
+            w.restart(app);
+            checkState(w, before, after, read(app, w.guarded), QStringLiteral("killed at step %1 of %2").arg(k).arg(steps));
+            ++m_killPoints;
+        }
+        // After the last step the routine has done its work.
+        TempAppFolder app;
+        w.prepare(app);
+        const Run r = runChild(w.args(app), {{QStringLiteral("TANSY_KILL_AT"), QString::number(steps + 1)}});
+        QVERIFY(!r.killed && r.exitCode == 0);
+        QCOMPARE(read(app, w.guarded), after);
+    }
+
+    // A disk that fills up: every write past N bytes of a file fails. The routine reports the
+    // failure and leaves the old files, or reports success with the new ones.
+    void writesFailPastEveryLimit_data() { killedAtEveryStep_data(); }
+    void writesFailPastEveryLimit() {
+        QFETCH(QString, writer);
+        const Writer w = this->writer(writer);
+        long steps = 0;
+        const auto [before, after] = states(w, &steps);
+        qsizetype largest = 0;
+        for (const QByteArray& b : after)
+            largest = qMax(largest, b.size());
+        QList<qsizetype> limits = {0, 1, 2};
+        for (qsizetype n = 3; n < largest + 2; n = n * 3 / 2 + 1)
+            limits.append(n);
+        for (const QByteArray& b : after)
+            limits << b.size() - 1 << b.size();
+        for (const qsizetype n : limits) {
+            TempAppFolder app;
+            w.prepare(app);
+            const Run r = runChild(w.args(app), {{QStringLiteral("TANSY_FSIZE"), QString::number(n)}});
+            QVERIFY2(!r.killed, qPrintable(r.output));
+            w.restart(app);
+            const Files now = read(app, w.guarded);
+            const QString where = QStringLiteral("writes failing past %1 bytes").arg(n);
+            checkState(w, before, after, now, where);
+            if (r.exitCode == 0)
+                QVERIFY2(now == after, qPrintable(where + QStringLiteral(": success reported, files not new")));
+            else if (!w.together) // an update failing after its point of no return is completed at start-up
+                QVERIFY2(now == before, qPrintable(where + QStringLiteral(": failure reported, files changed")));
+            ++m_limits;
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCrashSafety)
+#include "test_crashsafety.moc"
