@@ -6,7 +6,9 @@
 
 void AtomicFile::write(const QString& path, const QByteArray& content) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a buffered QSaveFile loses the error of a short write at commit (a full disk
+    // would otherwise replace the file with a truncated one); unbuffered, write() reports it.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw FileError(FileError::Kind::Unwritable, path, file.errorString());
     if (file.write(content) != content.size()) {
         const QString why = file.errorString();
