@@ -42,12 +42,6 @@ QString DetailPage::emptyPage(const ModMain& mod) {
 
 DetailPageResult DetailPage::RenderDetailPage(ModMain& mod, const QString& number, const QString& name,
                                               int selectedIndex, const QString& selectedItem) {
-    DetailPageResult result;
-    const bool rebuild = !mod.FilterListReady;
-    result.filterListRebuilt = rebuild;
-    if (rebuild)
-        result.filterItems.append(allForms());
-
     std::shared_ptr<const RecordSet> database;
     try {
         mod.LoadCheckedList();
@@ -56,6 +50,17 @@ DetailPageResult DetailPage::RenderDetailPage(ModMain& mod, const QString& numbe
         mod.DetailRowCount = 0;
         throw;
     }
+    return renderRecords(mod, *database, number, name, selectedIndex, selectedItem);
+}
+
+DetailPageResult DetailPage::renderRecords(ModMain& mod, const RecordSet& database, const QString& number,
+                                           const QString& name, int selectedIndex,
+                                           const QString& selectedItem) {
+    DetailPageResult result;
+    const bool rebuild = !mod.FilterListReady;
+    result.filterListRebuilt = rebuild;
+    if (rebuild)
+        result.filterItems.append(allForms());
 
     const QString selectedForm = (selectedIndex > 0 && mod.FilterListReady) ? selectedItem : allForms();
     const bool filtering = selectedForm != allForms();
@@ -71,7 +76,7 @@ DetailPageResult DetailPage::RenderDetailPage(ModMain& mod, const QString& numbe
     qint32 rows = 0;
     QString key;
     QString entry;
-    for (const Record& r : database->records) {
+    for (const Record& r : database.records) {
         if (r.categoryNo() != number || r.genericName() != name)
             continue;
         result.categoryNo = r.text(Record::CategoryNo);

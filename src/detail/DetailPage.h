@@ -2,6 +2,7 @@
 
 #include "detail/DocumentTable.h"
 #include "shell/ModMain.h"
+#include "store/RecordFile.h"
 
 #include <QString>
 #include <QStringList>
@@ -40,6 +41,12 @@ public:
     // then 0, the count of emptyPage().
     static DetailPageResult RenderDetailPage(ModMain& mod, const QString& number, const QString& name,
                                              int selectedIndex, const QString& selectedItem);
+
+    // The same from database records already read and the selection as mod holds it (the benchmark
+    // feeds freshly decoded records).
+    static DetailPageResult renderRecords(ModMain& mod, const RecordSet& database, const QString& number,
+                                          const QString& name, int selectedIndex,
+                                          const QString& selectedItem);
 
     // The table without rows, shown when the database cannot be read.
     static QString emptyPage(const ModMain& mod);

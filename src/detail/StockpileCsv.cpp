@@ -75,18 +75,21 @@ int StockpileCsv::ExportStockpileCsv(ModMain& mod, const Progress& progress) {
     mod.LoadCheckedList();
     const QString path = dataPath(mod.folder());
     const auto database = RecordFile::readScrambled(path);
-    const SelectionIndex selection(mod.CheckedList);
+    return exportRecords(mod, *database, QFileInfo(path).size(), progress);
+}
 
+int StockpileCsv::exportRecords(ModMain& mod, const RecordSet& database, qint64 fileSize,
+                                const Progress& progress) {
+    const SelectionIndex selection(mod.CheckedList);
     // The database is decoded once and cached, so the file's read position is taken as the share
     // of records read.
-    const qint64 fileSize = QFileInfo(path).size();
     const qint64 maximum = fileSize / 128 + 1;
-    const qsizetype total = database->records.size();
+    const qsizetype total = database.records.size();
 
     QString out = headerLine();
     int written = 0;
     qsizetype counter = 0;
-    for (const Record& r : database->records) {
+    for (const Record& r : database.records) {
         ++counter;
         if (progress && counter % kProgressEvery == 0)
             progress(total > 0 ? fileSize * (counter - 1) / total / 128 : 0, maximum);

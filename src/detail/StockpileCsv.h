@@ -2,6 +2,7 @@
 
 #include "shell/ModMain.h"
 #include "store/Record.h"
+#include "store/RecordFile.h"
 
 #include <QString>
 #include <QStringView>
@@ -19,6 +20,11 @@ public:
     // Returns the number of preparations written. Throws FileError when data1.txt cannot be read
     // or Bichiku.csv cannot be written; the file is then left as it was.
     static int ExportStockpileCsv(ModMain& mod, const Progress& progress = Progress());
+
+    // The same from database records already read and the selection as mod holds it; fileSize is
+    // the size of the file they come from. Throws FileError when Bichiku.csv cannot be written.
+    static int exportRecords(ModMain& mod, const RecordSet& database, qint64 fileSize,
+                             const Progress& progress = Progress());
 
     // The bar's maximum for the database in this folder.
     static qint64 progressMaximum(const AppFolder& folder);
