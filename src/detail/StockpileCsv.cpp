@@ -1,5 +1,6 @@
 #include "detail/StockpileCsv.h"
 
+#include "detail/EntryHashes.h"
 #include "detail/SelectionIndex.h"
 #include "store/AnsiCodec.h"
 #include "store/AtomicFile.h"
@@ -75,24 +76,29 @@ int StockpileCsv::ExportStockpileCsv(ModMain& mod, const Progress& progress) {
     mod.LoadCheckedList();
     const QString path = dataPath(mod.folder());
     const auto database = RecordFile::readScrambled(path);
-    return exportRecords(mod, *database, QFileInfo(path).size(), progress);
+    return exportRecords(mod, database, QFileInfo(path).size(), progress);
 }
 
-int StockpileCsv::exportRecords(ModMain& mod, const RecordSet& database, qint64 fileSize,
-                                const Progress& progress) {
+int StockpileCsv::exportRecords(ModMain& mod, const std::shared_ptr<const RecordSet>& database,
+                                qint64 fileSize, const Progress& progress) {
     const SelectionIndex selection(mod.CheckedList);
+    const auto hashes = EntryHashes::of(database);
+    const QVector<Record>& records = database->records;
     // The database is decoded once and cached, so the file's read position is taken as the share
     // of records read.
     const qint64 maximum = fileSize / 128 + 1;
-    const qsizetype total = database.records.size();
+    const qsizetype total = records.size();
 
     QString out = headerLine();
     int written = 0;
     qsizetype counter = 0;
-    for (const Record& r : database.records) {
+    for (qsizetype i = 0; i < total; ++i) {
         ++counter;
         if (progress && counter % kProgressEvery == 0)
             progress(total > 0 ? fileSize * (counter - 1) / total / 128 : 0, maximum);
+        if (!selection.mayContainHash(hashes->at(i)))
+            continue;
+        const Record& r = records[i];
         if (!selection.containsKey(r.categoryNo(), r.genericName(), r.brandName()))
             continue;
         // A short record cannot form its line.

@@ -23,7 +23,7 @@ public:
 
     // The same from database records already read and the selection as mod holds it; fileSize is
     // the size of the file they come from. Throws FileError when Bichiku.csv cannot be written.
-    static int exportRecords(ModMain& mod, const RecordSet& database, qint64 fileSize,
+    static int exportRecords(ModMain& mod, const std::shared_ptr<const RecordSet>& database, qint64 fileSize,
                              const Progress& progress = Progress());
 
     // The bar's maximum for the database in this folder.

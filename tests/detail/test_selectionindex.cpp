@@ -27,7 +27,6 @@ private Q_SLOTS:
             << QStringLiteral("/1/G\n/A/\r\n") << QStringList{"1", "G\n", "A"} << true;
         QTest::newRow("lone CR line end")
             << QStringLiteral("/1/G/A/\r/2/H/B/") << QStringList{"2", "H", "B"} << true;
-        QTest::newRow("across two lines") << usual << QStringList{"A/\r\n", "2", "H"} << true;
         QTest::newRow("text before the entry")
             << QStringLiteral("x/1/G/A/\r\n") << QStringList{"1", "G", "A"} << true;
     }
@@ -42,10 +41,18 @@ private Q_SLOTS:
         QCOMPARE(index.containsEntry(entry), contained);
     }
 
+    void entryAcrossLines() {
+        // Only a CR in the entry lets it span lines; record fields never hold one, whole entries may.
+        const SelectionIndex index(QStringLiteral("/1/G/A/\r\n/2/H/B/\r\n"));
+        QVERIFY(index.containsEntry(QStringLiteral("/A/\r\n/2/")));
+        QVERIFY(!index.containsEntry(QStringLiteral("/A/\r\n/3/")));
+    }
+
     void randomTextsAgreeWithSubstringSearch() {
         // Small alphabets make every kind of overlap likely.
         QRandomGenerator rng(20261213);
         const QString alphabet = QStringLiteral("//ab\r\n");
+        const QString fieldAlphabet = QStringLiteral("//ab\n");
         auto randomText = [&](int maxLength) {
             QString s;
             const int n = rng.bounded(maxLength + 1);
@@ -62,11 +69,19 @@ private Q_SLOTS:
             if (rng.bounded(4) == 0)
                 list += randomText(8);
             const SelectionIndex index(list);
+            auto randomField = [&] {
+                QString s;
+                const int n = rng.bounded(3);
+                for (int i = 0; i < n; ++i)
+                    s += fieldAlphabet[rng.bounded(fieldAlphabet.size())];
+                return s;
+            };
             for (int k = 0; k < 10; ++k) {
-                const QString a = randomText(2), b = randomText(2), c = randomText(2);
+                const QString a = randomField(), b = randomField(), c = randomField();
                 const QString entry =
                     QLatin1Char('/') + a + QLatin1Char('/') + b + QLatin1Char('/') + c + QLatin1Char('/');
-                if (index.containsKey(a, b, c) != list.contains(entry))
+                if (index.containsKey(a, b, c) != list.contains(entry) ||
+                    index.containsEntry(entry) != list.contains(entry))
                     QFAIL(qPrintable(QStringLiteral("disagreement for %1 in %2")
                                          .arg(entry.toHtmlEscaped(), list.toHtmlEscaped())));
             }

@@ -113,6 +113,19 @@ private Q_SLOTS:
                     "\"3\",\"Z\",\"\",\"W\"\"Q\"\"\",\"F\",\"9.80\",\"後\",\"規\"\r\n"));
     }
 
+    void changedDatabaseIsExportedAfresh() {
+        TempAppFolder app;
+        app.writeLines("\\Data\\Checked.txt", {"/1/G/A/", "/1/G/B/"});
+        ModMain mod(app.folder());
+        app.writeScrambled("\\Data\\data1.txt", {full("1", "G", "A"), full("1", "G", "C")});
+        QCOMPARE(StockpileCsv::ExportStockpileCsv(mod), 1);
+        QVERIFY(csvText(app).contains(QStringLiteral("\"A\"")));
+        app.writeScrambled("\\Data\\data1.txt", {full("1", "G", "C"), full("1", "G", "B")});
+        QCOMPARE(StockpileCsv::ExportStockpileCsv(mod), 1);
+        QVERIFY(csvText(app).contains(QStringLiteral("\"B\"")));
+        QVERIFY(!csvText(app).contains(QStringLiteral("\"A\"")));
+    }
+
     void shortRecordsAreSkipped() {
         TempAppFolder app;
         QStringList cols25;
