@@ -246,7 +246,9 @@ private Q_SLOTS:
         openGroup("112", kGroup, [&](frmDetail* d) {
             QVERIFY(pageReady(d));
             QCOMPARE(pageTicks(d), (QList<bool>{true, false, false}));
-            d->lstGrepList->setCurrentRow(2); // 散
+            // A click on 散, as the user picks it.
+            QTest::mouseClick(d->lstGrepList->viewport(), Qt::LeftButton, {},
+                              d->lstGrepList->visualItemRect(d->lstGrepList->item(2)).center());
             QVERIFY(pageReady(d));
             QCOMPARE(d->context().mod().DetailRowCount, 1);
             QVERIFY(d->webMain->documentText().contains(QStringLiteral("name=\"112/アスピリン/P1\"")));
@@ -264,6 +266,34 @@ private Q_SLOTS:
             d->lstGrepList->setCurrentRow(0);
             QVERIFY(pageReady(d));
             QCOMPARE(pageTicks(d), (QList<bool>{true, true, false}));
+        });
+    }
+
+    void pickDuringTheOpeningRenderIsIgnored() {
+        openGroup("112", kGroup, [&](frmDetail* d) {
+            QStringList pages;
+            connect(d->webMain, &HtmlView::loadFinished, d, [&] {
+                if (d->webMain->currentUrl().contains(QLatin1String("/page")))
+                    pages.append(d->webMain->currentUrl());
+            });
+            // Runs in the rendering's yield, while the list holds only 全て.
+            int picks = 0;
+            QTimer probe;
+            probe.setInterval(0);
+            connect(&probe, &QTimer::timeout, d, [&] {
+                if (!d->context().mod().FilterListReady && d->lstGrepList->count() == 1 &&
+                    d->lstGrepList->currentRow() != 0) {
+                    d->lstGrepList->setCurrentRow(0);
+                    ++picks;
+                }
+            });
+            probe.start();
+            QVERIFY(pageReady(d));
+            probe.stop();
+            QTest::qWait(200);
+            QVERIFY(picks >= 1);
+            QCOMPARE(pages.size(), 1);
+            QCOMPARE(items(d->lstGrepList), (QStringList{"全て", "錠", "散"}));
         });
     }
 
