@@ -237,10 +237,14 @@ void frmDetail::RenderDetailPage() {
         lblKyodouPDF->clear();
         lblButsuriPDF->clear();
         setHeaderControlsVisible(true);
+        // The database comes only from the update; the selection file is the user's own.
+        const bool database = e.path().endsWith(QLatin1String("data1.txt"), Qt::CaseInsensitive);
         MessageBoxes::error(this, QStringLiteral("エラー"),
-                            QStringLiteral("データファイルを読み込めませんでした。\n%1\n\n"
-                                           "メインメニューの「データ更新」でデータを更新してください。")
-                                .arg(shownPath(e)));
+                            database
+                                ? QStringLiteral("データファイルを読み込めませんでした。\n%1\n\n"
+                                                 "メインメニューからデータの更新を行ってください。")
+                                      .arg(shownPath(e))
+                                : QStringLiteral("ファイルを読み込めませんでした。\n%1").arg(shownPath(e)));
         return;
     }
 

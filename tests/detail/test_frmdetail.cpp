@@ -422,7 +422,7 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitFor([] { return !MessageBoxes::shown().isEmpty(); }, 20000));
             QCOMPARE(MessageBoxes::last().icon, QMessageBox::Critical);
             QVERIFY(MessageBoxes::last().text.contains(QStringLiteral("data1.txt")));
-            QVERIFY(MessageBoxes::last().text.contains(QStringLiteral("データを更新")));
+            QVERIFY(MessageBoxes::last().text.contains(QStringLiteral("データの更新")));
             QVERIFY(d->webMain->isVisible());
             QCOMPARE(d->context().mod().DetailRowCount, 0);
             QTest::qWait(300);
