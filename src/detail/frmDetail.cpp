@@ -341,7 +341,7 @@ void frmDetail::lblMORegist_Click() {
     MessageBoxes::information(this, title, QStringLiteral("備蓄一覧を更新しました."));
 }
 
-bool frmDetail::ExportStockpileCsv() {
+void frmDetail::ExportStockpileCsv() {
     ModMain& mod = context().mod();
     const QPointer<frmDetail> self(this);
     setStatusText(kRegistering);
@@ -373,13 +373,12 @@ bool frmDetail::ExportStockpileCsv() {
                           .arg(shownPath(e));
     }
     if (!self)
-        return problem.isEmpty();
+        return;
     prgStatus->hide();
     webMain->show();
     setStatusText(kSearching);
     if (!problem.isEmpty())
         MessageBoxes::exclamation(this, QStringLiteral("備蓄一覧更新"), problem);
-    return problem.isEmpty();
 }
 
 void frmDetail::setStatusText(const QString& text) {

@@ -62,9 +62,9 @@ private:
     void lblMOMenu_Click();
     void lblMOPrint_Click();
     void lblMORegist_Click();
-    // Rewrites Bichiku.csv with "登録中..." and the progress bar in place of the table. False
-    // when the file could not be written (the user has been told).
-    bool ExportStockpileCsv();
+    // Rewrites Bichiku.csv with "登録中..." and the progress bar in place of the table; says so
+    // when the file cannot be written.
+    void ExportStockpileCsv();
     void setStatusText(const QString& text);
     void setHeaderControlsVisible(bool visible);
 
