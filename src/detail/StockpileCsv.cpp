@@ -1,7 +1,7 @@
 #include "detail/StockpileCsv.h"
 
 #include "detail/EntryHashes.h"
-#include "detail/SelectionIndex.h"
+#include "stockpile/SelectionIndex.h"
 #include "store/AnsiCodec.h"
 #include "store/AtomicFile.h"
 #include "store/FileError.h"
@@ -82,7 +82,7 @@ int StockpileCsv::ExportStockpileCsv(ModMain& mod, const Progress& progress) {
 int StockpileCsv::exportRecords(ModMain& mod, const std::shared_ptr<const RecordSet>& database,
                                 qint64 fileSize, const Progress& progress) {
     const SelectionIndex selection(mod.CheckedList);
-    const auto hashes = EntryHashes::of(database);
+    const auto keys = EntryHashes::of(database);
     const QVector<Record>& records = database->records;
     // The database is decoded once and cached, so the file's read position is taken as the share
     // of records read.
@@ -96,10 +96,10 @@ int StockpileCsv::exportRecords(ModMain& mod, const std::shared_ptr<const Record
         ++counter;
         if (progress && counter % kProgressEvery == 0)
             progress(total > 0 ? fileSize * (counter - 1) / total / 128 : 0, maximum);
-        if (!selection.mayContainHash(hashes->at(i)))
+        if (keys->shaped[i] && !selection.mayContainShaped(keys->hashes[i]))
             continue;
         const Record& r = records[i];
-        if (!selection.containsKey(r.categoryNo(), r.genericName(), r.brandName()))
+        if (!selection.contains(r.selectionEntry(), keys->hashes[i]))
             continue;
         // A short record cannot form its line.
         if (r.columnCount() < 25)

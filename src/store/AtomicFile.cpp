@@ -6,9 +6,7 @@
 
 void AtomicFile::write(const QString& path, const QByteArray& content) {
     QSaveFile file(path);
-    // Unbuffered: a buffered QSaveFile loses the error of a short write at commit (a full disk
-    // would otherwise replace the file with a truncated one); unbuffered, write() reports it.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    if (!file.open(QIODevice::WriteOnly))
         throw FileError(FileError::Kind::Unwritable, path, file.errorString());
     // A buffered write fails only when flushed, and commit() would rename the torn file over the
     // old one regardless: flush first and check.
