@@ -4,6 +4,7 @@
 #include "shell/MessageBoxes.h"
 #include "shell/frmMain.h"
 #include "store/FileError.h"
+#include "update/UpdateJournal.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,6 +23,9 @@ bool Startup::run(AppContext& context) {
         refuse(QStringLiteral("データフォルダが見つかりません。"), dataDir);
         return false;
     }
+    // An update that a crash interrupted after its point of no return is completed before
+    // anything reads the data; one interrupted before it leaves the previous data as it was.
+    UpdateJournal::recover(context.folder());
     frmMain* menu = context.mainWindow();
     try {
         menu->load();

@@ -1,12 +1,40 @@
 #pragma once
 
+#include "update/UpdateProcedure.h"
+
 #include <QDialog>
+#include <QTimer>
 
 class AppContext;
+class QLabel;
+class QProgressBar;
 
-// Placeholder until the online update lands.
+// The small modal window of the online update: the step text, a progress bar, and a one-shot
+// timer that starts the procedure once the window is on screen. Closing it while the update runs
+// asks first and then stops the update, keeping the previous data.
 class frmUpdate : public QDialog {
     Q_OBJECT
 public:
     frmUpdate(AppContext& context, QWidget* parent = nullptr);
+
+    QLabel* lblStatus = nullptr;
+    QProgressBar* prgStatus = nullptr;
+    QTimer Timer1;
+
+    UpdateProcedure& procedure() { return m_procedure; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    void Timer1_Timer();
+    void setProgress(qint64 value, qint64 maximum);
+    void procedureFinished(UpdateProcedure::Outcome outcome, const QString& message);
+    // True when the window may close now.
+    bool askToStop();
+
+    UpdateProcedure m_procedure;
+    bool m_done = false;
+    bool m_stopping = false;
 };

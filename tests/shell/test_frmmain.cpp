@@ -10,9 +10,11 @@
 #include "store/FileError.h"
 #include "support/GuiTest.h"
 #include "support/TempAppFolder.h"
+#include "update/UpdateJournal.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <memory>
 
 namespace {
@@ -74,6 +76,30 @@ private Q_SLOTS:
         QCOMPARE(menu->webMain->runScript(QStringLiteral("document.title")).toString(),
                  QStringLiteral("お知らせ"));
         QVERIFY(MessageBoxes::shown().isEmpty());
+    }
+
+    // An update interrupted after its point of no return is finished before the menu reads anything.
+    void startUpCompletesAnInterruptedUpdate() {
+        Program p;
+        p.app.writeBytes(QStringLiteral("\\Data\\data2.txt"), "old data2");
+        p.app.writeBytes(QStringLiteral("\\HTML\\Topic.html"), "<html><head><title>old</title></head></html>");
+        UpdateJournal journal(p.app.folder());
+        journal.begin();
+        const QByteArray newTopic = "<html><head><title>new</title></head></html>";
+        for (const auto& [name, bytes] : {std::pair<const char*, QByteArray>{"data2.txt", "new data2"},
+                                          std::pair<const char*, QByteArray>{"topic.html", newTopic}}) {
+            QFile f(journal.stagedPath(QLatin1String(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        journal.writeJournal({{QStringLiteral("data2.txt"), p.app.path(QStringLiteral("\\Data\\data2.txt")), false},
+                              {QStringLiteral("topic.html"), p.app.path(QStringLiteral("\\HTML\\Topic.html")), false}});
+        frmMain* menu = p.start();
+        QVERIFY(menu);
+        QCOMPARE(p.app.readBytes(QStringLiteral("\\Data\\data2.txt")), QByteArray("new data2"));
+        QVERIFY(!QFileInfo::exists(journal.stagingDir()));
+        QVERIFY(menu->webMain->waitForLoad());
+        QCOMPARE(menu->webMain->runScript(QStringLiteral("document.title")).toString(), QStringLiteral("new"));
     }
 
     void missingStartFileIsNamedAndStopsTheStart_data() {

@@ -1,0 +1,133 @@
+#include "LoopbackServer.h"
+#include "UpdateFixture.h"
+
+#include "store/IndexBuilder.h"
+#include "update/UpdateProcedure.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <benchmark/benchmark.h>
+#include <ctime>
+#include <memory>
+
+namespace {
+
+constexpr int kRecords = 20000;
+constexpr int kDocuments = 20;
+
+// The server of every run: 20,000 records, and documents missing locally.
+LoopbackServer& server() {
+    static std::unique_ptr<LoopbackServer> s;
+    if (!s) {
+        s = std::make_unique<LoopbackServer>();
+        s->listen();
+        UpdateFixture::Tree tree = UpdateFixture::sampleTree(QStringLiteral("200908/"));
+        tree.database = UpdateFixture::generatedDatabase(kRecords, 20250716u);
+        tree.updateList.clear();
+        tree.documents.clear();
+        for (int i = 0; i < kDocuments; ++i) {
+            const QString path = QStringLiteral("200908/pdf/doc%1.pdf").arg(i);
+            tree.updateList += path.toLatin1() + "\t2024/05/01 10:00:00\r\n";
+            tree.documents.insert(path, QByteArray(256 * 1024, char('A' + i % 26)));
+        }
+        UpdateFixture::serve(*s, QStringLiteral("200908/"), tree);
+    }
+    return *s;
+}
+
+// CPU time of the thread that runs the update (the machine is shared; wall time alone is noisy).
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// One whole update; the time of each step (0 = preparing, 10 includes replacing the files).
+void runUpdate(benchmark::State& state, UpdateProcedure::OrderFunction order) {
+    LoopbackServer& s = server();
+    double stepMs[UpdateProcedure::kSteps + 1] = {};
+    double stepCpuMs[UpdateProcedure::kSteps + 1] = {};
+    double totalMs = 0;
+    double totalCpuMs = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto app = std::make_unique<TempAppFolder>();
+        UpdateFixture::setUpdateServer(*app, s.baseUrl());
+        UpdateProcedure procedure(app->folder(), false);
+        procedure.setOrderFunction(order);
+        QElapsedTimer clock;
+        qint64 last = 0;
+        double cpuStart = 0;
+        double lastCpu = 0;
+        int current = 0;
+        QObject::connect(&procedure, &UpdateProcedure::stepStarted, [&](int step) {
+            const qint64 now = clock.nsecsElapsed();
+            const double cpu = threadCpuMs();
+            stepMs[current] += (now - last) / 1e6;
+            stepCpuMs[current] += cpu - lastCpu;
+            last = now;
+            lastCpu = cpu;
+            current = step;
+        });
+        state.ResumeTiming();
+        clock.start();
+        cpuStart = lastCpu = threadCpuMs();
+        const auto result = UpdateFixture::run(procedure, 3600 * 1000);
+        const qint64 end = clock.nsecsElapsed();
+        const double endCpu = threadCpuMs();
+        state.PauseTiming();
+        stepMs[current] += (end - last) / 1e6;
+        stepCpuMs[current] += endCpu - lastCpu;
+        totalMs += end / 1e6;
+        totalCpuMs += endCpu - cpuStart;
+        ++runs;
+        if (result.outcome != UpdateProcedure::Outcome::Completed) {
+            state.SkipWithError(result.message.toStdString().c_str());
+            break;
+        }
+        app.reset();
+        state.ResumeTiming();
+    }
+    if (runs == 0)
+        return;
+    double rebuild = 0;
+    double rebuildCpu = 0;
+    double ordering = 0;
+    for (int step = 2; step <= 8; ++step) {
+        rebuild += stepMs[step];
+        rebuildCpu += stepCpuMs[step];
+    }
+    for (int step : {3, 5, 7})
+        ordering += stepCpuMs[step];
+    state.counters["total_ms"] = totalMs / runs;
+    state.counters["total_cpu_ms"] = totalCpuMs / runs;
+    state.counters["rebuild_ms"] = rebuild / runs;
+    state.counters["rebuild_cpu_ms"] = rebuildCpu / runs;
+    state.counters["ordering_cpu_ms"] = ordering / runs;
+    for (int step = 0; step <= UpdateProcedure::kSteps; ++step) {
+        state.counters["step" + std::to_string(step) + "_pct"] = 100.0 * stepMs[step] / totalMs;
+        state.counters["step" + std::to_string(step) + "_cpu_ms"] = stepCpuMs[step] / runs;
+    }
+}
+
+void BM_FullUpdate(benchmark::State& state) {
+    runUpdate(state, &IndexBuilder::order);
+}
+// The historic exchange ordering: quadratic, so measured once.
+void BM_FullUpdateLiteralOrdering(benchmark::State& state) {
+    runUpdate(state, &IndexBuilder::orderLiteral);
+}
+
+} // namespace
+
+BENCHMARK(BM_FullUpdate)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FullUpdateLiteralOrdering)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTcpServer>
+
+class QTcpSocket;
+
+// A small HTTP/1.1 server on 127.0.0.1 that plays the update server: it serves a tree of files
+// below /bookdata/tansy/ and can misbehave on purpose (error status, broken or silent answers,
+// dying in the middle of a body). Runs on the caller's event loop.
+class LoopbackServer : public QObject {
+    Q_OBJECT
+public:
+    enum class Behaviour {
+        Normal,
+        Truncate, // announce more bytes than are sent, then close
+        Die,      // send half the body, then drop every connection and stop listening
+        Silent,   // accept and never answer
+        Slow,     // send the body in small pieces over time
+    };
+    struct Response {
+        int status = 200;
+        QByteArray body;
+        Behaviour behaviour = Behaviour::Normal;
+        bool sendLength = true;
+        QByteArray contentType = "application/octet-stream";
+        QByteArray extraHeaders; // whole lines, each ended by CR LF
+    };
+
+    LoopbackServer();
+    ~LoopbackServer() override;
+
+    bool listen();
+    quint16 port() const { return m_server.serverPort(); }
+    // "http://127.0.0.1:<port>/bookdata/tansy/"
+    QString baseUrl() const;
+    // A port on which nothing listens.
+    static quint16 closedPort();
+
+    // target: relative to /bookdata/tansy/, with "?query" for the list ("update.cgi?v=...").
+    void setFile(const QString& target, const QByteArray& body);
+    void setResponse(const QString& target, const Response& response);
+    void remove(const QString& target);
+    // Every target asked for, in order (path decoded, relative to /bookdata/tansy/).
+    const QStringList& requests() const { return m_requests; }
+    void clearRequests() { m_requests.clear(); }
+    // Drops every connection and stops listening.
+    void stop();
+
+private:
+    void onNewConnection();
+    void onReadyRead(QTcpSocket* socket);
+    void answer(QTcpSocket* socket, const QString& target);
+
+    QTcpServer m_server;
+    QHash<QString, Response> m_files;
+    QStringList m_requests;
+    QList<QPointer<QTcpSocket>> m_sockets;
+};

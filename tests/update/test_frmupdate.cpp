@@ -1,0 +1,153 @@
+#include "LoopbackServer.h"
+#include "UpdateFixture.h"
+
+#include "shell/AppContext.h"
+#include "shell/HtmlView.h"
+#include "shell/MessageBoxes.h"
+#include "shell/frmMain.h"
+#include "support/GuiTest.h"
+#include "update/UpdateJournal.h"
+#include "update/frmUpdate.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+
+namespace {
+
+QString newsText(HtmlView* view) {
+    return view->runScript(QStringLiteral("var e = document.getElementById('news'); e ? e.textContent : ''"))
+        .toString();
+}
+
+} // namespace
+
+class TestFrmUpdate : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { MessageBoxes::clear(); }
+
+    // The main menu's update entry: asked, run against the server, completed, news page reread.
+    void menuUpdateReloadsNewsPage() {
+        TempAppFolder app;
+        UpdateFixture::writePreviousData(app);
+        LoopbackServer server;
+        QVERIFY(server.listen());
+        const UpdateFixture::Tree tree = UpdateFixture::sampleTree(QStringLiteral("testdir/"));
+        UpdateFixture::serve(server, QStringLiteral("200908/"),
+                             UpdateFixture::sampleTree(QStringLiteral("200908/")));
+        UpdateFixture::serve(server, QStringLiteral("testdir/"), tree);
+        UpdateFixture::setUpdateServer(app, server.baseUrl());
+
+        AppContext context(app.folder());
+        frmMain* menu = context.mainWindow();
+        menu->load();
+        menu->show();
+        QVERIFY(menu->webMain->waitForLoad());
+        QTRY_COMPARE(newsText(menu->webMain), QStringLiteral("以前のお知らせ"));
+
+        MessageBoxes::queueAnswer(QMessageBox::Yes);
+        menu->lblMOUpdate_Click();
+
+        const auto shown = MessageBoxes::shown();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[0].title, QStringLiteral("更新の確認"));
+        QCOMPARE(shown[1].title, QStringLiteral("完了"));
+        QCOMPARE(shown[1].text, QStringLiteral("完了しました."));
+        QCOMPARE(shown[1].icon, QMessageBox::Information);
+        // the start-up turns operation-check mode on: the test directory was read
+        QCOMPARE(app.readBytes(QStringLiteral("\\HTML\\Topic.html")), tree.topic);
+        QTRY_COMPARE_WITH_TIMEOUT(newsText(menu->webMain), QStringLiteral("testdir の新しいお知らせ"), 15000);
+    }
+
+    void decliningChangesNothing() {
+        TempAppFolder app;
+        UpdateFixture::writePreviousData(app);
+        LoopbackServer server;
+        QVERIFY(server.listen());
+        UpdateFixture::serve(server, QStringLiteral("testdir/"),
+                             UpdateFixture::sampleTree(QStringLiteral("testdir/")));
+        UpdateFixture::setUpdateServer(app, server.baseUrl());
+        const auto before = UpdateFixture::snapshot(app);
+        AppContext context(app.folder());
+        frmMain* menu = context.mainWindow();
+        menu->load();
+        MessageBoxes::queueAnswer(QMessageBox::No);
+        menu->lblMOUpdate_Click();
+        QCOMPARE(MessageBoxes::shown().size(), 1);
+        QCOMPARE(server.requests(), QStringList());
+        QCOMPARE(UpdateFixture::snapshot(app), before);
+    }
+
+    // The window: its texts and timer, a progress bar that moves by bytes while the window keeps
+    // handling events, and a close that asks, then stops the update and keeps the previous data.
+    void windowShowsProgressAndAsksBeforeClosing() {
+        TempAppFolder app;
+        UpdateFixture::writePreviousData(app);
+        LoopbackServer server;
+        QVERIFY(server.listen());
+        UpdateFixture::Tree tree = UpdateFixture::sampleTree(QStringLiteral("200908/"));
+        tree.database = UpdateFixture::generatedDatabase(2000, 3);
+        UpdateFixture::serve(server, QStringLiteral("200908/"), tree);
+        LoopbackServer::Response slow;
+        slow.body = UpdateFixture::databaseBytes(tree.database);
+        slow.behaviour = LoopbackServer::Behaviour::Slow;
+        server.setResponse(QStringLiteral("200908/data1.txt"), slow);
+        UpdateFixture::setUpdateServer(app, server.baseUrl());
+        const auto before = UpdateFixture::snapshot(app);
+
+        AppContext context(app.folder());
+        frmUpdate window(context, nullptr);
+        QCOMPARE(window.windowTitle(), QStringLiteral("データアップデート"));
+        QCOMPARE(window.lblStatus->text(), QStringLiteral("STEP 0/10 : アップデートの準備をしています..."));
+        QVERIFY(window.Timer1.isActive());
+        QCOMPARE(window.Timer1.interval(), 500);
+        QVERIFY(window.width() > 3 * window.height());
+        window.show();
+
+        QTRY_COMPARE(window.lblStatus->text(),
+                     QStringLiteral("STEP 1/10 : データをダウンロードしています..."));
+        QTRY_VERIFY(window.prgStatus->maximum() == slow.body.size() && window.prgStatus->value() > 0);
+        QVERIFY(window.prgStatus->value() < slow.body.size());
+
+        MessageBoxes::queueAnswer(QMessageBox::No);
+        window.close();
+        QVERIFY(window.isVisible());
+        QVERIFY(window.procedure().running());
+        QCOMPARE(MessageBoxes::last().title, QStringLiteral("中止の確認"));
+
+        MessageBoxes::queueAnswer(QMessageBox::Yes);
+        window.close();
+        QTRY_VERIFY(!window.isVisible());
+        QCOMPARE(MessageBoxes::last().title, QStringLiteral("中止"));
+        QVERIFY(MessageBoxes::last().text.contains(QStringLiteral("以前のデータをそのまま使用します。")));
+        QCOMPARE(UpdateFixture::snapshot(app), before);
+    }
+
+    void failureIsShownAndWindowCloses() {
+        TempAppFolder app;
+        UpdateFixture::writePreviousData(app);
+        LoopbackServer server;
+        QVERIFY(server.listen());
+        UpdateFixture::serve(server, QStringLiteral("200908/"),
+                             UpdateFixture::sampleTree(QStringLiteral("200908/")));
+        server.remove(QStringLiteral("200908/data2.txt"));
+        UpdateFixture::setUpdateServer(app, server.baseUrl());
+        const auto before = UpdateFixture::snapshot(app);
+
+        AppContext context(app.folder());
+        frmUpdate window(context, nullptr);
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 20000);
+        QCOMPARE(window.result(), int(QDialog::Rejected));
+        const auto last = MessageBoxes::last();
+        QCOMPARE(last.icon, QMessageBox::Critical);
+        QVERIFY(last.text.contains(QStringLiteral("data2.txt")));
+        QVERIFY(last.text.contains(QStringLiteral("HTTP 404")));
+        QVERIFY(last.text.contains(QStringLiteral("以前のデータをそのまま使用します。")));
+        QCOMPARE(UpdateFixture::snapshot(app), before);
+    }
+};
+
+TANSY_GUI_TEST_MAIN(TestFrmUpdate)
+#include "test_frmupdate.moc"
