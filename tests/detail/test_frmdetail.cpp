@@ -120,6 +120,11 @@ class TestFrmDetail : public QObject {
     }
 
 private Q_SLOTS:
+    void initTestCase() {
+        // No printer dialog may block a test: the user cancels it.
+        frmPrint::setPrintDialogHook([](QPrinter&, QWidget*) { return false; });
+    }
+
     void init() {
         m_app = std::make_unique<TempAppFolder>();
         auto full = [](const QString& form, const QString& brand, const QString& maker) {
