@@ -26,11 +26,14 @@ public:
     static void orderLiteral(QVector<int>& perm, const QStringList& keys);
 
     struct Result {
-        QVector<QByteArray> encoded; // scrambled line i, without line end
+        QVector<QByteArray> encoded;         // scrambled line i, without line end
         QVector<int> orderO, orderN, orderH; // line numbers 1..n in each index's order
     };
     // Throws FileError (Malformed, with the line) when a line has fewer than 37 columns.
     static Result build(const QStringList& plainLines, const QString& sourceName = QString());
+    // Same with the scrambling key of each line chosen by the caller (reproducible output).
+    static Result build(const QStringList& plainLines, const QString& sourceName,
+                        const std::function<quint8(qsizetype line)>& keyOfLine);
 
     // Writes data1.txt, data1o.txt, data1n.txt and data1h.txt into dataDir, each atomically.
     // Throws FileError.

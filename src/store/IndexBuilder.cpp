@@ -1,0 +1,332 @@
+#include "store/IndexBuilder.h"
+
+#include "store/AnsiCodec.h"
+#include "store/AtomicFile.h"
+#include "store/FileError.h"
+#include "store/LineCodec.h"
+#include "store/Record.h"
+
+#include <QDir>
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+namespace {
+
+constexpr qsizetype kColumns = 37;
+
+// Plain UTF-16 code-unit order, a proper prefix first; no locale, no case folding.
+inline int ordinalCompare(const QString& a, const QString& b) {
+    const char16_t* pa = reinterpret_cast<const char16_t*>(a.constData());
+    const char16_t* pb = reinterpret_cast<const char16_t*>(b.constData());
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i)
+        if (pa[i] != pb[i])
+            return pa[i] < pb[i] ? -1 : 1;
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+// A sequence with O(log m) rotation and append: an implicit treap over the members of one key
+// group. Only groups large enough for plain vector rotation to hurt use it.
+class RotatingSequence {
+public:
+    explicit RotatingSequence(qsizetype capacity) {
+        m_value.reserve(capacity + 1);
+        m_left.reserve(capacity + 1);
+        m_right.reserve(capacity + 1);
+        m_size.reserve(capacity + 1);
+        m_prio.reserve(capacity + 1);
+        // node 0 is the empty tree
+        m_value.push_back(0);
+        m_left.push_back(0);
+        m_right.push_back(0);
+        m_size.push_back(0);
+        m_prio.push_back(0);
+    }
+
+    qsizetype size() const { return m_size[m_root]; }
+
+    void append(int value) {
+        const int node = static_cast<int>(m_value.size());
+        m_value.push_back(value);
+        m_left.push_back(0);
+        m_right.push_back(0);
+        m_size.push_back(1);
+        m_seed = m_seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        m_prio.push_back(static_cast<quint32>(m_seed >> 33) | 1u);
+        m_root = merge(m_root, node);
+    }
+
+    void rotateLeft(qsizetype k) {
+        const qsizetype n = size();
+        if (n <= 1)
+            return;
+        k %= n;
+        if (k == 0)
+            return;
+        int a = 0, b = 0;
+        split(m_root, static_cast<int>(k), a, b);
+        m_root = merge(b, a);
+    }
+
+    template <typename F> void forEach(F&& f) const {
+        std::vector<int> stack;
+        int node = m_root;
+        while (node != 0 || !stack.empty()) {
+            while (node != 0) {
+                stack.push_back(node);
+                node = m_left[node];
+            }
+            node = stack.back();
+            stack.pop_back();
+            f(m_value[node]);
+            node = m_right[node];
+        }
+    }
+
+private:
+    void update(int t) { m_size[t] = 1 + m_size[m_left[t]] + m_size[m_right[t]]; }
+
+    int merge(int a, int b) {
+        if (a == 0)
+            return b;
+        if (b == 0)
+            return a;
+        if (m_prio[a] > m_prio[b]) {
+            m_right[a] = merge(m_right[a], b);
+            update(a);
+            return a;
+        }
+        m_left[b] = merge(a, m_left[b]);
+        update(b);
+        return b;
+    }
+
+    // First k elements into a, the rest into b.
+    void split(int t, int k, int& a, int& b) {
+        if (t == 0) {
+            a = b = 0;
+            return;
+        }
+        if (m_size[m_left[t]] < k) {
+            split(m_right[t], k - m_size[m_left[t]] - 1, m_right[t], b);
+            update(t);
+            a = t;
+        } else {
+            split(m_left[t], k, a, m_left[t]);
+            update(t);
+            b = t;
+        }
+    }
+
+    std::vector<int> m_value, m_left, m_right, m_size;
+    std::vector<quint32> m_prio;
+    int m_root = 0;
+    quint64 m_seed = 0x9E3779B97F4A7C15ULL;
+};
+
+// Below this group size a vector with std::rotate is faster than the treap.
+constexpr qsizetype kSmallGroup = 64;
+
+} // namespace
+
+IndexBuilder::Keys IndexBuilder::keysOf(const QStringList& plainLines) {
+    Keys keys;
+    keys.o.reserve(plainLines.size());
+    keys.n.reserve(plainLines.size());
+    keys.h.reserve(plainLines.size());
+    for (const QString& line : plainLines) {
+        const Record r(line);
+        QString o;
+        o.reserve(r.genericNameKana().size() + r.categoryNo().size());
+        o += r.genericNameKana();
+        o += r.categoryNo();
+        QString n;
+        n.reserve(r.newGenericNameKana().size() + r.genericNameKana().size());
+        n += r.newGenericNameKana();
+        n += r.genericNameKana();
+        keys.o.append(std::move(o));
+        keys.n.append(std::move(n));
+        keys.h.append(r.brandSortKey().toString());
+    }
+    return keys;
+}
+
+void IndexBuilder::orderLiteral(QVector<int>& perm, const QStringList& keys) {
+    const qsizetype n = perm.size() - 1;
+    int* p = perm.data();
+    for (qsizetype a = 1; a <= n; ++a)
+        for (qsizetype b = a + 1; b <= n; ++b)
+            if (ordinalCompare(keys[p[a]], keys[p[b]]) > 0)
+                std::swap(p[a], p[b]);
+}
+
+// The exchange rule leaves every key group in a position-dependent order that only depends on how
+// many smaller-keyed records stand before each member. Members with c smaller-keyed records before
+// them form block B_c (contiguous in current order, since c only grows along it); starting from
+// R = B_0, each step i = 1..t (t = all smaller-keyed records) rotates R left by one and appends B_i.
+void IndexBuilder::order(QVector<int>& perm, const QStringList& keys) {
+    const qsizetype n = perm.size() - 1;
+    if (n <= 1)
+        return;
+
+    // Ranks of the keys of the records taking part; equal keys share a rank.
+    std::vector<int> byKey(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i)
+        byKey[static_cast<size_t>(i)] = perm[i + 1];
+    std::sort(byKey.begin(), byKey.end(), [&](int x, int y) {
+        const int c = ordinalCompare(keys[x], keys[y]);
+        return c != 0 ? c < 0 : x < y;
+    });
+    // rank by line number; lines are perm values, which may exceed n when perm is a subset
+    const int maxLine = *std::max_element(byKey.begin(), byKey.end());
+    std::vector<int> rankOf(static_cast<size_t>(maxLine) + 1, 0);
+    std::vector<int> groupStart; // first sorted position of each rank = records with smaller keys
+    int rank = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        const int line = byKey[static_cast<size_t>(i)];
+        if (i == 0 || ordinalCompare(keys[byKey[static_cast<size_t>(i - 1)]], keys[line]) != 0) {
+            ++rank;
+            groupStart.push_back(static_cast<int>(i));
+        }
+        rankOf[static_cast<size_t>(line)] = rank;
+    }
+    const int ranks = rank + 1;
+    groupStart.push_back(static_cast<int>(n));
+    if (ranks == n) {
+        // all keys distinct: the order is the sorted one
+        for (qsizetype i = 0; i < n; ++i)
+            perm[i + 1] = byKey[static_cast<size_t>(i)];
+        return;
+    }
+
+    // For each record in current order: the number of smaller-keyed records before it (Fenwick
+    // tree over ranks); bucket the records by rank, keeping current order.
+    std::vector<int> fenwick(static_cast<size_t>(ranks) + 1, 0);
+    std::vector<int> fill(groupStart.begin(), groupStart.end() - 1);
+    std::vector<int> member(static_cast<size_t>(n)), smallerBefore(static_cast<size_t>(n));
+    for (qsizetype p = 1; p <= n; ++p) {
+        const int line = perm[p];
+        const int r = rankOf[static_cast<size_t>(line)];
+        int count = 0;
+        for (int i = r; i > 0; i -= i & -i)
+            count += fenwick[static_cast<size_t>(i)];
+        for (int i = r + 1; i <= ranks; i += i & -i)
+            ++fenwick[static_cast<size_t>(i)];
+        const int slot = fill[static_cast<size_t>(r)]++;
+        member[static_cast<size_t>(slot)] = line;
+        smallerBefore[static_cast<size_t>(slot)] = count;
+    }
+
+    std::vector<int> seq;
+    for (int r = 0; r < ranks; ++r) {
+        const int begin = groupStart[static_cast<size_t>(r)];
+        const int end = groupStart[static_cast<size_t>(r) + 1];
+        const int t = begin; // records with a smaller key
+        int* out = perm.data() + 1 + begin;
+        if (end - begin == 1 || t == 0) {
+            // one member, or nothing to rotate past: current order stands
+            std::copy(member.begin() + begin, member.begin() + end, out);
+            continue;
+        }
+        if (end - begin <= kSmallGroup) {
+            seq.clear();
+            int done = 0; // steps applied so far
+            for (int j = begin; j < end;) {
+                const int c = smallerBefore[static_cast<size_t>(j)];
+                if (c > done && seq.size() > 1) {
+                    const auto k = static_cast<std::ptrdiff_t>(static_cast<size_t>(c - done) % seq.size());
+                    std::rotate(seq.begin(), seq.begin() + k, seq.end());
+                }
+                done = c;
+                for (; j < end && smallerBefore[static_cast<size_t>(j)] == c; ++j)
+                    seq.push_back(member[static_cast<size_t>(j)]);
+            }
+            if (t > done && seq.size() > 1) {
+                const auto k = static_cast<std::ptrdiff_t>(static_cast<size_t>(t - done) % seq.size());
+                std::rotate(seq.begin(), seq.begin() + k, seq.end());
+            }
+            std::copy(seq.begin(), seq.end(), out);
+            continue;
+        }
+        RotatingSequence rs(end - begin);
+        int done = 0;
+        for (int j = begin; j < end;) {
+            const int c = smallerBefore[static_cast<size_t>(j)];
+            if (c > done)
+                rs.rotateLeft(c - done);
+            done = c;
+            for (; j < end && smallerBefore[static_cast<size_t>(j)] == c; ++j)
+                rs.append(member[static_cast<size_t>(j)]);
+        }
+        if (t > done)
+            rs.rotateLeft(t - done);
+        rs.forEach([&](int line) { *out++ = line; });
+    }
+}
+
+IndexBuilder::Result IndexBuilder::build(const QStringList& plainLines, const QString& sourceName) {
+    return build(plainLines, sourceName, [](qsizetype) { return LineCodec::randomKey(); });
+}
+
+IndexBuilder::Result IndexBuilder::build(const QStringList& plainLines, const QString& sourceName,
+                                         const std::function<quint8(qsizetype)>& keyOfLine) {
+    for (qsizetype i = 0; i < plainLines.size(); ++i) {
+        const qsizetype columns = plainLines[i].count(QLatin1Char('\t')) + 1;
+        if (columns < kColumns)
+            throw FileError(FileError::Kind::Malformed, sourceName,
+                            QStringLiteral("%1 行目の列が %2 個しかありません（%3 個必要です）")
+                                .arg(i + 1)
+                                .arg(columns)
+                                .arg(kColumns),
+                            i);
+    }
+
+    Result result;
+    result.encoded.reserve(plainLines.size());
+    for (qsizetype i = 0; i < plainLines.size(); ++i) {
+        quint8 key = keyOfLine(i);
+        if (key == 0)
+            key = 1; // a zero key would leave the line readable
+        result.encoded.append(LineCodec::encodeBytes(AnsiCodec::encode(plainLines[i]), key));
+    }
+    if (plainLines.size() <= 1)
+        return result;
+
+    const Keys keys = keysOf(plainLines);
+    QVector<int> perm(plainLines.size());
+    std::iota(perm.begin(), perm.end(), 0);
+    order(perm, keys.o);
+    result.orderO = perm.mid(1);
+    order(perm, keys.n);
+    result.orderN = perm.mid(1);
+    order(perm, keys.h);
+    result.orderH = perm.mid(1);
+    return result;
+}
+
+namespace {
+
+QByteArray joinLines(const QVector<QByteArray>& encoded, const QVector<int>* order) {
+    qsizetype total = 0;
+    const qsizetype count = order ? order->size() : encoded.size();
+    for (qsizetype i = 0; i < count; ++i)
+        total += encoded[order ? (*order)[i] : i].size() + 2;
+    QByteArray out;
+    out.reserve(total);
+    for (qsizetype i = 0; i < count; ++i) {
+        out += encoded[order ? (*order)[i] : i];
+        out += "\r\n";
+    }
+    return out;
+}
+
+} // namespace
+
+void IndexBuilder::writeFiles(const Result& result, const QString& dataDir) {
+    const QDir dir(dataDir);
+    AtomicFile::write(dir.filePath(QStringLiteral("data1.txt")), joinLines(result.encoded, nullptr));
+    AtomicFile::write(dir.filePath(QStringLiteral("data1o.txt")), joinLines(result.encoded, &result.orderO));
+    AtomicFile::write(dir.filePath(QStringLiteral("data1n.txt")), joinLines(result.encoded, &result.orderN));
+    AtomicFile::write(dir.filePath(QStringLiteral("data1h.txt")), joinLines(result.encoded, &result.orderH));
+}
