@@ -181,7 +181,10 @@ private:
     bool indexPasses(const Record& r) const {
         if (!m_index.on)
             return true;
-        const QString compared = HalfWidth::convert(r.col(m_index.column)).left(m_index.length);
+        // Every character turns into one or two, so the first n of the converted column come from
+        // its first n characters alone.
+        const QString compared =
+            HalfWidth::convert(r.col(m_index.column).left(m_index.length)).left(m_index.length);
         return m_index.key.contains(compared);
     }
 
