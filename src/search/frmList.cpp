@@ -32,9 +32,9 @@ namespace {
 class WrappingOption : public QRadioButton {
 public:
     WrappingOption(const QString& caption, QWidget* parent) : QRadioButton(caption, parent) {
-        // A line may break before the bracket, not inside "3桁".
+        // The bracketed note goes on a line of its own.
         QString shown = caption;
-        shown.replace(QLatin1Char('('), QStringLiteral("\u200B("));
+        shown.replace(QLatin1Char('('), QStringLiteral("\n("));
         m_label = new QLabel(shown, this);
         m_label->setWordWrap(true);
         m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
