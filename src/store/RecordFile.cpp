@@ -6,18 +6,28 @@
 #include "store/TextLines.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace {
 
+// What tells a file's versions apart without reading it. The file number changes with every
+// replacement by rename (as the update and AtomicFile write), the times catch rewrites in place.
 struct Stamp {
     qint64 size = -1;
     qint64 modified = 0;
     qint64 changed = 0;
+    quint64 device = 0;
+    quint64 inode = 0;
     bool operator==(const Stamp& o) const {
-        return size == o.size && modified == o.modified && changed == o.changed;
+        return size == o.size && modified == o.modified && changed == o.changed && device == o.device &&
+               inode == o.inode;
     }
 };
 
@@ -36,6 +46,18 @@ QHash<QString, Entry>& cache() {
 }
 
 Stamp stampOf(const QString& path) {
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return Stamp{};
+    Stamp s;
+    s.size = st.st_size;
+    s.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    s.device = quint64(st.st_dev);
+    s.inode = quint64(st.st_ino);
+    return s;
+#else
     QFileInfo info(path);
     if (!info.exists())
         return Stamp{};
@@ -44,6 +66,7 @@ Stamp stampOf(const QString& path) {
     s.modified = info.lastModified().toMSecsSinceEpoch();
     s.changed = info.metadataChangeTime().toMSecsSinceEpoch();
     return s;
+#endif
 }
 
 std::shared_ptr<const RecordSet> decodeFile(const QString& path) {

@@ -14,7 +14,8 @@ private Q_SLOTS:
     }
 
     void roundTripEveryKey() {
-        const QString text = QStringLiteral("112\tアスピリン\tｱｽﾋﾟﾘﾝ\t㈱テスト製薬\tⅡ～\t\"10mg\"\t１２３ＡＢＣ");
+        const QString text =
+            QStringLiteral("112\tアスピリン\tｱｽﾋﾟﾘﾝ\t㈱テスト製薬\tⅡ～\t\"10mg\"\t１２３ＡＢＣ");
         for (int key = 1; key <= 255; ++key) {
             const QString enc = EncodeLineWithKey(text, static_cast<quint8>(key));
             QCOMPARE(DecodeLine(enc), text);

@@ -1,0 +1,139 @@
+#include "store/AnsiCodec.h"
+#include "store/AtomicFile.h"
+#include "store/FileError.h"
+#include "store/LineCodec.h"
+#include "store/RecordFile.h"
+#include "store/TextLines.h"
+#include "support/TempAppFolder.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+QStringList linesOf(const RecordSet& set) {
+    QStringList out;
+    for (const Record& r : set.records)
+        out.append(r.line());
+    return out;
+}
+
+QStringList sampleLines(int count, const QString& tag) {
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines.append(TempAppFolder::databaseLine({{0, QString::number(i % 3)},
+                                                  {3, QStringLiteral("11%1").arg(i % 10)},
+                                                  {6, tag + QStringLiteral("塩酸ﾃｽﾄ") + QString::number(i)},
+                                                  {9, QStringLiteral("\"10mg\"")},
+                                                  {15, QStringLiteral("㈱Ⅱ～１Ａ")}}));
+    return lines;
+}
+
+} // namespace
+
+class TestRecordFile : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { RecordFile::clearCache(); }
+
+    void scrambledReadsEveryLine() {
+        TempAppFolder app;
+        const QStringList lines = sampleLines(50, QStringLiteral("A"));
+        app.writeScrambled(QStringLiteral("\\Data\\data1.txt"), lines);
+        const auto set = RecordFile::readScrambled(app.path(QStringLiteral("\\data\\DATA1.TXT")));
+        QCOMPARE(linesOf(*set), lines);
+        QCOMPARE(set->records[7].genericName().toString(), QStringLiteral("A塩酸ﾃｽﾄ7"));
+        QCOMPARE(set->records[7].columnCount(), 37);
+    }
+
+    // Scrambled lines as real files hold them: lower-case digits, a last line without CR LF, a
+    // lone CR, malformed pairs. Cached, uncached and line-by-line decoding agree.
+    void cachedEqualsFreshDecode() {
+        TempAppFolder app;
+        QByteArray bytes;
+        QStringList expected;
+        const QStringList lines = sampleLines(20, QStringLiteral("B"));
+        for (int i = 0; i < lines.size(); ++i) {
+            QByteArray enc = EncodeLineWithKey(lines[i], static_cast<quint8>(i * 13 + 1)).toLatin1();
+            if (i % 4 == 1)
+                enc = enc.toLower();
+            bytes += enc + (i % 5 == 2 ? "\r" : "\r\n");
+        }
+        bytes += "7G41"; // malformed last line without an end
+        app.writeBytes(QStringLiteral("\\Data\\data1o.txt"), bytes);
+        for (const QByteArray& l : TextLines::split(bytes))
+            expected.append(DecodeLine(QString::fromLatin1(l)));
+
+        const QString path = app.path(QStringLiteral("\\Data\\data1o.txt"));
+        const auto first = RecordFile::readScrambled(path);
+        const auto again = RecordFile::readScrambled(path);
+        const auto fresh = RecordFile::readScrambledUncached(path);
+        QCOMPARE(linesOf(*first), expected);
+        QCOMPARE(linesOf(*fresh), expected);
+        QCOMPARE(linesOf(*again), expected);
+        QCOMPARE(again.get(), first.get()); // served from memory
+        QCOMPARE(expected.size(), 21);
+        QCOMPARE(expected.mid(0, 20), lines);
+    }
+
+    // A file replaced on disk is read again at once; the records handed out before stay valid.
+    void changedFileIsReadAgain() {
+        TempAppFolder app;
+        const QString path = app.path(QStringLiteral("\\Data\\data1h.txt"));
+        const QStringList before = sampleLines(5, QStringLiteral("old"));
+        app.writeScrambled(QStringLiteral("\\Data\\data1h.txt"), before);
+        const auto first = RecordFile::readScrambled(path);
+
+        // replaced the way the update replaces it, right away, same line count
+        QByteArray bytes;
+        const QStringList after = sampleLines(5, QStringLiteral("new"));
+        for (const QString& l : after)
+            bytes += EncodeLine(l).toLatin1() + "\r\n";
+        AtomicFile::write(path, bytes);
+        const auto second = RecordFile::readScrambled(path);
+        QCOMPARE(linesOf(*second), after);
+        QCOMPARE(linesOf(*first), before);
+
+        // rewritten in place with another length
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(EncodeLine(QStringLiteral("x")).toLatin1() + "\r\n");
+        f.close();
+        QCOMPARE(linesOf(*RecordFile::readScrambled(path)), QStringList{QStringLiteral("x")});
+    }
+
+    void missingFileIsReported() {
+        TempAppFolder app;
+        const QString path = app.path(QStringLiteral("\\Data\\data1n.txt"));
+        QVERIFY_THROWS_EXCEPTION(FileError, RecordFile::readScrambled(path));
+        // a file that disappears after being cached is not served from memory
+        app.writeScrambled(QStringLiteral("\\Data\\data1n.txt"), sampleLines(2, QString()));
+        QCOMPARE(RecordFile::readScrambled(path)->records.size(), 2);
+        QVERIFY(QFile::remove(path));
+        try {
+            RecordFile::readScrambled(path);
+            QFAIL("a removed file was served from memory");
+        } catch (const FileError& e) {
+            QCOMPARE(e.kind(), FileError::Kind::Missing);
+        }
+    }
+
+    void plainFileKeepsItsText() {
+        TempAppFolder app;
+        QByteArray bytes = AnsiCodec::encode(QStringLiteral("a\tｶﾅ\t\t塩酸\r\n"));
+        bytes += "\r\n"; // empty line is a record
+        bytes += AnsiCodec::encode(QStringLiteral("200908/pdf/x.pdf\t2009/08/01 10:00:00\nx"));
+        app.writeBytes(QStringLiteral("\\Data\\data2.txt"), bytes);
+        const RecordSet set = RecordFile::readPlain(app.path(QStringLiteral("\\Data\\data2.txt")));
+        QCOMPARE(set.records.size(), 3);
+        QCOMPARE(set.records[0].columnCount(), 4);
+        QCOMPARE(set.records[0].text(3), QStringLiteral("塩酸"));
+        QCOMPARE(set.records[1].line(), QString());
+        QCOMPARE(set.records[2].text(Record::DocTime), QStringLiteral("2009/08/01 10:00:00\nx"));
+        QVERIFY_THROWS_EXCEPTION(FileError,
+                                 RecordFile::readPlain(app.path(QStringLiteral("\\Data\\none.txt"))));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestRecordFile)
+#include "test_recordfile.moc"
