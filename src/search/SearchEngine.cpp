@@ -1,6 +1,6 @@
 #include "search/SearchEngine.h"
 
-#include "search/DetailLink.h"
+#include "search/RunTable.h"
 #include "shell/ModMain.h"
 #include "shell/PageText.h"
 #include "store/FileError.h"
@@ -60,106 +60,18 @@ IndexFilter indexFilterOf(const QString& caption, int indexSet) {
     return f;
 }
 
-bool needsEscape(QStringView text) {
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&':
-        case '<':
-        case '>':
-        case '"':
-        case '\'':
-            return true;
-        default:
-            break;
-        }
-    }
-    return false;
-}
-
-// Most values hold nothing to escape; they are copied without a temporary.
-void appendEscaped(QString& out, QStringView text) {
-    if (needsEscape(text))
-        out += PageText::escape(text);
-    else
-        out += text;
-}
-
-void appendEscapedWithoutQuotes(QString& out, QStringView text) {
-    if (!text.contains(QLatin1Char('"'))) {
-        appendEscaped(out, text);
-        return;
-    }
-    QString unquoted = text.toString();
-    unquoted.remove(QLatin1Char('"'));
-    appendEscaped(out, unquoted);
-}
-
-// The run being collected. Its column values are those of the record added last; the two lists
-// are kept raw, for the "already listed" test, and escaped, for the page.
-struct Run {
-    const Record* last = nullptr;
-    QString forms;
-    QString formsOut;
-    QString contents;
-    QString contentsOut;
-    QStringView step;
-
-    bool pending() const { return last && !last->categoryNo().isEmpty(); }
-
-    void clear() {
-        last = nullptr;
-        forms.resize(0);
-        formsOut.resize(0);
-        contents.resize(0);
-        contentsOut.resize(0);
-        step = QStringView();
-    }
-};
-
-class Pass {
+// The three filters, applied to a run through the record added to it last.
+class Filters {
 public:
-    Pass(const SearchEngine::Criteria& criteria, const QString& checkedList)
+    Filters(const SearchEngine::Criteria& criteria, const QString& checkedList)
         : m_criteria(criteria), m_checked(checkedList), m_mode(criteria.keywordMode),
-          m_keyColumn(SearchEngine::keyColumnOf(criteria.keywordMode)),
           m_index(indexFilterOf(criteria.indexCaption, criteria.indexSet)) {}
 
-    void add(const Record& record) {
-        const QStringView category = record.categoryNo();
-        if (m_run.pending() &&
-            (record.col(m_keyColumn) != m_run.last->col(m_keyColumn) || category != m_run.last->categoryNo()))
-            close();
-        m_run.last = &record;
-        appendDistinct(m_run.forms, m_run.formsOut, record.dosageForm(), false);
-        appendDistinct(m_run.contents, m_run.contentsOut, record.content(), true);
-        if (m_run.step.isEmpty())
-            m_run.step = record.step();
-    }
+    bool anyOn() const { return !m_criteria.keyword.isEmpty() || m_index.on || m_criteria.stockpiledOnly; }
 
-    void finish() {
-        if (m_run.pending())
-            close();
-    }
-
-    QString& rows() { return m_rows; }
-    int rowCount() const { return m_rowCount; }
+    bool pass(const Record& r) { return keywordPasses(r) && indexPasses(r) && stockPasses(r); }
 
 private:
-    void appendDistinct(QString& raw, QString& out, QStringView value, bool dropQuotes) {
-        m_needle.resize(0);
-        m_needle += QLatin1Char(' ');
-        m_needle += value;
-        m_needle += QLatin1String("<br>");
-        if (raw.contains(m_needle))
-            return;
-        raw += m_needle;
-        out += QLatin1Char(' ');
-        if (dropQuotes)
-            appendEscapedWithoutQuotes(out, value);
-        else
-            appendEscaped(out, value);
-        out += QLatin1String("<br>");
-    }
-
     bool keywordPasses(const Record& r) const {
         const QString& keyword = m_criteria.keyword;
         if (keyword.isEmpty())
@@ -204,59 +116,11 @@ private:
         return m_checked.contains(m_needle);
     }
 
-    void close() {
-        const Record& r = *m_run.last;
-        if (keywordPasses(r) && indexPasses(r) && stockPasses(r))
-            writeRow(r);
-        m_run.clear();
-    }
-
-    void writeRow(const Record& r) {
-        static const QLatin1String nbsp("&nbsp;");
-        QString& out = m_rows;
-        out += QLatin1String("<tr>");
-        out += QLatin1String("<td bgcolor=#FFFFDD><a href=\"");
-        DetailLink::appendHref(out, r.categoryNo(), r.genericName());
-        out += QLatin1String("\">");
-        appendEscaped(out, r.col(m_keyColumn));
-        out += QLatin1String("</a></td>");
-        out += QLatin1String("<td bgcolor=#FFFFFF>");
-        if (m_run.forms.isEmpty())
-            out += nbsp;
-        else
-            out += m_run.formsOut;
-        out += QLatin1String("</td>");
-        out += QLatin1String("<td bgcolor=#FFFFFF>");
-        if (r.formulationTrait().isEmpty())
-            out += nbsp;
-        else
-            appendEscaped(out, r.formulationTrait());
-        out += QLatin1String("</td>");
-        out += QLatin1String("<td bgcolor=#FFFFFF>");
-        if (m_run.contents.isEmpty())
-            out += nbsp;
-        else
-            out += m_run.contentsOut;
-        out += QLatin1String("</td>");
-        out += QLatin1String("<td align=\"center\" bgcolor=#FFFFFF>");
-        if (m_run.step.isEmpty())
-            out += nbsp;
-        else
-            appendEscaped(out, m_run.step);
-        out += QLatin1String("</td>");
-        out += QLatin1String("</tr>");
-        ++m_rowCount;
-    }
-
     const SearchEngine::Criteria& m_criteria;
     const QString& m_checked;
     const int m_mode;
-    const int m_keyColumn;
     const IndexFilter m_index;
-    Run m_run;
     QString m_needle;
-    QString m_rows;
-    int m_rowCount = 0;
 };
 
 } // namespace
@@ -304,32 +168,36 @@ QString SearchEngine::noMatchRow() {
 SearchEngine::Page SearchEngine::RunSearch(const Criteria& criteria, ModMain& mod, const AppFolder& folder) {
     mod.LoadCheckedList();
     const QString path = folder.path(dataFileOf(criteria.keywordMode));
-    // Held for the whole pass: the run keeps views into these records.
-    const std::shared_ptr<const RecordSet> set = RecordFile::readScrambled(path);
+    return buildPage(criteria, RecordFile::readScrambled(path), path, mod, folder);
+}
 
-    Pass pass(criteria, mod.CheckedList);
-    pass.rows().reserve(set->records.size() * 160);
-    const QVector<Record>& records = set->records;
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        const Record& record = records[i];
-        // Every index line has 37 columns when the update writes it; a shorter one means a damaged file.
-        if (record.columnCount() < kRequiredColumns)
-            throw FileError(FileError::Kind::Malformed, path, QStringLiteral("fewer than 30 columns"), i);
-        if (record.col(Record::RecordFlag) == QLatin1String("0"))
-            continue;
-        pass.add(record);
-    }
-    pass.finish();
+SearchEngine::Page SearchEngine::buildPage(const Criteria& criteria,
+                                           const std::shared_ptr<const RecordSet>& set, const QString& path,
+                                           const ModMain& mod, const AppFolder& folder) {
+    const std::shared_ptr<const RunTable> table = RunTable::of(set, keyColumnOf(criteria.keywordMode), path);
+    const QVector<RunTable::Run>& runs = table->runs();
+    Filters filters(criteria, mod.CheckedList);
 
     Page page;
-    page.rowCount = pass.rowCount();
     page.pieces.reserve(4);
     page.pieces.append(mod.ListMainTop);
     page.pieces.append(PageText::baseTag(folder));
-    if (page.rowCount > 0)
-        page.pieces.append(std::move(pass.rows()));
-    else
-        page.pieces.append(noMatchRow());
+    if (!filters.anyOn()) {
+        page.rowCount = int(runs.size());
+        page.pieces.append(table->rows());
+    } else {
+        QString rows;
+        const QStringView all(table->rows());
+        for (const RunTable::Run& run : runs) {
+            if (!filters.pass(table->lastRecord(run)))
+                continue;
+            rows += all.mid(run.rowBegin, run.rowLength);
+            ++page.rowCount;
+        }
+        page.pieces.append(rows);
+    }
+    if (page.rowCount == 0)
+        page.pieces.last() = noMatchRow();
     page.pieces.append(mod.ListMainBot);
     return page;
 }

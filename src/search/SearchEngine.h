@@ -4,8 +4,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class ModMain;
+struct RecordSet;
 
 // The search of the search screen: one pass over the index file of the keyword mode, merging
 // consecutive records into runs and writing one table row per run that passes the filters.
@@ -43,6 +45,11 @@ public:
     // record of fewer than 30 columns (Malformed, with the line), or the stockpile cannot be read.
     static Page RunSearch(const Criteria& criteria, ModMain& mod, const AppFolder& folder);
 
+    // The pass itself over records already read from path (the file named in errors), with the
+    // stockpile as it stands in mod.CheckedList.
+    static Page buildPage(const Criteria& criteria, const std::shared_ptr<const RecordSet>& records,
+                          const QString& path, const ModMain& mod, const AppFolder& folder);
+
     // The index set a click on a keyword mode selects.
     static int indexSetForKeywordMode(int keywordMode);
     // "\Data\data1o.txt" and its kin.
@@ -51,5 +58,4 @@ public:
 
     // The row that stands alone when nothing passed.
     static QString noMatchRow();
-    static constexpr int kRequiredColumns = 30;
 };

@@ -540,6 +540,21 @@ private Q_SLOTS:
         }
     }
 
+    // Rows are kept per decoded file; a new file content brings new rows, filtered or not.
+    void rewrittenFileIsSearchedAnew() {
+        Fixture f;
+        f.allFiles({rec("114", "アスピリン", form("錠"))});
+        QCOMPARE(keysOf(Fixture::rows(f.search(SearchEngine::GenericNameMode))), QStringList{"アスピリン"});
+        QCOMPARE(keysOf(Fixture::rows(f.search(SearchEngine::GenericNameMode, "ス"))), QStringList{"アスピリン"});
+        f.allFiles({rec("112", "ブロチゾラム", form("錠")), rec("339", "アスピリン", form("散"))});
+        QCOMPARE(keysOf(Fixture::rows(f.search(SearchEngine::GenericNameMode))),
+                 (QStringList{"ブロチゾラム", "アスピリン"}));
+        QCOMPARE(Fixture::rows(f.search(SearchEngine::GenericNameMode, "ス")),
+                 QStringList{"339/アスピリン|アスピリン| 散<br>|&nbsp;| <br>|&nbsp;"});
+        // Another key column over the same file makes other runs.
+        QCOMPARE(keysOf(Fixture::rows(f.search(SearchEngine::NewGenericNameMode))), (QStringList{"", ""}));
+    }
+
     void thirtyColumnsAreEnough() {
         Fixture f;
         f.allFiles({TempAppFolder::databaseLine({{0, "1"}, {3, "114"}, {6, "a"}, {29, "n"}}, 30)});
