@@ -1,12 +1,196 @@
 #include "print/frmPrint.h"
 
-frmPrint::frmPrint(AppContext& context, QWidget* parent) : QDialog(parent) {
-    Q_UNUSED(context);
+#include "print/GroupKeys.h"
+#include "print/PrintFile.h"
+#include "print/PrintProgress.h"
+#include "print/ReportLayout.h"
+#include "print/ReportRenderer.h"
+#include "shell/AppContext.h"
+#include "shell/MessageBoxes.h"
+#include "shell/ProductInfo.h"
+#include "store/FileError.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+
+namespace {
+
+frmPrint::PrintDialogHook& dialogHook() {
+    static frmPrint::PrintDialogHook hook;
+    return hook;
+}
+
+frmPrint::PageHook& pageHook() {
+    static frmPrint::PageHook hook;
+    return hook;
+}
+
+// With several lists going to one output file, each list gets its own numbered file so that no
+// list overwrites the one before.
+QString numberedFile(const QString& path, int index) {
+    const QFileInfo info(path);
+    QString name = info.completeBaseName() + QLatin1Char('-') + QString::number(index);
+    if (!info.suffix().isEmpty())
+        name += QLatin1Char('.') + info.suffix();
+    return info.dir().filePath(name);
+}
+
+} // namespace
+
+frmPrint::frmPrint(AppContext& context, QWidget* parent) : QDialog(parent), m_context(context) {
+    setWindowTitle(QStringLiteral("印刷 - ") + ProductInfo::productName());
+    setFixedSize(420, 120);
+
+    Label1 = new QLabel(QStringLiteral("印刷を開始します...しばらくお待ち下さい."), this);
+    QFont big = Label1->font();
+    big.setBold(true);
+    big.setPointSizeF(big.pointSizeF() * 1.3);
+    Label1->setFont(big);
+    Label1->setAlignment(Qt::AlignCenter);
+    Label1->setGeometry(0, 0, width(), height());
+
     lblYNumber = new QLabel(this);
     lblYName = new QLabel(this);
     lblYNumber->hide();
     lblYName->hide();
+
+    // Out of sight, as on the original form.
+    cmdClose = new QPushButton(QStringLiteral("閉じる"), this);
+    cmdClose->setGeometry(width() + 100, height() + 100, 80, 24);
+    connect(cmdClose, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+
     Timer1.setSingleShot(true);
     Timer1.setInterval(100);
-    connect(&Timer1, &QTimer::timeout, this, &QDialog::accept);
+    connect(&Timer1, &QTimer::timeout, this, &frmPrint::Timer1_Timer);
+}
+
+frmPrint::~frmPrint() = default;
+
+void frmPrint::setPrintDialogHook(PrintDialogHook hook) {
+    dialogHook() = std::move(hook);
+}
+void frmPrint::setPageHook(PageHook hook) {
+    pageHook() = std::move(hook);
+}
+
+void frmPrint::Timer1_Timer() {
+    Timer1.stop();
+    try {
+        m_context.mod().LoadCheckedList();
+        m_context.mod().LoadPharmacyInfo();
+    } catch (const FileError& e) {
+        MessageBoxes::error(this, QStringLiteral("エラー"),
+                            QStringLiteral("備蓄データを読み込めませんでした.\n%1").arg(e.path()));
+        done(QDialog::Rejected);
+        return;
+    }
+    const QString number = lblYNumber->text();
+    const QString name = lblYName->text();
+    if (!name.isEmpty() && !number.isEmpty())
+        runOneList(number, name);
+    else
+        runAllLists();
+    done(QDialog::Accepted);
+}
+
+void frmPrint::runOneList(const QString& number, const QString& name) {
+    if (!BuildListReport(number, name))
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    if (openPrintDialog(printer))
+        printCurrent(printer);
+}
+
+void frmPrint::runAllLists() {
+    const QStringList keys = GroupKeys::fromCheckedList(m_context.mod().CheckedList);
+    const QString question =
+        QStringLiteral("全ての備蓄一覧(%1つの一覧)を印刷します. よろしいですか?").arg(keys.size());
+    if (MessageBoxes::show(this, QStringLiteral("確認"), question, QMessageBox::Yes | QMessageBox::No,
+                           QMessageBox::Information, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    if (!openPrintDialog(printer))
+        return;
+    const QString outputFile = printer.outputFileName();
+    for (int i = 0; i < keys.size(); ++i) {
+        const auto group = GroupKeys::split(keys[i]);
+        if (!group || !BuildListReport(group->number, group->name)) {
+            if (m_dataFailed)
+                return;
+            continue;
+        }
+        if (!outputFile.isEmpty() && keys.size() > 1)
+            printer.setOutputFileName(numberedFile(outputFile, i + 1));
+        if (!printCurrent(printer))
+            return;
+    }
+}
+
+bool frmPrint::BuildListReport(const QString& number, const QString& name) {
+    // Let the window paint itself before the database is read.
+    QApplication::processEvents();
+    try {
+        m_report = PrintFile::BuildListReport(m_context.mod(), number, name);
+    } catch (const FileError& e) {
+        m_report = ReportData();
+        m_dataFailed = true;
+        MessageBoxes::error(this, QStringLiteral("エラー"),
+                            QStringLiteral("印刷データを作成できませんでした.\n%1").arg(e.path()));
+        return false;
+    }
+    if (m_report.isEmpty()) {
+        MessageBoxes::exclamation(this, QStringLiteral("エラー"),
+                                  QStringLiteral("印刷するデータがありません."));
+        return false;
+    }
+    return true;
+}
+
+bool frmPrint::openPrintDialog(QPrinter& printer) {
+    ReportRenderer::preparePage(printer, ReportLayout::stockpileReport());
+    if (dialogHook())
+        return dialogHook()(printer, this);
+    QPrintDialog dialog(&printer, this);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool frmPrint::printCurrent(QPrinter& printer) {
+    ReportRenderer::preparePage(printer, ReportLayout::stockpileReport());
+    PrintProgress progress(this);
+    // The output device and where it leads: the file, or the printer's location as the system
+    // knows it (its name when it knows none).
+    const bool toFile = !printer.outputFileName().isEmpty();
+    const QString device = printer.printerName().isEmpty() ? QStringLiteral("PDF") : printer.printerName();
+    QString port = printer.outputFileName();
+    if (!toFile) {
+        const QPrinterInfo info = QPrinterInfo::printerInfo(printer.printerName());
+        port = !info.location().isEmpty() ? info.location() : device;
+    }
+    progress.setDevice(device, port);
+    progress.setPage(1);
+    progress.show();
+    QApplication::processEvents();
+
+    const int drawn =
+        ReportRenderer::render(printer, ReportLayout::stockpileReport(), m_report, [&](int page, int pages) {
+            if (pageHook())
+                pageHook()(progress, page);
+            QApplication::processEvents();
+            if (progress.cancelled())
+                return false;
+            if (page < pages)
+                progress.setPage(page + 1);
+            return true;
+        });
+    progress.hide();
+    if (drawn < 0) {
+        MessageBoxes::error(this, QStringLiteral("エラー"), QStringLiteral("印刷を開始できませんでした."));
+        return false;
+    }
+    return !progress.cancelled();
 }

@@ -1,18 +1,53 @@
 #pragma once
 
+#include "print/ReportData.h"
+
 #include <QDialog>
 #include <QLabel>
 #include <QTimer>
+#include <functional>
 
 class AppContext;
+class PrintProgress;
+class QPrinter;
+class QPushButton;
 
-// Placeholder until printing lands. Callers: set lblYNumber and lblYName (both empty = all
-// lists), start Timer1, exec().
+// The print window. Callers set lblYNumber and lblYName (both empty = all lists), start Timer1
+// and exec(); the window prints and closes itself.
 class frmPrint : public QDialog {
     Q_OBJECT
 public:
     frmPrint(AppContext& context, QWidget* parent = nullptr);
+    ~frmPrint() override;
+
+    QLabel* Label1 = nullptr;
     QLabel* lblYNumber = nullptr;
     QLabel* lblYName = nullptr;
+    QPushButton* cmdClose = nullptr;
     QTimer Timer1;
+
+    // Builds the report of one list as the current document; false (after its message) when the
+    // list has nothing to print or its data cannot be made.
+    bool BuildListReport(const QString& number, const QString& name);
+
+    // The printer dialog; true when the user confirmed. Tests replace it (and point the printer
+    // at a PDF file) so that no dialog opens.
+    using PrintDialogHook = std::function<bool(QPrinter& printer, QWidget* parent)>;
+    static void setPrintDialogHook(PrintDialogHook hook);
+    // Called while printing, after each page has been sent, with the progress window.
+    using PageHook = std::function<void(PrintProgress& progress, int page)>;
+    static void setPageHook(PageHook hook);
+
+private:
+    void Timer1_Timer();
+    void runOneList(const QString& number, const QString& name);
+    void runAllLists();
+    bool openPrintDialog(QPrinter& printer);
+    // Prints the current document as one job; false when the user cancelled or printing failed.
+    bool printCurrent(QPrinter& printer);
+
+    AppContext& m_context;
+    ReportData m_report;
+    // A data file that cannot be read fails every list alike, so the run stops at the first.
+    bool m_dataFailed = false;
 };

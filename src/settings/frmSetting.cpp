@@ -7,6 +7,8 @@
 #include "shell/frmMain.h"
 #include "store/FileError.h"
 
+#include <limits>
+
 namespace {
 QLabel* makeCaption(QWidget* parent, const QString& name, const QString& text, const QRect& geometry) {
     auto* label = new QLabel(text, parent);
@@ -19,7 +21,16 @@ QLineEdit* makeBox(QWidget* parent, const QString& name, const QRect& geometry) 
     auto* box = new QLineEdit(parent);
     box->setObjectName(name);
     box->setGeometry(geometry);
+    box->setMaxLength(std::numeric_limits<int>::max());
     return box;
+}
+// Each value is one line of Name.txt: a pasted line break would push the following values into
+// the wrong lines.
+QString oneLine(QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
 }
 } // namespace
 
@@ -28,7 +39,8 @@ frmSetting::frmSetting(AppContext& context) : Screen(context, QStringLiteral(":/
     setAskBeforeClosing(true);
     setWindowTitle(QStringLiteral("保険薬局名・連絡先登録 - ") + ProductInfo::productName());
 
-    Label1 = makeCaption(this, QStringLiteral("Label1"), QStringLiteral("保険薬局名等"), QRect(344, 256, 81, 17));
+    Label1 =
+        makeCaption(this, QStringLiteral("Label1"), QStringLiteral("保険薬局名等"), QRect(344, 256, 81, 17));
     txtName = makeBox(this, QStringLiteral("txtName"), QRect(432, 256, 249, 18));
     Label2 = makeCaption(this, QStringLiteral("Label2"), QStringLiteral("所在地"), QRect(344, 320, 81, 17));
     txtAddress = makeBox(this, QStringLiteral("txtAddress"), QRect(432, 320, 249, 18));
@@ -54,7 +66,8 @@ void frmSetting::Timer1_Timer() {
         mod.LoadPharmacyInfo();
     } catch (const FileError& e) {
         MessageBoxes::error(this, QStringLiteral("エラー"),
-                            QStringLiteral("保険薬局名・連絡先のファイルを読み込めませんでした。\r\n") + e.path());
+                            QStringLiteral("保険薬局名・連絡先のファイルを読み込めませんでした。\r\n") +
+                                e.path());
     }
     txtName->setText(mod.PharmacyName);
     txtAddress->setText(mod.PharmacyAddress);
@@ -64,9 +77,9 @@ void frmSetting::Timer1_Timer() {
 void frmSetting::lblMORegist_Click() {
     ModMain& mod = context().mod();
     const QString previous[3] = {mod.PharmacyName, mod.PharmacyAddress, mod.PharmacyTel};
-    mod.PharmacyName = txtName->text();
-    mod.PharmacyAddress = txtAddress->text();
-    mod.PharmacyTel = txtTel->text();
+    mod.PharmacyName = oneLine(txtName->text());
+    mod.PharmacyAddress = oneLine(txtAddress->text());
+    mod.PharmacyTel = oneLine(txtTel->text());
     try {
         mod.SavePharmacyInfo();
     } catch (const FileError& e) {
@@ -74,12 +87,17 @@ void frmSetting::lblMORegist_Click() {
         mod.PharmacyName = previous[0];
         mod.PharmacyAddress = previous[1];
         mod.PharmacyTel = previous[2];
-        MessageBoxes::error(this, QStringLiteral("エラー"),
-                            QStringLiteral("保険薬局名・連絡先を保存できませんでした。\r\n以前の登録内容はそのまま残っています。\r\n") +
-                                e.path());
+        MessageBoxes::error(
+            this, QStringLiteral("エラー"),
+            QStringLiteral(
+                "保険薬局名・連絡先を保存できませんでした。\r\n以前の登録内容はそのまま残っています。\r\n") +
+                e.path());
         return;
     }
-    MessageBoxes::information(this, QStringLiteral("登録"), QStringLiteral("保険薬局名・連絡先を登録しました."));
+    MessageBoxes::information(this, QStringLiteral("登録"),
+                              QStringLiteral("保険薬局名・連絡先を登録しました."));
 }
 
-void frmSetting::lblMOMenu_Click() { moveTo(context().mainWindow()); }
+void frmSetting::lblMOMenu_Click() {
+    moveTo(context().mainWindow());
+}

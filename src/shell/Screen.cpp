@@ -9,8 +9,8 @@
 #include <QSvgRenderer>
 
 Screen::Screen(AppContext& context, const QString& backgroundResource, QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_context(context) {
     setFixedSize(kWidth, kHeight);
     if (!backgroundResource.isEmpty())
@@ -48,25 +48,22 @@ void Screen::paintEvent(QPaintEvent* event) {
 }
 
 void Screen::closeEvent(QCloseEvent* event) {
-    const bool byUser = m_userClosing || event->spontaneous();
-    if (!byUser || m_context.ending()) {
-        QDialog::closeEvent(event);
-        return;
-    }
-    if (!m_askBeforeClosing) {
-        QDialog::closeEvent(event);
-        userClosed();
-        return;
-    }
-    const auto answer =
-        MessageBoxes::show(this, QStringLiteral("終了確認"), QStringLiteral("終了してもよろしいですか？"),
-                           QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Information, QMessageBox::Cancel);
-    if (answer == QMessageBox::Ok) {
-        event->ignore(); // the program ends whole, not this window alone
-        m_context.endProgram();
-    } else {
+    const bool byUser = (m_userClosing || event->spontaneous()) && !m_context.ending();
+    if (byUser && m_askBeforeClosing) {
+        // The window stays either way: OK ends the program whole, not this window alone.
         event->ignore();
+        const auto answer = MessageBoxes::show(
+            this, QStringLiteral("終了確認"), QStringLiteral("終了してもよろしいですか？"),
+            QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Information, QMessageBox::Cancel);
+        if (answer == QMessageBox::Ok)
+            m_context.endProgram();
+        return;
     }
+    // Escape is refused through reject(); a close goes through, ending a modal run as well.
+    event->accept();
+    QDialog::reject();
+    if (byUser)
+        userClosed();
 }
 
 void Screen::reject() {

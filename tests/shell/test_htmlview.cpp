@@ -1,10 +1,14 @@
 #include "shell/HtmlView.h"
+#include "shell/ModMain.h"
 #include "shell/PageText.h"
 #include "support/GuiTest.h"
 #include "support/TempAppFolder.h"
 
+#include <QDir>
+#include <QImage>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QUrl>
 #include <QWebEngineView>
 
 class TestHtmlView : public QObject {
@@ -57,6 +61,91 @@ private Q_SLOTS:
         QVERIFY(!seen[0].startsWith(QLatin1String("qvdetail:"), Qt::CaseInsensitive));
         QVERIFY(seen[0].endsWith(QLatin1String("qvdetail:112/%2Fa%20b")));
         QTest::qWait(200);
+        QCOMPARE(view.currentUrl(), before);
+    }
+
+    void baseTagResolvesRelativePictures() {
+        TempAppFolder app;
+        QDir(app.folder().root()).mkpath(QStringLiteral("HTML/img dir"));
+        QImage picture(7, 5, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        QVERIFY(picture.save(app.path(QStringLiteral("\\HTML\\pic.png"))));
+        QVERIFY(picture.scaled(11, 3).save(app.path(QStringLiteral("\\HTML\\img dir\\pic 2.png"))));
+        ModMain mod(app.folder());
+        mod.LoadHtmlTemplates();
+        HtmlView view;
+        view.resize(753, 300);
+        view.show();
+        // As the screens build their pages: top template, base tag, rows, bottom template.
+        view.clearDocument();
+        view.openDocument(QStringLiteral("text/html"));
+        view.write(mod.ListMainTop);
+        view.write(PageText::baseTag(app.folder()));
+        view.write(QStringLiteral("<tr><td><img id=\"a\" src=\"HTML/pic.png\"></td><td>"
+                                  "<img id=\"b\" src=\"HTML/img%20dir/pic%202.png\"></td>"
+                                  "<td><img id=\"c\" src=\"HTML/none.png\"></td><td></td><td></td></tr>"));
+        view.write(mod.ListMainBot);
+        view.closeDocument();
+        QVERIFY(view.waitForLoad());
+        const auto width = [&](const char* id) {
+            return view
+                .runScript(QStringLiteral("(function(){var i=document.getElementById('%1');"
+                                          "return i && i.complete ? i.naturalWidth : -1;})()")
+                               .arg(QLatin1String(id)))
+                .toInt();
+        };
+        QTRY_COMPARE(width("a"), 7);
+        QTRY_COMPARE(width("b"), 11);
+        QCOMPARE(width("c"), 0); // a missing picture stays missing: the check above can fail
+    }
+
+    void linkValuesArriveIntact_data() {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << QStringLiteral("114") << QStringLiteral("アスピリン");
+        QTest::newRow("slash") << QStringLiteral("114") << QStringLiteral("a/b/c");
+        QTest::newRow("percent") << QStringLiteral("114") << QStringLiteral("5%ブドウ糖 %2F");
+        QTest::newRow("hash and question") << QStringLiteral("114") << QStringLiteral("x#y?z=1");
+        QTest::newRow("ampersand and quote") << QStringLiteral("114") << QStringLiteral("A&B \"C\" &amp;");
+        QTest::newRow("angle bracket") << QStringLiteral("114") << QStringLiteral("<b>塩酸</b>");
+        QTest::newRow("spaces at both ends") << QStringLiteral(" 114 ") << QStringLiteral("  ラベタロール  ");
+        QTest::newRow("colon") << QStringLiteral("114") << QStringLiteral("a:b:QVDetail:c");
+        QTest::newRow("kanji and all of it")
+            << QStringLiteral("２１４") << QStringLiteral(" 塩酸/ジルチアゼム%#?&\"<:　徐放 ");
+    }
+    void linkValuesArriveIntact() {
+        QFETCH(QString, number);
+        QFETCH(QString, name);
+        HtmlView view;
+        view.resize(600, 200);
+        view.show();
+        QStringList seen;
+        view.setBeforeNavigate([&](const QString& url, bool& cancel) {
+            if (url.toLower().indexOf(QLatin1String("qvdetail:")) > 0) {
+                seen.append(url);
+                cancel = true;
+            }
+        });
+        const QString href = QStringLiteral("QVDetail:") +
+                             QString::fromLatin1(QUrl::toPercentEncoding(number)) + QLatin1Char('/') +
+                             QString::fromLatin1(QUrl::toPercentEncoding(name));
+        view.clearDocument();
+        view.openDocument();
+        view.write(QStringLiteral("<html><body style=\"margin:0\"><a href=\"") + href +
+                   QStringLiteral("\" style=\"display:block;width:300px;height:100px\">") +
+                   PageText::escape(name) + QStringLiteral("</a></body></html>"));
+        view.closeDocument();
+        QVERIFY(view.waitForLoad());
+        const QString before = view.currentUrl();
+        QTest::mouseClick(view.view()->focusProxy(), Qt::LeftButton, {}, QPoint(50, 50));
+        QTRY_COMPARE(seen.size(), 1);
+        // What the screens do: the text after the last ":", split at its first "/", decoded.
+        const QString text = seen[0].mid(seen[0].lastIndexOf(QLatin1Char(':')) + 1);
+        const qsizetype slash = text.indexOf(QLatin1Char('/'));
+        QVERIFY(slash >= 0);
+        QCOMPARE(QUrl::fromPercentEncoding(text.left(slash).toUtf8()), number);
+        QCOMPARE(QUrl::fromPercentEncoding(text.mid(slash + 1).toUtf8()), name);
+        QTest::qWait(100);
         QCOMPARE(view.currentUrl(), before);
     }
 

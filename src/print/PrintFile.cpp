@@ -1,0 +1,157 @@
+#include "print/PrintFile.h"
+
+#include "shell/ModMain.h"
+#include "store/AnsiCodec.h"
+#include "store/FileError.h"
+#include "store/HalfWidth.h"
+#include "store/Record.h"
+
+#include <QFile>
+#include <QLocale>
+#include <cmath>
+
+namespace {
+
+// CSV columns in file order and the database column each comes from.
+constexpr int kSourceColumns[14] = {
+    Record::DosageForm,    Record::FormulationTrait, Record::Step,          Record::Standard,
+    Record::GenericName,   Record::BrandName,        Record::CompanyName,   Record::Content,
+    Record::UnitPrice,     Record::DailyPriceMin,    Record::DailyPriceMax, Record::GenericMark,
+    Record::Specification, Record::ApprovalInfo,
+};
+
+// A database line shorter than this cannot hold a preparation key.
+constexpr qsizetype kMinSelectableColumns = Record::BrandName + 1;
+
+struct Row {
+    QString text;
+    QString comparisonKey;
+    std::optional<float> price;
+    bool generic = false;
+};
+
+// Deletes the print file however the read-back ends.
+struct RemoveOnExit {
+    QString path;
+    ~RemoveOnExit() { QFile::remove(path); }
+};
+
+} // namespace
+
+QString PrintFile::headerLine() {
+    return QStringLiteral("GZaikei,GTokusei,GStep,GBasic,GName,GHName,GCorp,GGanyu,GYakka,GYakkaL,GYakkaH,"
+                          "GKohatsu,GKikaku,GShonin,GBichiku");
+}
+
+std::optional<float> PrintFile::parsePrice(QStringView text) {
+    const QStringView trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const float value = QLocale::c().toFloat(trimmed, &ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+QString PrintFile::formatDifference(float value) {
+    // The float's value is exact in double; scaling by 100 keeps ties exact, so llround gives
+    // the half-away-from-zero rounding of the format.
+    const long long cents = std::llround(static_cast<double>(value) * 100.0);
+    const long long magnitude = cents < 0 ? -cents : cents;
+    QString text = cents < 0 ? QStringLiteral("-") : QString();
+    text += QString::number(magnitude / 100);
+    text += QLatin1Char('.');
+    text += QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+    return text;
+}
+
+QStringList PrintFile::buildRows(const RecordSet& database, const QString& checkedList, const QString& number,
+                                 const QString& name) {
+    const QChar wideQuote(0xFF02);
+    QVector<Row> rows;
+    for (const Record& record : database.records) {
+        if (record.columnCount() < kMinSelectableColumns)
+            continue;
+        if (record.categoryNo() != number || record.genericName() != name)
+            continue;
+        if (!checkedList.contains(record.selectionEntry()))
+            continue;
+
+        QString converted = HalfWidth::convert(record.line());
+        converted.replace(QLatin1Char('"'), wideQuote);
+        const Record fields(converted);
+
+        Row row;
+        row.text.reserve(converted.size() + 48);
+        row.text += QLatin1Char('"');
+        for (int i = 0; i < 14; ++i) {
+            if (i > 0)
+                row.text += QLatin1String("\",\"");
+            row.text += fields.col(kSourceColumns[i]);
+        }
+        row.text += QLatin1Char('"');
+        row.comparisonKey = fields.text(Record::DosageForm) + QLatin1Char('/') +
+                            fields.text(Record::FormulationTrait) + QLatin1Char('/') +
+                            fields.text(Record::Content);
+        row.price = parsePrice(fields.col(Record::UnitPrice));
+        row.generic = !fields.col(Record::GenericMark).isEmpty();
+        rows.append(std::move(row));
+    }
+
+    QStringList lines;
+    lines.reserve(rows.size());
+    for (const Row& row : rows) {
+        QString line = row.text;
+        // A price that is not a number takes no part in a difference, on either side.
+        if (row.generic && row.price) {
+            float max = 0;
+            for (const Row& other : rows) {
+                if (!other.generic && other.price && other.comparisonKey == row.comparisonKey &&
+                    *other.price > max)
+                    max = *other.price;
+            }
+            if (max > 0) {
+                const float difference = max - *row.price;
+                line += QLatin1String(",\"") + formatDifference(difference) + QLatin1Char('"');
+            }
+        }
+        lines.append(std::move(line));
+    }
+    return lines;
+}
+
+ReportData PrintFile::BuildListReport(const ModMain& mod, const QString& number, const QString& name) {
+    const auto database = RecordFile::readScrambled(mod.folder().path(QStringLiteral("\\Data\\data1.txt")));
+    return BuildListReport(mod, *database, number, name);
+}
+
+ReportData PrintFile::BuildListReport(const ModMain& mod, const RecordSet& database, const QString& number,
+                                      const QString& name) {
+    ReportData report;
+    const QStringList rows = buildRows(database, mod.CheckedList, number, name);
+    if (rows.isEmpty())
+        return report;
+
+    QString text = headerLine() + QLatin1String("\r\n");
+    for (const QString& row : rows) {
+        text += row;
+        text += QLatin1String("\r\n");
+    }
+    const QByteArray bytes = AnsiCodec::encode(text);
+    const QString path = mod.folder().path(QStringLiteral("\\data\\Print.txt"));
+    RemoveOnExit cleanup{path};
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
+            !file.flush())
+            throw FileError(FileError::Kind::Unwritable, path, file.errorString());
+    }
+    report.rows = CsvTable::readFile(path);
+
+    report.fields.insert(QStringLiteral("HName"), HalfWidth::convert(name));
+    report.fields.insert(QStringLiteral("BName"), mod.PharmacyName);
+    report.fields.insert(QStringLiteral("BAddress"), mod.PharmacyAddress);
+    report.fields.insert(QStringLiteral("BTel"), mod.PharmacyTel);
+    return report;
+}

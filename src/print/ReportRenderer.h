@@ -1,0 +1,31 @@
+#pragma once
+
+#include "print/ReportData.h"
+#include "print/ReportLayout.h"
+
+#include <functional>
+
+class QPagedPaintDevice;
+class QPainter;
+
+// Draws a report onto paged output (a printer, a PDF): A4 portrait, the layout's margins, Page
+// Header and Page Footer on every page, as many Detail rows per page as fit between them.
+class ReportRenderer {
+public:
+    // Called after each finished page with its number and the page count; returning false
+    // stops the document after that page.
+    using PageDone = std::function<bool(int page, int pages)>;
+
+    // Maps the layout's font to its installed metric-compatible twin. Idempotent.
+    static void installFontSubstitution();
+    // Sets A4 portrait with the layout's margins on the device.
+    static void preparePage(QPagedPaintDevice& device, const ReportLayout& layout);
+    // Detail rows per page for a printable area of the given height in twips (at least 1).
+    static int rowsPerPage(const ReportLayout& layout, int printableHeight);
+    static int pageCount(const ReportLayout& layout, int printableHeight, qsizetype rows);
+
+    // Renders the whole report as one document. Returns the number of pages drawn, or -1 when
+    // the device cannot be painted on.
+    static int render(QPagedPaintDevice& device, const ReportLayout& layout, const ReportData& data,
+                      const PageDone& pageDone = {});
+};

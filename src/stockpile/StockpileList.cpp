@@ -1,0 +1,232 @@
+#include "stockpile/StockpileList.h"
+
+#include "shell/PageText.h"
+#include "stockpile/SelectionIndex.h"
+#include "store/FileError.h"
+#include "store/RecordFile.h"
+
+#include <QDir>
+#include <QSet>
+
+namespace {
+
+const QString kDatabase = QStringLiteral("\\Data\\data1.txt");
+
+// "seen" of category numbers: a text of " " + number + CR LF pieces, asked by substring search.
+// While no number holds a space, CR or LF the pieces cannot overlap and a set gives the same
+// answer; otherwise the text itself is searched.
+class SeenCategories {
+public:
+    bool contains(QStringView category) const {
+        if (m_plain && plain(category))
+            return m_set.contains(category.toString());
+        return m_text.contains(probe(category));
+    }
+    void add(QStringView category) {
+        m_text += probe(category);
+        m_set.insert(category.toString());
+        m_plain = m_plain && plain(category);
+    }
+
+private:
+    static bool plain(QStringView s) {
+        for (const QChar c : s)
+            if (c == QLatin1Char(' ') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+                return false;
+        return true;
+    }
+    static QString probe(QStringView category) {
+        return QLatin1Char(' ') + category.toString() + QLatin1String("\r\n");
+    }
+    QString m_text;
+    QSet<QString> m_set;
+    bool m_plain = true;
+};
+
+void appendCell(QString& page, QLatin1String open, QStringView value, bool blankAsSpace) {
+    page += open;
+    if (value.isEmpty()) {
+        if (blankAsSpace)
+            page += QLatin1String("&nbsp;");
+    } else {
+        page += PageText::escape(value);
+    }
+    page += QLatin1String("</td>");
+}
+
+void appendEntry(QString& entry, const Record& record) {
+    entry.clear();
+    entry += QLatin1Char('/');
+    entry += record.categoryNo();
+    entry += QLatin1Char('/');
+    entry += record.genericName();
+    entry += QLatin1Char('/');
+    entry += record.brandName();
+    entry += QLatin1Char('/');
+}
+
+// The selection entry of every record of the cached database, as hashes: a rendering then
+// rejects the records that are not stockpiled without touching them. These caches belong to the
+// one thread that renders pages.
+struct EntryKeys {
+    std::weak_ptr<const RecordSet> source;
+    QVector<size_t> hashes;
+    QVector<bool> shaped; // the quick rejection applies
+};
+
+const EntryKeys& entryKeysOf(const std::shared_ptr<const RecordSet>& database) {
+    static EntryKeys keys;
+    if (keys.source.lock() == database)
+        return keys;
+    keys = EntryKeys();
+    keys.source = database;
+    keys.hashes.reserve(database->records.size());
+    keys.shaped.reserve(database->records.size());
+    QString entry;
+    for (const Record& record : database->records) {
+        appendEntry(entry, record);
+        keys.hashes.append(SelectionIndex::hashOf(entry));
+        keys.shaped.append(SelectionIndex::isShaped(entry));
+    }
+    return keys;
+}
+
+// A stockpiled record as the page shows it: the row up to its link number, which depends on
+// the page.
+struct StockpiledRow {
+    QString category;
+    QString line;
+    QString head;
+};
+
+// Everything the page takes from one selection on the cached database, kept for the last
+// selection: a filter choice renders again with the same selection and only picks rows.
+struct Stockpile {
+    std::weak_ptr<const RecordSet> source;
+    QString checkedList;
+    QVector<StockpiledRow> rows; // every stockpiled record, in file order
+    QStringList categories;      // filter items after " 全て", first met first
+};
+
+QString rowHead(const Record& record) {
+    const QLatin1String center("<td align=\"center\">");
+    const QLatin1String left("<td>");
+    const QLatin1String right("<td align=\"right\">");
+    QString content = record.content().toString();
+    content.remove(QLatin1Char('"'));
+    QString head;
+    head.reserve(512);
+    head += QLatin1String("<tr>");
+    appendCell(head, center, record.dosageForm(), true);
+    appendCell(head, center, record.formulationTrait(), true);
+    appendCell(head, center, record.step(), true);
+    appendCell(head, center, record.standard(), true);
+    appendCell(head, left, record.brandName(), true);
+    appendCell(head, left, record.genericName(), false);
+    appendCell(head, right, content, true);
+    appendCell(head, right, record.unitPrice(), true);
+    appendCell(head, right, record.dailyPriceMin(), true);
+    appendCell(head, right, record.dailyPriceMax(), true);
+    appendCell(head, center, record.genericMark(), true);
+    appendCell(head, center, record.specification(), true);
+    appendCell(head, center, record.approvalInfo(), true);
+    head += QLatin1String("<td align=\"center\"><a href=\"QVDetail:");
+    head.squeeze();
+    return head;
+}
+
+const Stockpile& stockpileOf(const std::shared_ptr<const RecordSet>& database, const QString& checkedList) {
+    static Stockpile last;
+    if (last.source.lock() == database && last.checkedList == checkedList)
+        return last;
+    last = Stockpile();
+    const EntryKeys& keys = entryKeysOf(database);
+    const SelectionIndex selection(checkedList);
+    SeenCategories seen;
+    QString entry;
+    const qsizetype count = database->records.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        if (keys.shaped[i] && !selection.mayContainShaped(keys.hashes[i]))
+            continue;
+        const Record& record = database->records[i];
+        appendEntry(entry, record);
+        if (!selection.contains(entry, keys.hashes[i]))
+            continue;
+        const QStringView category = record.categoryNo();
+        if (!seen.contains(category)) {
+            seen.add(category);
+            last.categories.append(category.toString());
+        }
+        last.rows.append(StockpiledRow{category.toString(), record.line(), rowHead(record)});
+    }
+    last.source = database;
+    last.checkedList = checkedList;
+    return last;
+}
+
+} // namespace
+
+StockpileListResult StockpileList::RenderStockpileList(ModMain& mod, const AppFolder& folder,
+                                                       const QString& filterValue) {
+    mod.LoadCheckedList();
+    const auto database = RecordFile::readScrambled(folder.path(kDatabase));
+    const Stockpile& stockpile = stockpileOf(database, mod.CheckedList);
+
+    StockpileListResult result;
+    result.filterRebuilt = !mod.FilterListReady;
+    if (result.filterRebuilt) {
+        result.filterItems.append(allItem());
+        result.filterItems.append(stockpile.categories);
+    }
+    result.rowLines.reserve(stockpile.rows.size() + 1);
+    result.rowLines.append(QString());
+
+    const bool showAll = filterValue == allItem();
+    const QString tail = QStringLiteral("/count\">詳細</a></td></tr>");
+    QString& page = result.pageText;
+    page.reserve(mod.DetailMainTop.size() + mod.DetailMainBot.size() + 1024 +
+                 (showAll ? stockpile.rows.size() * 600 : 0));
+    page += mod.DetailMainTop;
+    page += PageText::baseTag(folder);
+
+    qint32 rows = 0;
+    for (const StockpiledRow& row : stockpile.rows) {
+        if (!showAll && row.category != filterValue)
+            continue;
+        ++rows;
+        result.rowLines.append(row.line);
+        page += row.head;
+        page += QString::number(rows);
+        page += tail;
+    }
+    if (rows == 0)
+        page +=
+            QStringLiteral("<tr><td bgcolor=#FFFFFF colspan=12>一致するデータはありませんでした。</td></tr>");
+    page += mod.DetailMainBot;
+
+    result.rowCount = rows;
+    mod.DetailRowCount = rows;
+    return result;
+}
+
+QString StockpileList::filterValue(int selectedIndex, const QString& selectedText, bool filterListReady) {
+    if (selectedIndex > 0 && filterListReady)
+        return selectedText;
+    return allItem();
+}
+
+QString StockpileList::emptyPage(const ModMain& mod, const AppFolder& folder) {
+    return mod.DetailMainTop + PageText::baseTag(folder) + mod.DetailMainBot;
+}
+
+QString StockpileList::failureMessage(const FileError& error, const AppFolder& folder) {
+    const QString shown = QDir::toNativeSeparators(error.path());
+    if (error.path() == folder.path(kDatabase) ||
+        error.path().endsWith(QLatin1String("data1.txt"), Qt::CaseInsensitive)) {
+        return QStringLiteral("備蓄一覧を表示できません。データファイル「") + shown +
+               QStringLiteral("」が見つからないか、読み込めませんでした。\r\n"
+                              "メインメニューからデータの更新を行ってください。");
+    }
+    return QStringLiteral("備蓄一覧を表示できません。ファイル「") + shown +
+           QStringLiteral("」を読み込めませんでした。");
+}

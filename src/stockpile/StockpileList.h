@@ -1,0 +1,46 @@
+#pragma once
+
+#include "shell/ModMain.h"
+#include "store/AppFolder.h"
+
+#include <QString>
+#include <QStringList>
+
+class FileError;
+
+// What one rendering of the stockpile list produced.
+struct StockpileListResult {
+    // The whole page: top template, base tag, rows, bottom template.
+    QString pageText;
+    // Entry k is the unscrambled database line of the page's k-th row; entry 0 is unused.
+    QStringList rowLines;
+    // Set when the filter list was rebuilt (FilterListReady was false): " 全て" first, then the
+    // category numbers of the stockpiled records in the order first met.
+    bool filterRebuilt = false;
+    QStringList filterItems;
+    qint32 rowCount = 0;
+};
+
+// The stockpile list page: every stockpiled preparation of data1.txt in file order, optionally
+// only those of one category number.
+class StockpileList {
+public:
+    // The filter item that shows every row.
+    static QString allItem() { return QStringLiteral(" 全て"); }
+
+    // Reloads CheckedList, reads data1.txt (cached) and builds the page; rebuilds the filter
+    // items while mod.FilterListReady is false; sets mod.DetailRowCount. Throws FileError when the
+    // selection or the database cannot be read; nothing is changed then.
+    static StockpileListResult RenderStockpileList(ModMain& mod, const AppFolder& folder,
+                                                   const QString& filterValue);
+
+    // The filter value for a list selection: the selected item's text once the list is complete
+    // and an item other than " 全て" is chosen, otherwise " 全て".
+    static QString filterValue(int selectedIndex, const QString& selectedText, bool filterListReady);
+
+    // The page shown when the list cannot be produced: the templates around an empty table.
+    static QString emptyPage(const ModMain& mod, const AppFolder& folder);
+
+    // The Japanese message for a rendering that failed on a file.
+    static QString failureMessage(const FileError& error, const AppFolder& folder);
+};

@@ -1,0 +1,255 @@
+#include "PdfText.h"
+#include "print/PrintProgress.h"
+#include "print/frmPrint.h"
+#include "shell/AppContext.h"
+#include "support/GuiTest.h"
+#include "support/TempAppFolder.h"
+
+#include <QFile>
+#include <QPrinter>
+#include <QPushButton>
+
+namespace {
+
+QString prep(const QString& number, const QString& name, const QString& brand, const QString& price,
+             const QString& generic = QString()) {
+    return TempAppFolder::databaseLine({{3, number},
+                                        {6, name},
+                                        {7, QStringLiteral("錠")},
+                                        {9, QStringLiteral("5mg")},
+                                        {13, brand},
+                                        {18, price},
+                                        {23, generic}});
+}
+
+QString entry(const QString& number, const QString& name, const QString& brand) {
+    return QStringLiteral("/%1/%2/%3/").arg(number, name, brand);
+}
+
+} // namespace
+
+class TestFrmPrint : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempAppFolder> m_app;
+    std::unique_ptr<AppContext> m_context;
+    int m_dialogs = 0;
+    bool m_confirm = true;
+    QString m_output;
+
+    // Group 214/アムロジピン has one preparation, 112/ゾルピデム two plus 70 more of its own, and
+    // a third selection entry names a brand holding "/".
+    void makeFolder(const QStringList& checked, int extraZolpidem = 0) {
+        m_app = std::make_unique<TempAppFolder>();
+        QStringList db{QStringLiteral("download header")};
+        db << prep("112", "ゾルピデム", "マイスリー錠", "20")
+           << prep("112", "ゾルピデム", "ゾルピデム錠「サワイ」", "10.5", "後発品")
+           << prep("214", "アムロジピン", "ノルバスク錠", "30") << prep("112", "ゾルピデム", "X/Y", "5");
+        for (int i = 0; i < extraZolpidem; ++i)
+            db << prep("112", "ゾルピデム", QStringLiteral("追加%1").arg(i + 1), "1");
+        m_app->writeScrambled(QStringLiteral("\\Data\\data1.txt"), db);
+        QStringList lines = checked;
+        for (int i = 0; i < extraZolpidem; ++i)
+            lines << entry("112", "ゾルピデム", QStringLiteral("追加%1").arg(i + 1));
+        m_app->writeLines(QStringLiteral("\\Data\\Checked.txt"), lines);
+        m_app->writeLines(
+            QStringLiteral("\\Data\\Name.txt"),
+            {QStringLiteral("タンジー薬局"), QStringLiteral("東京都"), QStringLiteral("03-1111-2222")});
+        m_context = std::make_unique<AppContext>(m_app->folder());
+        m_output = m_app->path(QStringLiteral("\\out.pdf"));
+    }
+
+    QString out(int n) const { return m_app->path(QStringLiteral("\\out-%1.pdf").arg(n)); }
+
+    int run(const QString& number, const QString& name) {
+        frmPrint window(*m_context);
+        window.lblYNumber->setText(number);
+        window.lblYName->setText(name);
+        window.Timer1.start();
+        const int result = window.exec();
+        // The window closed itself; the timer is spent.
+        [&] {
+            QVERIFY(!window.isVisible());
+            QVERIFY(!window.Timer1.isActive());
+        }();
+        return result;
+    }
+
+private Q_SLOTS:
+    void init() {
+        MessageBoxes::clear();
+        m_dialogs = 0;
+        m_confirm = true;
+        frmPrint::setPrintDialogHook([this](QPrinter& printer, QWidget*) {
+            ++m_dialogs;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(m_output);
+            return m_confirm;
+        });
+        frmPrint::setPageHook({});
+    }
+
+    void windowTexts() {
+        makeFolder({});
+        frmPrint window(*m_context);
+        QCOMPARE(window.windowTitle(), QStringLiteral("印刷 - タンジー"));
+        QCOMPARE(window.Label1->text(), QStringLiteral("印刷を開始します...しばらくお待ち下さい."));
+        QVERIFY(!window.lblYName->isVisibleTo(&window));
+        QCOMPARE(window.Timer1.interval(), 100);
+        QVERIFY(!window.Timer1.isActive());
+    }
+
+    void oneListToPdf() {
+        makeFolder({entry("112", "ゾルピデム", "マイスリー錠"),
+                    entry("112", "ゾルピデム", "ゾルピデム錠「サワイ」")});
+        run(QStringLiteral("112"), QStringLiteral("ゾルピデム"));
+        QCOMPARE(m_dialogs, 1);
+        QVERIFY(MessageBoxes::shown().isEmpty());
+        QCOMPARE(PdfText::pageCount(m_output), 1);
+        const QString text = PdfText::page(m_output, 1);
+        QVERIFY(text.contains(QStringLiteral("備蓄医薬品一覧")));
+        QVERIFY(text.contains(QStringLiteral("ｿﾞﾙﾋﾟﾃﾞﾑ")));
+        QVERIFY(text.contains(QStringLiteral("ﾏｲｽﾘｰ錠")));
+        QVERIFY(text.contains(QStringLiteral("9.50")));
+        QVERIFY(text.contains(QStringLiteral("タンジー薬局")));
+        QVERIFY(text.contains(QStringLiteral("03-1111-2222")));
+        QVERIFY(text.contains(QStringLiteral("ページ 1 / 1")));
+        QVERIFY(!QFile::exists(m_app->path(QStringLiteral("\\Data\\Print.txt"))));
+    }
+
+    void oneListNothingToPrint() {
+        makeFolder({entry("112", "ゾルピデム", "マイスリー錠")});
+        run(QStringLiteral("214"), QStringLiteral("アムロジピン"));
+        QCOMPARE(m_dialogs, 0);
+        QCOMPARE(MessageBoxes::shown().size(), 1);
+        QCOMPARE(MessageBoxes::last().text, QStringLiteral("印刷するデータがありません."));
+        QCOMPARE(MessageBoxes::last().title, QStringLiteral("エラー"));
+        QCOMPARE(MessageBoxes::last().icon, QMessageBox::Warning);
+        QCOMPARE(MessageBoxes::last().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QVERIFY(!QFile::exists(m_output));
+    }
+
+    void oneListDialogCancelled() {
+        makeFolder({entry("112", "ゾルピデム", "マイスリー錠")});
+        m_confirm = false;
+        run(QStringLiteral("112"), QStringLiteral("ゾルピデム"));
+        QCOMPARE(m_dialogs, 1);
+        QVERIFY(!QFile::exists(m_output));
+    }
+
+    // Lists in order of first occurrence, one dialog, one document per list with its own page
+    // numbers; a key that selects nothing shows the message and is skipped.
+    void allListsEachItsOwnJob() {
+        makeFolder({entry("214", "アムロジピン", "ノルバスク錠"), entry("112", "ゾルピデム", "X/Y"),
+                    entry("112", "ゾルピデム", "マイスリー錠"), entry("214", "アムロジピン", "ノルバスク錠"),
+                    entry("112", "ゾルピデム", "ゾルピデム錠「サワイ」")},
+                   40);
+        MessageBoxes::queueAnswer(QMessageBox::Yes);
+        run(QString(), QString());
+        const auto shown = MessageBoxes::shown();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[0].text, QStringLiteral("全ての備蓄一覧(3つの一覧)を印刷します. よろしいですか?"));
+        QCOMPARE(shown[0].title, QStringLiteral("確認"));
+        QCOMPARE(shown[0].icon, QMessageBox::Information);
+        QCOMPARE(shown[0].buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(shown[0].defaultButton, QMessageBox::No);
+        QCOMPARE(shown[1].text, QStringLiteral("印刷するデータがありません."));
+        QCOMPARE(m_dialogs, 1);
+
+        QCOMPARE(PdfText::pageCount(out(1)), 1);
+        const QString first = PdfText::page(out(1), 1);
+        QVERIFY(first.contains(QStringLiteral("ｱﾑﾛｼﾞﾋﾟﾝ")));
+        QVERIFY(first.contains(QStringLiteral("ページ 1 / 1")));
+        // The key "112/ゾルピデム/X" (brand with "/") is list 2 and printed nothing.
+        QVERIFY(!QFile::exists(out(2)));
+        QCOMPARE(PdfText::pageCount(out(3)), 2);
+        QVERIFY(PdfText::page(out(3), 1).contains(QStringLiteral("ｿﾞﾙﾋﾟﾃﾞﾑ")));
+        QVERIFY(PdfText::page(out(3), 1).contains(QStringLiteral("ページ 1 / 2")));
+        QVERIFY(PdfText::page(out(3), 2).contains(QStringLiteral("ページ 2 / 2")));
+        QVERIFY(!QFile::exists(m_output));
+    }
+
+    void allListsAnsweredNo() {
+        makeFolder(
+            {entry("214", "アムロジピン", "ノルバスク錠"), entry("112", "ゾルピデム", "マイスリー錠")});
+        MessageBoxes::queueAnswer(QMessageBox::No);
+        run(QString(), QString());
+        QCOMPARE(MessageBoxes::shown().size(), 1);
+        QCOMPARE(MessageBoxes::last().text,
+                 QStringLiteral("全ての備蓄一覧(2つの一覧)を印刷します. よろしいですか?"));
+        QCOMPARE(m_dialogs, 0);
+        QVERIFY(!QFile::exists(out(1)) && !QFile::exists(out(2)) && !QFile::exists(m_output));
+    }
+
+    void allListsEmptySelection() {
+        makeFolder({});
+        MessageBoxes::queueAnswer(QMessageBox::Yes);
+        run(QString(), QString());
+        QCOMPARE(MessageBoxes::shown().size(), 1);
+        QCOMPARE(MessageBoxes::last().text,
+                 QStringLiteral("全ての備蓄一覧(0つの一覧)を印刷します. よろしいですか?"));
+        QCOMPARE(m_dialogs, 1);
+        QVERIFY(!QFile::exists(m_output) && !QFile::exists(out(1)));
+    }
+
+    // Only one of the two names set counts as all lists.
+    void halfFilledParametersMeanAllLists() {
+        makeFolder({entry("112", "ゾルピデム", "マイスリー錠")});
+        MessageBoxes::queueAnswer(QMessageBox::No);
+        run(QString(), QStringLiteral("ゾルピデム"));
+        QCOMPARE(MessageBoxes::last().text,
+                 QStringLiteral("全ての備蓄一覧(1つの一覧)を印刷します. よろしいですか?"));
+        QCOMPARE(m_dialogs, 0);
+    }
+
+    void progressWindowAndCancel() {
+        makeFolder({entry("112", "ゾルピデム", "マイスリー錠")}, 70);
+        QStringList seen;
+        frmPrint::setPageHook([&](PrintProgress& progress, int page) {
+            seen << progress.windowTitle() << progress.lblDevice->text() << progress.lblPage->text();
+            QVERIFY(progress.isVisible());
+            QCOMPARE(progress.cmdCancel->text(), QStringLiteral("ｷｬﾝｾﾙ"));
+            if (page == 2)
+                progress.cmdCancel->click();
+        });
+        run(QStringLiteral("112"), QStringLiteral("ゾルピデム"));
+        QCOMPARE(seen.size(), 6);
+        QCOMPARE(seen[0], QStringLiteral("印刷中...."));
+        QCOMPARE(seen[1], QStringLiteral("出力先 PDF ( %1 )").arg(m_output));
+        QCOMPARE(seen[2], QStringLiteral("1 ﾍﾟｰｼﾞ目を印刷中"));
+        QCOMPARE(seen[5], QStringLiteral("2 ﾍﾟｰｼﾞ目を印刷中"));
+        // 71 rows make three pages; the job stopped after the second.
+        QCOMPARE(PdfText::pageCount(m_output), 2);
+        QVERIFY(PdfText::page(m_output, 2).contains(QStringLiteral("ページ 2 / 3")));
+    }
+
+    void cancelStopsTheRemainingLists() {
+        makeFolder(
+            {entry("214", "アムロジピン", "ノルバスク錠"), entry("112", "ゾルピデム", "マイスリー錠")});
+        frmPrint::setPageHook([&](PrintProgress& progress, int) { progress.cmdCancel->click(); });
+        MessageBoxes::queueAnswer(QMessageBox::Yes);
+        run(QString(), QString());
+        QCOMPARE(PdfText::pageCount(out(1)), 1);
+        QVERIFY(!QFile::exists(out(2)));
+    }
+
+    void missingDatabaseStopsWithMessage() {
+        makeFolder(
+            {entry("214", "アムロジピン", "ノルバスク錠"), entry("112", "ゾルピデム", "マイスリー錠")});
+        QFile::remove(m_app->path(QStringLiteral("\\Data\\data1.txt")));
+        MessageBoxes::queueAnswer(QMessageBox::Yes);
+        run(QString(), QString());
+        QCOMPARE(MessageBoxes::shown().size(), 2);
+        QCOMPARE(MessageBoxes::last().title, QStringLiteral("エラー"));
+        QVERIFY(MessageBoxes::last().text.startsWith(QStringLiteral("印刷データを作成できませんでした.")));
+        QVERIFY(!QFile::exists(out(1)) && !QFile::exists(out(2)));
+    }
+
+    void cleanupTestCase() {
+        frmPrint::setPrintDialogHook({});
+        frmPrint::setPageHook({});
+    }
+};
+
+TANSY_GUI_TEST_MAIN(TestFrmPrint)
+#include "test_frmprint.moc"

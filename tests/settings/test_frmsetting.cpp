@@ -1,0 +1,210 @@
+#include "settings/frmSetting.h"
+#include "shell/AppContext.h"
+#include "shell/PictureButton.h"
+#include "shell/WriteBlock.h"
+#include "shell/frmMain.h"
+#include "store/AnsiCodec.h"
+#include "support/GuiTest.h"
+#include "support/TempAppFolder.h"
+
+#include <memory>
+
+namespace {
+
+struct Program {
+    std::unique_ptr<AppContext> context;
+    int ends = 0;
+
+    explicit Program(const TempAppFolder& app) {
+        context = std::make_unique<AppContext>(app.folder());
+        context->setEndProgramHook([this] { ++ends; });
+        context->mainWindow()->load();
+        context->mainWindow()->show();
+    }
+    // Opens the registration screen from the menu and waits for its timer to fill the boxes.
+    frmSetting* open() {
+        frmSetting* setting = context->setting();
+        context->mainWindow()->lblMOSetting->click();
+        if (!QTest::qWaitFor([setting] { return !setting->Timer1.isActive(); }, 5000))
+            return nullptr;
+        return setting;
+    }
+};
+
+// The next control the Tab key reaches.
+QWidget* nextTabStop(QWidget* w) {
+    do
+        w = w->nextInFocusChain();
+    while (!(w->focusPolicy() & Qt::TabFocus));
+    return w;
+}
+
+QStringList boxes(frmSetting* s) {
+    return {s->txtName->text(), s->txtAddress->text(), s->txtTel->text()};
+}
+
+void type(frmSetting* s, const QString& name, const QString& address, const QString& tel) {
+    s->txtName->setText(name);
+    s->txtAddress->setText(address);
+    s->txtTel->setText(tel);
+}
+
+} // namespace
+
+class TestFrmSetting : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { MessageBoxes::clear(); }
+
+    void screenLayout() {
+        TempAppFolder app;
+        Program p(app);
+        frmSetting* s = p.context->setting();
+        QCOMPARE(s->windowTitle(), QStringLiteral("保険薬局名・連絡先登録 - タンジー"));
+        QCOMPARE(s->size(), QSize(1024, 700));
+        QCOMPARE(s->Label1->text(), QStringLiteral("保険薬局名等"));
+        QCOMPARE(s->Label2->text(), QStringLiteral("所在地"));
+        QCOMPARE(s->Label3->text(), QStringLiteral("電話番号"));
+        QCOMPARE(s->txtName->geometry(), QRect(432, 256, 249, 18));
+        QCOMPARE(s->lblMORegist->geometry(), QRect(434, 472, 164, 31));
+        QCOMPARE(s->lblMOMenu->geometry(), QRect(835, 11, 165, 30));
+        QCOMPARE(s->Timer1.interval(), 100);
+        QVERIFY(!s->Timer1.isActive()); // loaded at start, filled only when opened
+        QCOMPARE(nextTabStop(s->txtName), s->txtAddress);
+        QCOMPARE(nextTabStop(s->txtAddress), s->txtTel);
+    }
+
+    void registeredValuesSurviveARestart() {
+        TempAppFolder app;
+        {
+            Program p(app);
+            frmSetting* s = p.open();
+            QVERIFY(s);
+            QCOMPARE(boxes(s), QStringList({QString(), QString(), QString()}));
+            type(s, QStringLiteral("みどり調剤薬局"), QStringLiteral("東京都千代田区１－１"),
+                 QStringLiteral("03-0000-0000"));
+            s->lblMORegist->click();
+            const auto box = MessageBoxes::last();
+            QCOMPARE(box.title, QStringLiteral("登録"));
+            QCOMPARE(box.text, QStringLiteral("保険薬局名・連絡先を登録しました."));
+            QCOMPARE(box.icon, QMessageBox::Information);
+            QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+            QCOMPARE(p.context->mod().PharmacyName, QStringLiteral("みどり調剤薬局"));
+        }
+        QCOMPARE(
+            app.readBytes(QStringLiteral("\\Data\\Name.txt")),
+            AnsiCodec::encode(QStringLiteral("みどり調剤薬局\r\n東京都千代田区１－１\r\n03-0000-0000\r\n")));
+        Program again(app);
+        frmSetting* s = again.open();
+        QVERIFY(s);
+        QCOMPARE(boxes(s),
+                 QStringList({QStringLiteral("みどり調剤薬局"), QStringLiteral("東京都千代田区１－１"),
+                              QStringLiteral("03-0000-0000")}));
+    }
+
+    void threeEmptyFieldsWriteThreeEmptyLines() {
+        TempAppFolder app;
+        app.writeBytes(QStringLiteral("\\Data\\Name.txt"), "A\r\nB\r\nC\r\n");
+        Program p(app);
+        frmSetting* s = p.open();
+        QVERIFY(s);
+        QCOMPARE(boxes(s), QStringList({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+        type(s, QString(), QString(), QString());
+        s->lblMORegist->click();
+        QCOMPARE(app.readBytes(QStringLiteral("\\Data\\Name.txt")), QByteArray("\r\n\r\n\r\n"));
+        QCOMPARE(MessageBoxes::last().text, QStringLiteral("保険薬局名・連絡先を登録しました."));
+    }
+
+    void pastedLineBreaksCannotShiftTheValues() {
+        TempAppFolder app;
+        Program p(app);
+        frmSetting* s = p.open();
+        QVERIFY(s);
+        type(s, QStringLiteral("みどり薬局\r\n本店"), QStringLiteral("東京都\r港区"),
+             QStringLiteral("03\n1234"));
+        s->lblMORegist->click();
+        QCOMPARE(app.readBytes(QStringLiteral("\\Data\\Name.txt")),
+                 AnsiCodec::encode(QStringLiteral("みどり薬局 本店\r\n東京都 港区\r\n03 1234\r\n")));
+        QVERIFY(p.open());
+        QCOMPARE(boxes(s), QStringList({QStringLiteral("みどり薬局 本店"), QStringLiteral("東京都 港区"),
+                                        QStringLiteral("03 1234")}));
+    }
+
+    void longValuesAreKeptWhole() {
+        TempAppFolder app;
+        Program p(app);
+        frmSetting* s = p.open();
+        QVERIFY(s);
+        const QString longName = QString(40000, QChar(0x85AC)); // no length limit on the boxes
+        type(s, longName, QString(), QString());
+        s->lblMORegist->click();
+        QVERIFY(p.open());
+        QCOMPARE(s->txtName->text(), longName);
+    }
+
+    void reopeningReplacesUnregisteredEdits() {
+        TempAppFolder app;
+        app.writeBytes(QStringLiteral("\\Data\\Name.txt"), "Stored\r\nAddr\r\nTel\r\n");
+        Program p(app);
+        frmSetting* s = p.open();
+        QVERIFY(s);
+        type(s, QStringLiteral("typed"), QStringLiteral("typed"), QStringLiteral("typed"));
+        s->lblMOMenu->click();
+        QVERIFY(p.context->mainWindow()->isVisible());
+        QVERIFY(!s->isVisible());
+        // The file changed meanwhile: the screen shows what is stored now.
+        app.writeBytes(QStringLiteral("\\Data\\Name.txt"), "Newer\r\nAddr2\r\n");
+        QVERIFY(p.open());
+        QCOMPARE(boxes(s), QStringList({QStringLiteral("Newer"), QStringLiteral("Addr2"), QString()}));
+        QCOMPARE(app.readBytes(QStringLiteral("\\Data\\Name.txt")), QByteArray("Newer\r\nAddr2\r\n"));
+        QVERIFY(MessageBoxes::shown().isEmpty());
+    }
+
+    void cancellingTheCloseKeepsTypedText() {
+        TempAppFolder app;
+        Program p(app);
+        frmSetting* s = p.open();
+        QVERIFY(s);
+        type(s, QStringLiteral("not yet"), QString(), QString());
+        MessageBoxes::queueAnswer(QMessageBox::Cancel);
+        s->closeByUser();
+        QCOMPARE(MessageBoxes::last().title, QStringLiteral("終了確認"));
+        QVERIFY(s->isVisible());
+        QCOMPARE(s->txtName->text(), QStringLiteral("not yet"));
+        QCOMPARE(p.ends, 0);
+        MessageBoxes::queueAnswer(QMessageBox::Ok);
+        s->closeByUser();
+        QCOMPARE(p.ends, 1);
+    }
+
+    void failedWriteKeepsOldFileAndSaysSo() {
+        TempAppFolder app;
+        const QByteArray old = AnsiCodec::encode(QStringLiteral("旧薬局\r\n旧住所\r\n旧電話\r\n"));
+        app.writeBytes(QStringLiteral("\\Data\\Name.txt"), old);
+        Program p(app);
+        frmSetting* s = p.open();
+        QVERIFY(s);
+        type(s, QStringLiteral("新薬局"), QStringLiteral("新住所"), QStringLiteral("新電話"));
+        {
+            WriteBlock block(app.path(QStringLiteral("\\Data")));
+            s->lblMORegist->click();
+        }
+        QCOMPARE(app.readBytes(QStringLiteral("\\Data\\Name.txt")), old);
+        QCOMPARE(MessageBoxes::shown().size(), 1);
+        const auto box = MessageBoxes::last();
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QVERIFY2(box.text.startsWith(QStringLiteral("保険薬局名・連絡先を保存できませんでした。")),
+                 qPrintable(box.text));
+        QVERIFY(box.text.contains(QLatin1String("Name.txt")));
+        // Memory stays in step with the file; the typed text stays for another try.
+        QCOMPARE(p.context->mod().PharmacyName, QStringLiteral("旧薬局"));
+        QCOMPARE(s->txtName->text(), QStringLiteral("新薬局"));
+        s->lblMORegist->click();
+        QCOMPARE(MessageBoxes::last().text, QStringLiteral("保険薬局名・連絡先を登録しました."));
+        QCOMPARE(app.readBytes(QStringLiteral("\\Data\\Name.txt")),
+                 AnsiCodec::encode(QStringLiteral("新薬局\r\n新住所\r\n新電話\r\n")));
+    }
+};
+
+TANSY_GUI_TEST_MAIN(TestFrmSetting)
+#include "test_frmsetting.moc"

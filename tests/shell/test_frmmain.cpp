@@ -1,0 +1,269 @@
+#include "detail/frmDetail.h"
+#include "search/frmList.h"
+#include "settings/frmSetting.h"
+#include "shell/AppContext.h"
+#include "shell/HtmlView.h"
+#include "shell/PictureButton.h"
+#include "shell/Startup.h"
+#include "shell/frmMain.h"
+#include "stockpile/frmDetail2.h"
+#include "store/FileError.h"
+#include "support/GuiTest.h"
+#include "support/TempAppFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <memory>
+
+namespace {
+
+// A started program on a temporary folder; ending it only counts.
+struct Program {
+    TempAppFolder app;
+    std::unique_ptr<AppContext> context;
+    int ends = 0;
+
+    Program() {
+        MessageBoxes::clear();
+        context = std::make_unique<AppContext>(app.folder());
+        context->setEndProgramHook([this] { ++ends; });
+    }
+    frmMain* start() {
+        if (!Startup::run(*context))
+            return nullptr;
+        return context->mainWindow();
+    }
+};
+
+Screen* screenNamed(AppContext& context, const QString& name) {
+    if (name == QLatin1String("frmMain"))
+        return context.mainWindow();
+    if (name == QLatin1String("frmList"))
+        return context.list();
+    if (name == QLatin1String("frmSetting"))
+        return context.setting();
+    if (name == QLatin1String("frmDetail"))
+        return context.detail();
+    return context.detail2();
+}
+
+} // namespace
+
+class TestFrmMain : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void startUpShowsVersionCautionAndNews() {
+        Program p;
+        frmMain* menu = p.start();
+        QVERIFY(menu);
+        QVERIFY(menu->isVisible());
+        QCOMPARE(menu->windowTitle(), QStringLiteral("タンジー"));
+        QCOMPARE(menu->lblVersion->text(), QStringLiteral("タンジー Version 8.0 Revision 3"));
+        QVERIFY(!menu->lblCopyRight->text().isEmpty());
+        QVERIFY(p.context->mod().OpCheckPdf);
+        QVERIFY(p.context->mod().OpCheckServer);
+        QVERIFY(menu->lblDemoCaution->isVisible());
+        QCOMPARE(menu->lblDemoCaution->text(), QStringLiteral("※注意：動作確認用モードで実行中です..."));
+        // The templates are in memory and the two windows loaded in advance exist, hidden.
+        QVERIFY(p.context->mod().ListMainTop.contains(QLatin1String("<table")));
+        QVERIFY(p.context->mod().DetailMainTop.contains(QLatin1String("regform")));
+        QVERIFY(!p.context->setting()->isVisible());
+        QVERIFY(!p.context->detail()->isVisible());
+        QVERIFY(menu->webMain->waitForLoad());
+        QVERIFY(menu->webMain->currentUrl().endsWith(QLatin1String("/Topic.html")));
+        QCOMPARE(menu->webMain->runScript(QStringLiteral("document.title")).toString(),
+                 QStringLiteral("お知らせ"));
+        QVERIFY(MessageBoxes::shown().isEmpty());
+    }
+
+    void missingStartFileIsNamedAndStopsTheStart_data() {
+        QTest::addColumn<QString>("remove");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("list top") << QStringLiteral("HTML/List_MainTop.html")
+                                  << QStringLiteral("List_MainTop.html");
+        QTest::newRow("detail bottom")
+            << QStringLiteral("HTML/Detail_MainBot.html") << QStringLiteral("Detail_MainBot.html");
+        QTest::newRow("data folder") << QStringLiteral("Data") << QStringLiteral("Data");
+    }
+    void missingStartFileIsNamedAndStopsTheStart() {
+        QFETCH(QString, remove);
+        QFETCH(QString, named);
+        Program p;
+        QDir root(p.app.folder().root());
+        QVERIFY(remove.contains(QLatin1Char('.')) ? root.remove(remove) : root.rmdir(remove));
+        QVERIFY(!p.start());
+        QVERIFY(!p.context->mainWindow()->isVisible());
+        QCOMPARE(MessageBoxes::shown().size(), 1);
+        const auto box = MessageBoxes::last();
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QVERIFY2(box.text.contains(named), qPrintable(box.text));
+        QVERIFY(box.text.contains(QStringLiteral("プログラムを終了します。")));
+    }
+
+    void hiddenGesture_data() {
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<bool>("switchesOn");
+        QTest::newRow("right + Ctrl + Shift")
+            << Qt::RightButton << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier) << true;
+        QTest::newRow("left + Ctrl + Shift")
+            << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier) << false;
+        QTest::newRow("right alone") << Qt::RightButton << Qt::KeyboardModifiers() << false;
+        QTest::newRow("right + Ctrl")
+            << Qt::RightButton << Qt::KeyboardModifiers(Qt::ControlModifier) << false;
+        QTest::newRow("right + Ctrl + Shift + Alt")
+            << Qt::RightButton
+            << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier) << false;
+    }
+    void hiddenGesture() {
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(bool, switchesOn);
+        Program p;
+        frmMain* menu = p.start();
+        QVERIFY(menu);
+        ModMain& mod = p.context->mod();
+        mod.OpCheckPdf = false;
+        mod.OpCheckServer = false;
+        menu->lblDemoCaution->hide();
+        QTest::mousePress(menu->lblCopyRight, button, modifiers, QPoint(300, 8));
+        QTest::mouseRelease(menu->lblCopyRight, button, modifiers, QPoint(300, 8));
+        QCOMPARE(mod.OpCheckServer, switchesOn);
+        QVERIFY(!mod.OpCheckPdf);
+        QCOMPARE(menu->lblDemoCaution->isVisible(), switchesOn);
+    }
+
+    void menuEntriesMoveByPosition() {
+        Program p;
+        frmMain* menu = p.start();
+        QVERIFY(menu);
+        menu->move(123, 87);
+        const QPoint where = menu->pos();
+
+        menu->lblMOSetting->click();
+        frmSetting* setting = p.context->setting();
+        QVERIFY(setting->isVisible());
+        QVERIFY(!menu->isVisible());
+        QCOMPARE(setting->pos(), where);
+        QVERIFY(setting->Timer1.isActive());
+
+        setting->move(40, 30);
+        setting->lblMOMenu->click();
+        QVERIFY(menu->isVisible());
+        QVERIFY(!setting->isVisible());
+        QCOMPARE(menu->pos(), setting->pos());
+
+        menu->move(200, 10);
+        menu->lblMOList->click();
+        QVERIFY(p.context->list()->isVisible());
+        QVERIFY(!menu->isVisible());
+        QCOMPARE(p.context->list()->pos(), menu->pos());
+        p.context->list()->moveTo(menu);
+        QVERIFY(menu->isVisible());
+
+        menu->lblMOBichiku->click();
+        frmDetail2* stock = p.context->detail2();
+        QVERIFY(stock->isVisible());
+        QVERIFY(!menu->isVisible());
+        QCOMPARE(stock->pos(), menu->pos());
+        QVERIFY(stock->Timer1.isActive());
+        QVERIFY(!stock->webMain->isVisibleTo(stock));
+        // Windows are reused, never rebuilt by navigation.
+        QCOMPARE(p.context->setting(), setting);
+        QVERIFY(p.ends == 0);
+    }
+
+    void decliningTheUpdateChangesNothing() {
+        Program p;
+        frmMain* menu = p.start();
+        QVERIFY(menu);
+        QVERIFY(menu->webMain->waitForLoad());
+        MessageBoxes::queueAnswer(QMessageBox::No);
+        menu->lblMOUpdate->click();
+        const auto box = MessageBoxes::last();
+        QCOMPARE(box.title, QStringLiteral("更新の確認"));
+        QCOMPARE(box.text,
+                 QStringLiteral(
+                     "データの内容が更新されます。\r\nインターネット経由でデータを更新します。よろしいで"
+                     "すか？\r\n(通信環境により数分から十数分程度かかります)"));
+        QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(box.defaultButton, QMessageBox::No);
+        QCOMPARE(box.icon, QMessageBox::Information);
+        QVERIFY(menu->isVisible());
+        QVERIFY(menu->webMain->currentUrl().endsWith(QLatin1String("/Topic.html")));
+    }
+
+    void newsPageIsReadAgainFromDisk() {
+        Program p;
+        frmMain* menu = p.start();
+        QVERIFY(menu);
+        QVERIFY(menu->webMain->waitForLoad());
+        p.app.writeBytes(QStringLiteral("\\HTML\\Topic.html"),
+                         "<html><body><p id=\"n\">fresh news</p></body></html>\r\n");
+        menu->reloadNews();
+        QTRY_COMPARE(menu->webMain
+                         ->runScript(QStringLiteral("document.getElementById('n') ? "
+                                                    "document.getElementById('n').textContent : ''"))
+                         .toString(),
+                     QStringLiteral("fresh news"));
+    }
+
+    void closingAsks_data() {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("menu") << QStringLiteral("frmMain") << true;
+        QTest::newRow("search") << QStringLiteral("frmList") << true;
+        QTest::newRow("pharmacy") << QStringLiteral("frmSetting") << true;
+        QTest::newRow("stockpile") << QStringLiteral("frmDetail2") << true;
+        QTest::newRow("detail") << QStringLiteral("frmDetail") << false;
+    }
+    void closingAsks() {
+        QFETCH(QString, screen);
+        QFETCH(bool, asks);
+        Program p;
+        QVERIFY(p.start());
+        Screen* window = screenNamed(*p.context, screen);
+        window->show();
+        MessageBoxes::clear();
+
+        MessageBoxes::queueAnswer(QMessageBox::Cancel);
+        window->closeByUser();
+        QCOMPARE(p.ends, 0);
+        if (!asks) {
+            QVERIFY(MessageBoxes::shown().isEmpty());
+            QVERIFY(!window->isVisible());
+            QVERIFY(p.context->mainWindow()->isVisible());
+            return;
+        }
+        QCOMPARE(MessageBoxes::shown().size(), 1);
+        const auto box = MessageBoxes::last();
+        QCOMPARE(box.title, QStringLiteral("終了確認"));
+        QCOMPARE(box.text, QStringLiteral("終了してもよろしいですか？"));
+        QCOMPARE(box.buttons, QMessageBox::Ok | QMessageBox::Cancel);
+        QCOMPARE(box.defaultButton, QMessageBox::Cancel);
+        QCOMPARE(box.icon, QMessageBox::Information);
+        QVERIFY(window->isVisible());
+        QVERIFY(p.context->mainWindow()); // the program and its windows are still there
+
+        // OK ends the program although other windows exist hidden.
+        QVERIFY(p.context->setting()->isHidden() || window == p.context->setting());
+        MessageBoxes::queueAnswer(QMessageBox::Ok);
+        window->closeByUser();
+        QCOMPARE(p.ends, 1);
+        QVERIFY(p.context->ending());
+    }
+
+    void closingForOtherReasonsAsksNothing() {
+        Program p;
+        frmMain* menu = p.start();
+        QVERIFY(menu);
+        MessageBoxes::clear();
+        menu->close(); // not the user's close control
+        QVERIFY(MessageBoxes::shown().isEmpty());
+        QVERIFY(!menu->isVisible());
+        QCOMPARE(p.ends, 0);
+    }
+};
+
+TANSY_GUI_TEST_MAIN(TestFrmMain)
+#include "test_frmmain.moc"

@@ -1,0 +1,163 @@
+#include "shell/HtmlView.h"
+#include "shell/ModMain.h"
+#include "shell/PageText.h"
+#include "store/AnsiCodec.h"
+#include "support/GuiTest.h"
+#include "support/TempAppFolder.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace {
+
+// Left edges and widths of the cells of the first row that has the given cell tag.
+QVariantList cellEdges(HtmlView& view, const QString& tag) {
+    return view
+        .runScript(
+            QStringLiteral("(function(){var c=document.getElementsByTagName('%1');var r=[];"
+                           "if(!c.length)return r;var row=c[0].parentNode;"
+                           "for(var i=0;i<row.cells.length;i++){var b=row.cells[i].getBoundingClientRect();"
+                           "r.push([Math.round(b.left),Math.round(b.width)]);}return r;})()")
+                .arg(tag))
+        .toList();
+}
+
+} // namespace
+
+class TestHtmlPages : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void shippedPagesAreWindows31JWithCrLf() {
+        TempAppFolder app;
+        const QStringList names = {"List_Header.html",    "Blank.html",          "List_MainTop.html",
+                                   "List_MainBot.html",   "Detail_Header.html",  "Detail_Header2.html",
+                                   "Detail_MainTop.html", "Detail_MainBot.html", "Topic.html"};
+        for (const QString& name : names) {
+            const QByteArray bytes = app.readBytes(QStringLiteral("\\HTML\\") + name);
+            QVERIFY2(!bytes.isEmpty(), qPrintable(name));
+            QVERIFY2(bytes.endsWith("\r\n"), qPrintable(name));
+            QCOMPARE(bytes.count("\n"), bytes.count("\r\n"));
+            QCOMPARE(AnsiCodec::encode(AnsiCodec::decode(bytes)), bytes); // nothing unmappable
+            const QString text = AnsiCodec::decode(bytes);
+            QVERIFY2(!text.contains(QLatin1String("<script"), Qt::CaseInsensitive), qPrintable(name));
+            QVERIFY2(!text.contains(QLatin1String("<!--")), qPrintable(name));
+            if (name != QLatin1String("List_MainBot.html") && name != QLatin1String("Detail_MainBot.html"))
+                QVERIFY2(text.contains(QLatin1String("<meta charset=\"Shift_JIS\">")), qPrintable(name));
+        }
+    }
+
+    void headerStripsLineUpWithTheRows_data() {
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<bool>("detail");
+        QTest::addColumn<QSize>("headerSize");
+        QTest::addColumn<QStringList>("headings");
+        QTest::newRow("search") << QStringLiteral("\\HTML\\List_Header.html") << false << QSize(753, 32)
+                                << QStringList{QString(), QStringLiteral("剤形"), QStringLiteral("製剤特性"),
+                                               QStringLiteral("含量"), QStringLiteral("ステップ")};
+        QTest::newRow("detail") << QStringLiteral("\\HTML\\Detail_Header.html") << true << QSize(1008, 40)
+                                << QStringList{QStringLiteral("剤形"),
+                                               QStringLiteral("製剤特性"),
+                                               QStringLiteral("ｽﾃｯﾌﾟ"),
+                                               QStringLiteral("標準"),
+                                               QStringLiteral("販売名"),
+                                               QStringLiteral("会社名"),
+                                               QStringLiteral("含量"),
+                                               QStringLiteral("単位薬価"),
+                                               QStringLiteral("１日薬価（最小）"),
+                                               QStringLiteral("１日薬価（最大）"),
+                                               QStringLiteral("後発品"),
+                                               QStringLiteral("規格"),
+                                               QStringLiteral("公示承認"),
+                                               QStringLiteral("備蓄")};
+        QTest::newRow("stockpile") << QStringLiteral("\\HTML\\Detail_Header2.html") << true << QSize(1008, 40)
+                                   << QStringList{QStringLiteral("剤形"),
+                                                  QStringLiteral("製剤特性"),
+                                                  QStringLiteral("ｽﾃｯﾌﾟ"),
+                                                  QStringLiteral("標準"),
+                                                  QStringLiteral("販売名"),
+                                                  QStringLiteral("一般名"),
+                                                  QStringLiteral("含量"),
+                                                  QStringLiteral("単位薬価"),
+                                                  QStringLiteral("１日薬価（最小）"),
+                                                  QStringLiteral("１日薬価（最大）"),
+                                                  QStringLiteral("後発品"),
+                                                  QStringLiteral("規格"),
+                                                  QStringLiteral("公示承認"),
+                                                  QStringLiteral("詳細")};
+    }
+    void headerStripsLineUpWithTheRows() {
+        QFETCH(QString, header);
+        QFETCH(bool, detail);
+        QFETCH(QSize, headerSize);
+        QFETCH(QStringList, headings);
+        TempAppFolder app;
+        ModMain mod(app.folder());
+        mod.LoadHtmlTemplates();
+
+        HtmlView head;
+        head.resize(headerSize);
+        head.show();
+        head.navigate(app.path(header));
+        QVERIFY(head.waitForLoad());
+
+        // Rows as the renderers write them, long values included, and more rows than fit.
+        HtmlView main;
+        main.resize(headerSize.width(), 480);
+        main.show();
+        main.clearDocument();
+        main.openDocument();
+        main.write(detail ? mod.DetailMainTop : mod.ListMainTop);
+        main.write(PageText::baseTag(app.folder()));
+        const QString longValue =
+            QStringLiteral("ジクロフェナクナトリウム徐放カプセル３７．５ｍｇ「サンプル」");
+        const QString valueCell =
+            (detail ? QStringLiteral("<td align=\"center\">") : QStringLiteral("<td bgcolor=#FFFFFF>")) +
+            longValue + QStringLiteral("</td>");
+        for (int i = 0; i < 40; ++i) {
+            QString line = QStringLiteral("<tr>");
+            if (!detail)
+                line += QStringLiteral("<td bgcolor=#FFFFDD><a href=\"QVDetail:114/x\">") + longValue +
+                        QStringLiteral("</a></td>");
+            for (int c = 0; c < (detail ? 13 : 4); ++c)
+                line += valueCell;
+            main.write(line + QStringLiteral("</tr>"));
+        }
+        main.write(detail ? mod.DetailMainBot : mod.ListMainBot);
+        main.closeDocument();
+        QVERIFY(main.waitForLoad());
+
+        const QVariantList heads = cellEdges(head, QStringLiteral("th"));
+        const QVariantList cells = cellEdges(main, QStringLiteral("td"));
+        QCOMPARE(heads.size(), headings.size());
+        // Detail rows here carry 13 cells; the 14th is the tick or link cell written by the screens.
+        QCOMPARE(cells.size(), detail ? 13 : 5);
+        for (int i = 0; i < cells.size(); ++i)
+            QCOMPARE(heads[i].toList(), cells[i].toList());
+        // The strip shows its headings, within its height.
+        const QString strip = head.runScript(QStringLiteral("document.body.innerText")).toString();
+        for (const QString& h : headings)
+            QVERIFY2(strip.simplified().remove(QLatin1Char(' ')).contains(h), qPrintable(h));
+        QVERIFY(
+            head.runScript(QStringLiteral("document.getElementsByTagName('table')[0].getBoundingClientRect()."
+                                          "bottom"))
+                .toDouble() <= headerSize.height());
+        // The result pane scrolls instead of widening.
+        QCOMPARE(main.runScript(QStringLiteral("document.documentElement.scrollWidth")).toInt(),
+                 main.runScript(QStringLiteral("document.documentElement.clientWidth")).toInt());
+    }
+
+    void detailTemplateAloneIsAPage() {
+        // The detail screens show the top template alone before their first rendering.
+        TempAppFolder app;
+        HtmlView view;
+        view.resize(1008, 478);
+        view.show();
+        view.navigate(app.path(QStringLiteral("\\HTML\\Detail_MainTop.html")));
+        QVERIFY(view.waitForLoad());
+        QCOMPARE(view.runScript(QStringLiteral("document.forms['regform'] ? 1 : 0")).toInt(), 1);
+        QCOMPARE(view.runScript(QStringLiteral("document.title")).toString(), QStringLiteral("詳細表示"));
+    }
+};
+
+TANSY_GUI_TEST_MAIN(TestHtmlPages)
+#include "test_htmlpages.moc"

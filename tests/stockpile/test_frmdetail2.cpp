@@ -1,0 +1,319 @@
+#include "detail/OpenReferencePdf.h"
+#include "shell/AppContext.h"
+#include "shell/HtmlView.h"
+#include "shell/MessageBoxes.h"
+#include "shell/PictureButton.h"
+#include "shell/frmMain.h"
+#include "stockpile/frmDetail2.h"
+#include "support/GuiTest.h"
+#include "support/TempAppFolder.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QWebEngineView>
+
+namespace {
+
+QString line(const QString& category, const QString& generic, const QString& brand, const QString& type,
+             const QString& form, const QString& trait) {
+    return TempAppFolder::databaseLine(
+        {{3, category}, {4, type}, {6, generic}, {7, form}, {8, trait}, {13, brand}});
+}
+
+QString entry(const QString& category, const QString& generic, const QString& brand) {
+    return QStringLiteral("/%1/%2/%3/").arg(category, generic, brand);
+}
+
+QString documentLine(const QString& category, const QString& generic, const QStringList& statuses,
+                     const QString& kyokugaiPdf, const QString& kyodouPdf, const QString& butsuriPdf) {
+    return TempAppFolder::databaseLine({{4, generic},
+                                        {24, category},
+                                        {17, statuses[0]},
+                                        {18, statuses[1]},
+                                        {19, statuses[2]},
+                                        {23, kyokugaiPdf},
+                                        {22, kyodouPdf},
+                                        {21, butsuriPdf}},
+                                       25);
+}
+
+QStringList items(const QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out.append(list->item(i)->text());
+    return out;
+}
+
+} // namespace
+
+class TestFrmDetail2 : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() {
+        MessageBoxes::clear();
+        m_launched.clear();
+        setPdfLauncher([this](const QString& path) {
+            m_launched.append(path);
+            return true;
+        });
+        m_app = std::make_unique<TempAppFolder>();
+        m_app->writeScrambled(
+            QStringLiteral("\\Data\\data1.txt"),
+            {QStringLiteral("header line"),
+             line("112", "アスピリン", "バイアスピリン錠", "解熱鎮痛剤", "錠", "腸溶"),
+             line("213", "フロセミド", "ラシックス錠", "利尿剤", "錠", "普通"),
+             line("213", "フロセミド", "フロセミド錠「未備蓄」", "利尿剤", "錠", "普通"),
+             line("399", "メトホルミン", "メトグルコ錠", "糖尿病用剤", "錠", "徐放"),
+             line("213", "トラセミド", "ルプラック錠", "利尿剤", "錠", "フィルム"),
+             line("112", "アスピリン", "アスピリン「ヨシダ」", "解熱鎮痛剤", "末", "普通")});
+        m_app->writeLines(
+            QStringLiteral("\\Data\\Checked.txt"),
+            {entry("112", "アスピリン", "バイアスピリン錠"), entry("213", "フロセミド", "ラシックス錠"),
+             entry("399", "メトホルミン", "メトグルコ錠"), entry("213", "トラセミド", "ルプラック錠"),
+             entry("112", "アスピリン", "アスピリン「ヨシダ」")});
+        m_app->writeLines(
+            QStringLiteral("\\Data\\data2.txt"),
+            {documentLine("112", "アスピリン", {"有", "有", "有"}, "k/a.pdf", "y/a.pdf", "b/a.pdf"),
+             documentLine("213", "トラセミド", {"", "掲載あり", "<b>未</b>"}, "", "kyodou/torasemide.pdf",
+                          "")});
+        QDir(m_app->path(QStringLiteral("\\PDF"))).mkpath(QStringLiteral("kyodou"));
+        m_app->writeBytes(QStringLiteral("\\PDF\\kyodou\\torasemide.pdf"), "%PDF-1.4\n");
+
+        m_context = std::make_unique<AppContext>(m_app->folder());
+        m_context->setEndProgramHook([this] { ++m_endRequests; });
+        m_endRequests = 0;
+        m_context->mainWindow()->load();
+        m_context->mainWindow()->show();
+    }
+
+    void cleanup() {
+        m_context.reset();
+        m_app.reset();
+    }
+
+    // From the menu to a filtered list, then a row's link into the top panel.
+    void openFilterAndFollowLink() {
+        frmDetail2* w = nullptr;
+        QVERIFY(openFromMenu(w));
+        QCOMPARE(w->windowTitle(), QStringLiteral("備蓄一覧 - タンジー"));
+        QCOMPARE(w->Label1->text(), QStringLiteral("薬効番号絞り込み表示"));
+        QCOMPARE(items(w->lstGrepList), QStringList({" 全て", "112", "213", "399"}));
+        QCOMPARE(w->lstGrepList->currentRow(), 0);
+        QCOMPARE(w->rowLines().size(), 6);
+        QCOMPARE(m_context->mod().DetailRowCount, 5);
+        QCOMPARE(linkCount(w), 5);
+        QVERIFY(!w->txtNumber->isVisible());
+        QVERIFY(!w->cmdKyodou->isVisible());
+
+        clickItem(w, QStringLiteral("213"));
+        QTRY_VERIFY(w->webMain->isVisible());
+        QCOMPARE(w->rowLines().size(), 3);
+        QCOMPARE(items(w->lstGrepList), QStringList({" 全て", "112", "213", "399"}));
+        QVERIFY(w->webMain->waitForLoad());
+        QCOMPARE(linkCount(w), 2);
+        QVERIFY(w->webMain->documentText().contains(QStringLiteral("ルプラック錠")));
+        QVERIFY(!w->webMain->documentText().contains(QStringLiteral("メトグルコ錠")));
+
+        // The second row of the filtered page is トラセミド: only its dissolution PDF exists.
+        clickLink(w, 1);
+        QTRY_VERIFY(w->txtNumber->isVisible());
+        QCOMPARE(w->txtNumber->toPlainText(), QStringLiteral("213"));
+        QCOMPARE(w->txtType->toPlainText(), QStringLiteral("利尿剤"));
+        QCOMPARE(w->txtName->toPlainText(), QStringLiteral("トラセミド"));
+        QCOMPARE(w->txtZaikei->toPlainText(), QStringLiteral("錠"));
+        QCOMPARE(w->txtTokusei->toPlainText(), QStringLiteral("フィルム"));
+        QCOMPARE(w->lblKyokugai->text(), QString());
+        QCOMPARE(w->lblKyodou->text(), QStringLiteral("掲載あり"));
+        // A status from the downloaded table is shown as written, markup included.
+        QCOMPARE(w->lblButsuri->text(), QStringLiteral("<b>未</b>"));
+        QCOMPARE(w->lblButsuri->textFormat(), Qt::PlainText);
+        QVERIFY(w->lblKyodou->isVisible());
+        QVERIFY(!w->cmdKyokugai->isVisible());
+        QVERIFY(w->cmdKyodou->isVisible());
+        QVERIFY(!w->cmdButsuri->isVisible());
+        QVERIFY(!w->lblKyodouPDF->isVisible());
+        // The link did not leave the list.
+        QVERIFY(w->webMain->currentUrl().endsWith(QLatin1String(".html")));
+        QCOMPARE(linkCount(w), 2);
+
+        // The shared opener: confirmation in operation-check mode, then the file inside PDF.
+        MessageBoxes::queueAnswer(QMessageBox::Yes);
+        QTest::mouseClick(w->cmdKyodou, Qt::LeftButton);
+        QCOMPARE(MessageBoxes::last().title, QStringLiteral("確認"));
+        QVERIFY(MessageBoxes::last().text.contains(QStringLiteral("kyodou\\torasemide.pdf")));
+        QCOMPARE(m_launched.size(), 1);
+        QCOMPARE(QFileInfo(m_launched[0]).canonicalFilePath(),
+                 QFileInfo(m_app->path(QStringLiteral("\\PDF\\kyodou\\torasemide.pdf"))).canonicalFilePath());
+
+        // The first row's group (フロセミド) has no document line: empty labels, no button.
+        clickLink(w, 0);
+        QTRY_COMPARE(w->txtName->toPlainText(), QStringLiteral("フロセミド"));
+        QTRY_VERIFY(w->lblKyodou->isVisible());
+        QCOMPARE(w->lblKyodou->text(), QString());
+        QCOMPARE(w->lblButsuri->text(), QString());
+        QVERIFY(!w->cmdKyokugai->isVisible() && !w->cmdKyodou->isVisible() && !w->cmdButsuri->isVisible());
+
+        // Back to " 全て": all rows again, the panel hidden until the next link.
+        clickItem(w, StockpileAll());
+        QTRY_VERIFY(w->webMain->isVisible());
+        QCOMPARE(w->rowLines().size(), 6);
+        QVERIFY(!w->txtNumber->isVisible());
+    }
+
+    void groupWithAllDocumentsShowsEveryButton() {
+        frmDetail2* w = nullptr;
+        QVERIFY(openFromMenu(w));
+        clickLink(w, 0);
+        QTRY_VERIFY(w->txtNumber->isVisible());
+        QCOMPARE(w->txtName->toPlainText(), QStringLiteral("アスピリン"));
+        QVERIFY(w->cmdKyokugai->isVisible() && w->cmdKyodou->isVisible() && w->cmdButsuri->isVisible());
+
+        // A document that is not on disk: the shared message, nothing opened.
+        MessageBoxes::queueAnswer(QMessageBox::Yes);
+        QTest::mouseClick(w->cmdButsuri, Qt::LeftButton);
+        QCOMPARE(MessageBoxes::last().text, QStringLiteral("PDFファイルが見つかりませんでした."));
+        QVERIFY(m_launched.isEmpty());
+    }
+
+    void missingDocumentTable() {
+        QFile::remove(m_app->path(QStringLiteral("\\Data\\data2.txt")));
+        frmDetail2* w = nullptr;
+        QVERIFY(openFromMenu(w));
+        clickLink(w, 0);
+        QTRY_VERIFY(w->txtNumber->isVisible());
+        QCOMPARE(w->txtNumber->toPlainText(), QStringLiteral("112"));
+        QCOMPARE(w->lblKyokugai->text(), QString());
+        QVERIFY(!w->cmdKyokugai->isVisible() && !w->cmdKyodou->isVisible() && !w->cmdButsuri->isVisible());
+    }
+
+    void emptySelection() {
+        m_app->writeLines(QStringLiteral("\\Data\\Checked.txt"), {});
+        frmDetail2* w = nullptr;
+        QVERIFY(openFromMenu(w));
+        QCOMPARE(items(w->lstGrepList), QStringList({" 全て"}));
+        QCOMPARE(m_context->mod().DetailRowCount, 0);
+        QVERIFY(w->webMain->documentText().contains(QStringLiteral("一致するデータはありませんでした。")));
+        QCOMPARE(linkCount(w), 0);
+        QVERIFY(!w->txtNumber->isVisible());
+    }
+
+    void missingDatabaseShowsMessageOnce() {
+        QFile::remove(m_app->path(QStringLiteral("\\Data\\data1.txt")));
+        frmDetail2* w = nullptr;
+        QVERIFY(openFromMenu(w));
+        QTest::qWait(300);
+        QCOMPARE(MessageBoxes::shown().size(), 1);
+        QCOMPARE(MessageBoxes::last().icon, QMessageBox::Critical);
+        QVERIFY(MessageBoxes::last().text.contains(QStringLiteral("data1.txt")));
+        QVERIFY(w->isVisible());
+        QCOMPARE(items(w->lstGrepList), QStringList({" 全て"}));
+        QCOMPARE(w->rowLines().size(), 1);
+        QVERIFY(w->webMain->isVisible());
+        // Still usable: the menu label works.
+        w->lblMOMenu->click();
+        QVERIFY(m_context->mainWindow()->isVisible());
+        QVERIFY(!w->isVisible());
+    }
+
+    void closeCancelKeepsScreen() {
+        frmDetail2* w = nullptr;
+        QVERIFY(openFromMenu(w));
+        MessageBoxes::queueAnswer(QMessageBox::Cancel);
+        w->closeByUser();
+        QCOMPARE(MessageBoxes::last().title, QStringLiteral("終了確認"));
+        QCOMPARE(MessageBoxes::last().text, QStringLiteral("終了してもよろしいですか？"));
+        QCOMPARE(MessageBoxes::last().defaultButton, QMessageBox::Cancel);
+        QVERIFY(w->isVisible());
+        QCOMPARE(m_endRequests, 0);
+
+        MessageBoxes::queueAnswer(QMessageBox::Ok);
+        w->closeByUser();
+        QCOMPARE(m_endRequests, 1);
+    }
+
+    // Returning to the menu and opening again rebuilds the filter list from the current selection.
+    void menuReturnAndReopen() {
+        frmDetail2* w = nullptr;
+        QVERIFY(openFromMenu(w));
+        frmMain* menu = m_context->mainWindow();
+        w->move(w->pos() + QPoint(30, 20));
+        const QPoint where = w->pos();
+        w->lblMOMenu->click();
+        QVERIFY(menu->isVisible());
+        QVERIFY(!w->isVisible());
+        QCOMPARE(menu->pos(), where);
+
+        m_app->writeLines(QStringLiteral("\\Data\\Checked.txt"),
+                          {entry("213", "フロセミド", "ラシックス錠")});
+        frmDetail2* again = nullptr;
+        QVERIFY(openFromMenu(again));
+        QVERIFY(again == w);
+        QCOMPARE(items(w->lstGrepList), QStringList({" 全て", "213"}));
+        QCOMPARE(w->rowLines().size(), 2);
+    }
+
+private:
+    static QString StockpileAll() { return QStringLiteral(" 全て"); }
+
+    // Opens the list from the menu and waits for its page; false when it did not come.
+    bool openFromMenu(frmDetail2*& w) {
+        frmMain* menu = m_context->mainWindow();
+        m_context->mod().FilterListReady = true; // the timer must reset it
+        menu->lblMOBichiku_Click();
+        w = m_context->detail2();
+        // Until the timer has rendered, the hidden pane uncovers the busy caption beneath it.
+        const QPoint middle = w->lblStatus1->geometry().center();
+        auto* caption = qobject_cast<QLabel*>(w->childAt(middle));
+        if (!w->isVisible() || menu->isVisible() || w->webMain->isVisible() || !caption ||
+            caption->text() != QStringLiteral("検索中..."))
+            return false;
+        if (!QTest::qWaitFor([&] { return m_context->mod().FilterListReady && w->webMain->isVisible(); },
+                             15000))
+            return false;
+        if (!w->webMain->isAncestorOf(w->childAt(middle)))
+            return false;
+        return w->webMain->waitForLoad();
+    }
+
+    void clickItem(frmDetail2* w, const QString& text) {
+        const auto found = w->lstGrepList->findItems(text, Qt::MatchExactly);
+        QCOMPARE(found.size(), 1);
+        const QRect r = w->lstGrepList->visualItemRect(found[0]);
+        QTest::mouseClick(w->lstGrepList->viewport(), Qt::LeftButton, {}, r.center());
+        QTRY_VERIFY(w->webMain->isVisible());
+        QVERIFY(w->webMain->waitForLoad());
+    }
+
+    int linkCount(frmDetail2* w) {
+        return w->webMain
+            ->runScript(QStringLiteral("document.querySelectorAll('a[href^=\"QVDetail:\"]').length"))
+            .toInt();
+    }
+
+    // Clicks the index-th "詳細" link of the page as a user would.
+    void clickLink(frmDetail2* w, int index) {
+        const QVariant v = w->webMain->runScript(
+            QStringLiteral(
+                "(function(){var a=document.querySelectorAll('a[href^=\"QVDetail:\"]')[%1];"
+                "if(!a)return null;a.scrollIntoView({block:'center'});var r=a.getBoundingClientRect();"
+                "return [r.left+r.width/2,r.top+r.height/2];})()")
+                .arg(index));
+        const QVariantList point = v.toList();
+        QCOMPARE(point.size(), 2);
+        QWidget* target = w->webMain->view()->focusProxy();
+        QVERIFY(target);
+        QTest::qWait(100);
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(point[0].toInt(), point[1].toInt()));
+    }
+
+    std::unique_ptr<TempAppFolder> m_app;
+    std::unique_ptr<AppContext> m_context;
+    QStringList m_launched;
+    int m_endRequests = 0;
+};
+
+TANSY_GUI_TEST_MAIN(TestFrmDetail2)
+#include "test_frmdetail2.moc"
