@@ -1,3 +1,4 @@
+#include "detail/frmDetail.h"
 #include "search/SearchEngine.h"
 #include "search/frmList.h"
 #include "shell/AppContext.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QWebEngineView>
 
 namespace {
@@ -307,6 +309,51 @@ private Q_SLOTS:
         s.context.mainWindow()->lblMOList_Click();
         QVERIFY(s.list->isVisible());
         QCOMPARE(s.list->txtKeyword->text(), QStringLiteral("アスピ"));
+    }
+
+    // Without a replaced opener a link fills the detail window and shows it modally over the list.
+    void linkOpensTheDetailWindow() {
+        SearchScreen s;
+        s.list->setDetailOpener(nullptr);
+        s.list->txtKeyword->setText(QStringLiteral("塩酸"));
+        s.list->cmdSearch_Click();
+        QCOMPARE(s.linkCount(), 1);
+        QString number, name;
+        bool modal = false;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            frmDetail* detail = s.context.detail();
+            if (!detail->isVisible())
+                return;
+            poll.stop();
+            number = detail->txtNumber->text();
+            name = detail->txtName->text();
+            modal = detail->isModal();
+            detail->hide(); // what its menu label does: back to the list
+        });
+        poll.start();
+        s.clickLink(0);
+        QTRY_VERIFY(!number.isEmpty());
+        QCOMPARE(number, QStringLiteral("999"));
+        QCOMPARE(name, kTricky);
+        QVERIFY(modal);
+        QTRY_VERIFY(!s.context.detail()->isVisible());
+        QVERIFY(s.list->isVisible());
+        QCOMPARE(s.linkCount(), 1);
+    }
+
+    // The print label prints every list: the print window asks about all stockpiled groups.
+    void printLabelPrintsAllLists() {
+        SearchScreen s;
+        s.app.writeLines("\\Data\\Checked.txt",
+                         {"/114/アスピリン/バイアスピリン錠/", "/112/ブロチゾラム/レンドルミン錠/"});
+        MessageBoxes::queueAnswer(QMessageBox::No);
+        s.list->lblMOPrint->click();
+        QVERIFY(!MessageBoxes::shown().isEmpty());
+        QVERIFY2(MessageBoxes::shown().first().text.contains(QStringLiteral("2つの一覧")),
+                 qPrintable(MessageBoxes::shown().first().text));
+        QVERIFY(s.list->isVisible());
     }
 
     // A link without "/" after its last ":" is vetoed and opens nothing.
