@@ -320,17 +320,23 @@ void frmList::webMain_BeforeNavigate(const QString& url, bool& cancel) {
 }
 
 void frmList::openDetail(const QString& categoryNo, const QString& genericName) {
+    // A second link clicked before the first opening ran would otherwise open the window again
+    // inside its own modal loop.
+    if (m_openingDetail)
+        return;
+    m_openingDetail = true;
     if (m_detailOpener) {
         m_detailOpener(categoryNo, genericName);
-        return;
+    } else {
+        frmDetail* detail = context().detail();
+        detail->txtNumber->setText(categoryNo);
+        detail->txtName->setText(genericName);
+        detail->Timer1.start();
+        detail->webMain->hide();
+        detail->move(pos());
+        detail->exec();
     }
-    frmDetail* detail = context().detail();
-    detail->txtNumber->setText(categoryNo);
-    detail->txtName->setText(genericName);
-    detail->Timer1.start();
-    detail->webMain->hide();
-    detail->move(pos());
-    detail->exec();
+    m_openingDetail = false;
 }
 
 void frmList::lblMOPrint_Click() {

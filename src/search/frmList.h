@@ -74,5 +74,6 @@ private:
 
     bool m_loaded = false;
     bool m_searching = false;
+    bool m_openingDetail = false;
     DetailOpener m_detailOpener;
 };

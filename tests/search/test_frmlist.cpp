@@ -343,6 +343,24 @@ private Q_SLOTS:
         QCOMPARE(s.linkCount(), 1);
     }
 
+    // A link followed while the detail window is up opens no second one.
+    void secondLinkWhileDetailOpenIsIgnored() {
+        SearchScreen s;
+        s.list->setDetailOpener([&](const QString& c, const QString& n) {
+            s.opened.append({c, n});
+            bool cancel = false;
+            s.list->webMain_BeforeNavigate(QStringLiteral("file:///x/qvdetail:112/b"), cancel);
+            QVERIFY(cancel);
+            QTest::qWait(50); // the modal loop runs meanwhile
+        });
+        bool cancel = false;
+        s.list->webMain_BeforeNavigate(QStringLiteral("file:///x/qvdetail:114/a"), cancel);
+        QTRY_COMPARE(s.opened.size(), 1);
+        QTest::qWait(100);
+        QCOMPARE(s.opened.size(), 1);
+        QCOMPARE(s.opened[0], qMakePair(QStringLiteral("114"), QStringLiteral("a")));
+    }
+
     // The print label prints every list: the print window asks about all stockpiled groups.
     void printLabelPrintsAllLists() {
         SearchScreen s;
