@@ -545,7 +545,8 @@ private Q_SLOTS:
         Fixture f;
         f.allFiles({rec("114", "アスピリン", form("錠"))});
         QCOMPARE(keysOf(Fixture::rows(f.search(SearchEngine::GenericNameMode))), QStringList{"アスピリン"});
-        QCOMPARE(keysOf(Fixture::rows(f.search(SearchEngine::GenericNameMode, "ス"))), QStringList{"アスピリン"});
+        QCOMPARE(keysOf(Fixture::rows(f.search(SearchEngine::GenericNameMode, "ス"))),
+                 QStringList{"アスピリン"});
         f.allFiles({rec("112", "ブロチゾラム", form("錠")), rec("339", "アスピリン", form("散"))});
         QCOMPARE(keysOf(Fixture::rows(f.search(SearchEngine::GenericNameMode))),
                  (QStringList{"ブロチゾラム", "アスピリン"}));
