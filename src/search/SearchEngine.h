@@ -9,8 +9,9 @@
 class ModMain;
 struct RecordSet;
 
-// The search of the search screen: one pass over the index file of the keyword mode, merging
-// consecutive records into runs and writing one table row per run that passes the filters.
+// The search of the search screen: the index file of the keyword mode, its consecutive records
+// merged into runs (RunTable, built once per decoded file), and one table row per run that passes
+// the keyword, kana-index and stockpiled-only filters.
 class SearchEngine {
 public:
     // Indexes of the keyword mode options.
