@@ -3,7 +3,8 @@
 #include "store/FileError.h"
 #include "store/RecordFile.h"
 
-DocumentInfo DocumentTable::lookup(const AppFolder& folder, const QString& categoryNo, const QString& genericName) {
+DocumentInfo DocumentTable::lookup(const AppFolder& folder, const QString& categoryNo,
+                                   const QString& genericName) {
     DocumentInfo info;
     RecordSet set;
     try {

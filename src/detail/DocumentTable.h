@@ -19,5 +19,6 @@ class DocumentTable {
 public:
     // The first line whose category number and generic name equal the group's. A missing or
     // unreadable data2.txt finds nothing: the screens then show empty statuses and no button.
-    static DocumentInfo lookup(const AppFolder& folder, const QString& categoryNo, const QString& genericName);
+    static DocumentInfo lookup(const AppFolder& folder, const QString& categoryNo,
+                               const QString& genericName);
 };

@@ -10,12 +10,16 @@
 
 namespace {
 PdfLauncher& launcher() {
-    static PdfLauncher l = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    static PdfLauncher l = [](const QString& path) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    };
     return l;
 }
 } // namespace
 
-void setPdfLauncher(PdfLauncher l) { launcher() = std::move(l); }
+void setPdfLauncher(PdfLauncher l) {
+    launcher() = std::move(l);
+}
 
 void OpenReferencePdf(QWidget* parent, AppContext& context, const QString& name) {
     if (context.mod().OpCheckPdf) {
@@ -27,8 +31,8 @@ void OpenReferencePdf(QWidget* parent, AppContext& context, const QString& name)
     }
     const QString path = ReferenceDocument::localPath(context.folder(), name);
     // A name that leaves the PDF folder, or a file that is not there, is not handed to the desktop.
-    const bool opened = !path.isEmpty() && QFileInfo(path).isFile() &&
-                        launcher()(path);
+    const bool opened = !path.isEmpty() && QFileInfo(path).isFile() && launcher()(path);
     if (!opened)
-        MessageBoxes::error(parent, QStringLiteral("エラー"), QStringLiteral("PDFファイルが見つかりませんでした."));
+        MessageBoxes::error(parent, QStringLiteral("エラー"),
+                            QStringLiteral("PDFファイルが見つかりませんでした."));
 }

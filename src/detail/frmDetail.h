@@ -2,9 +2,71 @@
 
 #include "shell/Screen.h"
 
-// Placeholder until the detail screen lands.
+#include <QTimer>
+
+class HtmlView;
+class PictureButton;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+// The detail screen: one ingredient group with all its preparations, modal over the search
+// screen. The opener fills txtNumber and txtName, starts Timer1, hides webMain and calls exec().
 class frmDetail : public Screen {
     Q_OBJECT
 public:
     explicit frmDetail(AppContext& context);
+    ~frmDetail() override;
+
+    // Group key, written by the opener.
+    QLineEdit* txtNumber = nullptr;
+    QLineEdit* txtName = nullptr;
+    // Defers the first rendering until the window is on screen.
+    QTimer Timer1;
+    HtmlView* webMain = nullptr;
+    HtmlView* webHeader = nullptr;
+
+    PictureButton* lblMOMenu = nullptr;
+    PictureButton* lblMOPrint = nullptr;
+    PictureButton* lblMORegist = nullptr;
+    QPlainTextEdit* txtType = nullptr;
+    QPlainTextEdit* txtZaikei = nullptr;
+    QPlainTextEdit* txtTokusei = nullptr;
+    QLabel* lblKyokugai = nullptr;
+    QLabel* lblKyodou = nullptr;
+    QLabel* lblButsuri = nullptr;
+    QLabel* lblKyokugaiPDF = nullptr;
+    QLabel* lblKyodouPDF = nullptr;
+    QLabel* lblButsuriPDF = nullptr;
+    QPushButton* cmdKyokugai = nullptr;
+    QPushButton* cmdKyodou = nullptr;
+    QPushButton* cmdButsuri = nullptr;
+    QLabel* Label1 = nullptr;
+    QListWidget* lstGrepList = nullptr;
+    QLabel* lblStatus1 = nullptr;
+    QLabel* lblStatus2 = nullptr;
+    QLabel* lblStatus3 = nullptr;
+    QProgressBar* prgStatus = nullptr;
+
+    void RenderDetailPage();
+
+protected:
+    void userClosed() override;
+
+private:
+    void Timer1_Timer();
+    void lstGrepList_Click();
+    void lblMOMenu_Click();
+    void lblMOPrint_Click();
+    void lblMORegist_Click();
+    // Rewrites Bichiku.csv with "登録中..." and the progress bar in place of the table; says so
+    // when the file cannot be written.
+    void ExportStockpileCsv();
+    void setStatusText(const QString& text);
+    void setHeaderControlsVisible(bool visible);
+
+    bool m_registering = false;
 };

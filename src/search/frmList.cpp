@@ -1,6 +1,352 @@
 #include "search/frmList.h"
 
+#include "detail/frmDetail.h"
+#include "print/frmPrint.h"
+#include "search/DetailLink.h"
+#include "search/SearchEngine.h"
+#include "shell/AppContext.h"
+#include "shell/HtmlView.h"
+#include "shell/MessageBoxes.h"
+#include "shell/PictureButton.h"
+#include "shell/ProductInfo.h"
+#include "shell/frmMain.h"
+#include "store/FileError.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QTimer>
+
+namespace {
+
+// An option button whose caption wraps within its box, as the long "薬効番号(3桁のみ)" needs in the
+// narrow place between its neighbours. text() keeps the caption; the whole box takes clicks.
+class WrappingOption : public QRadioButton {
+public:
+    WrappingOption(const QString& caption, QWidget* parent) : QRadioButton(caption, parent) {
+        // The bracketed note goes on a line of its own.
+        QString shown = caption;
+        shown.replace(QLatin1Char('('), QStringLiteral("\n("));
+        m_label = new QLabel(shown, this);
+        m_label->setWordWrap(true);
+        m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_label->setStyleSheet(QStringLiteral("background: transparent; color: #2F3A40;"));
+    }
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        option.rect = style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, this);
+        option.rect.moveTop((height() - option.rect.height()) / 2);
+        painter.drawPrimitive(QStyle::PE_IndicatorRadioButton, option);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QRadioButton::resizeEvent(event);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const int indent =
+            style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, this).right() + 4;
+        m_label->setGeometry(indent, 0, width() - indent, height());
+    }
+
+private:
+    QLabel* m_label = nullptr;
+};
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, const QRect& geometry) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setGeometry(geometry);
+    label->setStyleSheet(QStringLiteral("background: transparent; color: #2F3A40;"));
+    return label;
+}
+
+QLabel* makeBusyLabel(QWidget* parent, const QString& name, const QPoint& at, const QString& color) {
+    auto* label = new QLabel(QStringLiteral("検索中..."), parent);
+    label->setObjectName(name);
+    label->setGeometry(QRect(at, QSize(233, 65)));
+    label->setAlignment(Qt::AlignCenter);
+    QString style = QStringLiteral("background: transparent; font-size: 30px; font-weight: bold;");
+    if (!color.isEmpty())
+        style += QStringLiteral(" color: ") + color + QLatin1Char(';');
+    label->setStyleSheet(style);
+    return label;
+}
+
+// The file the user should know about, without the folder.
+QString fileNameOf(const QString& path) {
+    return QFileInfo(path).fileName();
+}
+
+bool isIndexFile(const QString& path) {
+    const QString name = fileNameOf(path).toLower();
+    return name == QLatin1String("data1o.txt") || name == QLatin1String("data1n.txt") ||
+           name == QLatin1String("data1h.txt");
+}
+
+} // namespace
+
+const QStringList& frmList::keywordModeCaptions() {
+    static const QStringList captions = {QStringLiteral("新一般名"), QStringLiteral("販売名"),
+                                         QStringLiteral("薬効番号(3桁のみ)"), QStringLiteral("一般名"),
+                                         QStringLiteral("会社名")};
+    return captions;
+}
+
+const QStringList& frmList::indexSelCaptions() {
+    static const QStringList captions = {QStringLiteral("一般名"), QStringLiteral("販売名"),
+                                         QStringLiteral("旧一般名")};
+    return captions;
+}
+
+const QStringList& frmList::indexCaptions() {
+    static const QStringList captions = [] {
+        QStringList c;
+        for (const QChar kana : QStringLiteral("アイウエオカキクケコサシスセソタチツテトナニヌネノ"
+                                               "ハヒフヘホマミムメモヤユヨラリルレロワ"))
+            c.append(QString(kana));
+        for (const QChar row : QStringLiteral("アカサタナハマヤラ"))
+            c.append(QString(row) + QStringLiteral("行"));
+        return c;
+    }();
+    return captions;
+}
+
 frmList::frmList(AppContext& context) : Screen(context, QStringLiteral(":/assets/frmList.svg")) {
     setObjectName(QStringLiteral("frmList"));
     setAskBeforeClosing(true);
+
+    // Keyword modes, in one row left to right: 一般名, 新一般名, 販売名, 薬効番号, 会社名.
+    const int modeX[5] = {96, 168, 232, 40, 304};
+    const int modeWidth[5] = {70, 62, 70, 54, 90};
+    keywordModeGroup = new QButtonGroup(this);
+    for (int i = 0; i < 5; ++i) {
+        auto* option = new WrappingOption(keywordModeCaptions()[i], this);
+        option->setObjectName(QStringLiteral("optKeywordMode_%1").arg(i));
+        option->setGeometry(modeX[i], 96, modeWidth[i], 30);
+        keywordModeGroup->addButton(option, i);
+        optKeywordMode.append(option);
+    }
+    // Two short lines in its narrow place.
+    optKeywordMode[SearchEngine::CategoryNoMode]->findChild<QLabel*>()->setStyleSheet(
+        QStringLiteral("background: transparent; color: #2F3A40; font-size: 10px;"));
+    optKeywordMode[SearchEngine::GenericNameMode]->setChecked(true);
+
+    Label1 = makeLabel(this, QStringLiteral("Label1"), QStringLiteral("キーワード"), QRect(400, 104, 64, 18));
+    txtKeyword = new QLineEdit(this);
+    txtKeyword->setObjectName(QStringLiteral("txtKeyword"));
+    txtKeyword->setGeometry(464, 104, 265, 18);
+    chkCheckedSearch = new QCheckBox(QStringLiteral("備蓄が有る物のみ"), this);
+    chkCheckedSearch->setObjectName(QStringLiteral("chkCheckedSearch"));
+    chkCheckedSearch->setGeometry(776, 102, 124, 22);
+    cmdSearch = new QPushButton(QStringLiteral("検　索"), this);
+    cmdSearch->setObjectName(QStringLiteral("cmdSearch"));
+    cmdSearch->setGeometry(904, 100, 81, 22);
+    cmdSearch->setAutoDefault(false);
+
+    // Single kana in a five-column grid, one row per kana row from y 200 to y 496; ヤ ユ ヨ take
+    // the first, third and fifth column, ワ the first. Then the nine row buttons in two rows.
+    const QStringList& captions = indexCaptions();
+    int index = 0;
+    const int rowCounts[10] = {5, 5, 5, 5, 5, 5, 5, 3, 5, 1};
+    for (int row = 0; row < 10; ++row) {
+        const int y = 200 + (row * (496 - 200) + 4) / 9;
+        for (int k = 0; k < rowCounts[row]; ++k) {
+            const int column = rowCounts[row] == 3 ? k * 2 : k;
+            auto* button = new QPushButton(captions[index], this);
+            button->setGeometry(40 + column * 40, y, 33, 25);
+            cmdIndex.append(button);
+            ++index;
+        }
+    }
+    for (int r = 0; r < 9; ++r) {
+        auto* button = new QPushButton(captions[index], this);
+        button->setGeometry(40 + (r % 5) * 40, r < 5 ? 592 : 624, 33, 25);
+        cmdIndex.append(button);
+        ++index;
+    }
+    for (int i = 0; i < cmdIndex.size(); ++i) {
+        QPushButton* button = cmdIndex[i];
+        button->setObjectName(QStringLiteral("cmdIndex_%1").arg(i));
+        button->setAutoDefault(false);
+        button->setStyleSheet(QStringLiteral("padding: 0px;"));
+        connect(button, &QPushButton::clicked, this, [this, i] { cmdIndex_Click(i); });
+    }
+
+    Label2 =
+        makeLabel(this, QStringLiteral("Label2"), QStringLiteral("[ 塩 酸 塩 ]"), QRect(40, 544, 193, 18));
+    Label6 = makeLabel(this, QStringLiteral("Label6"), QStringLiteral("（手順1で一般名をチェック時のみ）"),
+                       QRect(40, 568, 200, 18));
+    Label6->setStyleSheet(Label6->styleSheet() + QStringLiteral(" font-size: 10px;"));
+
+    // The index set is chosen by the keyword mode alone: its options lie below the client area.
+    Picture1 = new QWidget(this);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setGeometry(40, 712, 300, 25);
+    indexSelGroup = new QButtonGroup(this);
+    for (int i = 0; i < 3; ++i) {
+        auto* option = new QRadioButton(indexSelCaptions()[i], Picture1);
+        option->setObjectName(QStringLiteral("optIndexSel_%1").arg(i));
+        option->setGeometry(i * 96, 0, 92, 25);
+        indexSelGroup->addButton(option, i);
+        optIndexSel.append(option);
+    }
+    optIndexSel[SearchEngine::NewGenericNameSet]->setChecked(true);
+
+    // Beneath webMain, so they show only while it is hidden.
+    Label3 = makeBusyLabel(this, QStringLiteral("Label3"), QPoint(508, 388), QStringLiteral("#FFFFFF"));
+    Label4 = makeBusyLabel(this, QStringLiteral("Label4"), QPoint(512, 392), QStringLiteral("#9E9E9E"));
+    Label5 = makeBusyLabel(this, QStringLiteral("Label5"), QPoint(510, 390), QString());
+
+    webHeader = new HtmlView(this);
+    webHeader->setObjectName(QStringLiteral("webHeader"));
+    webHeader->setGeometry(248, 144, 753, 32);
+    webMain = new HtmlView(this);
+    webMain->setObjectName(QStringLiteral("webMain"));
+    webMain->setGeometry(248, 177, 753, 504);
+    webMain->setBeforeNavigate(
+        [this](const QString& url, bool& cancel) { webMain_BeforeNavigate(url, cancel); });
+
+    lblMOMenu = addPictureButton(QStringLiteral("lblMOMenu"), QRect(848, 11, 165, 30));
+    lblMOPrint = addPictureButton(QStringLiteral("lblMOPrint"), QRect(848, 55, 164, 30));
+
+    connect(keywordModeGroup, &QButtonGroup::idClicked, this, &frmList::optKeywordMode_Click);
+    connect(txtKeyword, &QLineEdit::returnPressed, this, [this] { RunSearch(QString()); });
+    connect(cmdSearch, &QPushButton::clicked, this, &frmList::cmdSearch_Click);
+    connect(lblMOMenu, &PictureButton::clicked, this, &frmList::lblMOMenu_Click);
+    connect(lblMOPrint, &PictureButton::clicked, this, &frmList::lblMOPrint_Click);
+}
+
+void frmList::showEvent(QShowEvent* event) {
+    if (!m_loaded) {
+        m_loaded = true;
+        load();
+    }
+    Screen::showEvent(event);
+}
+
+void frmList::load() {
+    setWindowTitle(QStringLiteral("検索 - ") + ProductInfo::productName());
+    webHeader->navigate(context().folder().path(QStringLiteral("\\HTML\\List_Header.html")));
+    webMain->navigate(context().folder().path(QStringLiteral("\\HTML\\Blank.html")));
+}
+
+int frmList::keywordMode() const {
+    return keywordModeGroup->checkedId();
+}
+
+int frmList::indexSet() const {
+    return indexSelGroup->checkedId();
+}
+
+void frmList::optKeywordMode_Click(int index) {
+    optIndexSel[SearchEngine::indexSetForKeywordMode(index)]->setChecked(true);
+}
+
+void frmList::cmdSearch_Click() {
+    RunSearch(QString());
+}
+
+void frmList::cmdIndex_Click(int index) {
+    RunSearch(cmdIndex[index]->text());
+}
+
+void frmList::RunSearch(const QString& IndexCaption) {
+    // The yield below lets queued clicks in; they must not start a search inside this one.
+    if (m_searching)
+        return;
+    m_searching = true;
+    webMain->hide();
+    QCoreApplication::processEvents();
+
+    SearchEngine::Criteria criteria;
+    criteria.indexCaption = IndexCaption;
+    criteria.keywordMode = keywordMode();
+    criteria.indexSet = indexSet();
+    criteria.keyword = txtKeyword->text();
+    criteria.stockpiledOnly = chkCheckedSearch->isChecked();
+    SearchEngine::Page page;
+    try {
+        page = SearchEngine::RunSearch(criteria, context().mod(), context().folder());
+    } catch (const FileError& e) {
+        // Nothing was written yet: the previous page comes back as it was.
+        webMain->show();
+        m_searching = false;
+        const QString name = fileNameOf(e.path());
+        if (isIndexFile(e.path()))
+            MessageBoxes::error(this, QStringLiteral("エラー"),
+                                QStringLiteral("検索用のデータファイル「") + name +
+                                    QStringLiteral("」が見つからないか、壊れています。\r\n"
+                                                   "メニューからデータの更新を行ってください。"));
+        else
+            MessageBoxes::error(this, QStringLiteral("エラー"),
+                                QStringLiteral("ファイル「") + name +
+                                    QStringLiteral("」を読み込めませんでした。\r\n") +
+                                    QDir::toNativeSeparators(e.path()));
+        return;
+    }
+
+    webMain->clearDocument();
+    webMain->openDocument(QStringLiteral("text/html"));
+    for (const QString& piece : std::as_const(page.pieces))
+        webMain->write(piece);
+    webMain->closeDocument();
+    webMain->show();
+    m_searching = false;
+}
+
+void frmList::webMain_BeforeNavigate(const QString& url, bool& cancel) {
+    if (!DetailLink::isDetailLink(url))
+        return;
+    // A private link never loads; the result page stays whether or not it names a group.
+    cancel = true;
+    const auto key = DetailLink::decode(url);
+    if (!key)
+        return;
+    // The modal window opens once this notification has returned.
+    QTimer::singleShot(0, this, [this, key = *key] { openDetail(key.categoryNo, key.genericName); });
+}
+
+void frmList::openDetail(const QString& categoryNo, const QString& genericName) {
+    // A second link clicked before the first opening ran would otherwise open the window again
+    // inside its own modal loop.
+    if (m_openingDetail)
+        return;
+    m_openingDetail = true;
+    if (m_detailOpener) {
+        m_detailOpener(categoryNo, genericName);
+    } else {
+        frmDetail* detail = context().detail();
+        detail->txtNumber->setText(categoryNo);
+        detail->txtName->setText(genericName);
+        detail->Timer1.start();
+        detail->webMain->hide();
+        detail->move(pos());
+        detail->exec();
+    }
+    m_openingDetail = false;
+}
+
+void frmList::lblMOPrint_Click() {
+    frmPrint print(context(), this);
+    print.lblYNumber->setText(QString());
+    print.lblYName->setText(QString());
+    print.Timer1.start();
+    print.exec();
+}
+
+void frmList::lblMOMenu_Click() {
+    moveTo(context().mainWindow());
 }

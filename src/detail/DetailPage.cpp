@@ -1,0 +1,138 @@
+#include "detail/DetailPage.h"
+
+#include "shell/PageText.h"
+#include "store/FileError.h"
+#include "store/Record.h"
+#include "store/RecordFile.h"
+
+namespace {
+
+const QLatin1String kCrLf("\r\n");
+
+// Adds " " + value + CR LF unless that sequence is already in the list text; true when added.
+bool addDistinct(QString& list, QStringView value) {
+    QString item;
+    item.reserve(value.size() + 3);
+    item += QLatin1Char(' ');
+    item += value;
+    item += kCrLf;
+    if (list.contains(item))
+        return false;
+    list += item;
+    return true;
+}
+
+void appendCell(QString& out, QLatin1String open, QStringView value) {
+    out += open;
+    out += DetailPage::cellText(value);
+    out += QLatin1String("</td>");
+}
+
+} // namespace
+
+QString DetailPage::cellText(QStringView value) {
+    if (value.isEmpty())
+        return QStringLiteral("&nbsp;");
+    return PageText::escape(value);
+}
+
+QString DetailPage::emptyPage(const ModMain& mod) {
+    return mod.DetailMainTop + PageText::baseTag(mod.folder()) + mod.DetailMainBot;
+}
+
+DetailPageResult DetailPage::RenderDetailPage(ModMain& mod, const QString& number, const QString& name,
+                                              int selectedIndex, const QString& selectedItem) {
+    std::shared_ptr<const RecordSet> database;
+    try {
+        mod.LoadCheckedList();
+        database = RecordFile::readScrambled(mod.folder().path(QStringLiteral("\\Data\\data1.txt")));
+    } catch (const FileError&) {
+        mod.DetailRowCount = 0;
+        throw;
+    }
+    return renderRecords(mod, *database, number, name, selectedIndex, selectedItem);
+}
+
+DetailPageResult DetailPage::renderRecords(ModMain& mod, const RecordSet& database, const QString& number,
+                                           const QString& name, int selectedIndex,
+                                           const QString& selectedItem) {
+    DetailPageResult result;
+    const bool rebuild = !mod.FilterListReady;
+    result.filterListRebuilt = rebuild;
+    if (rebuild)
+        result.filterItems.append(allForms());
+
+    const QString selectedForm = (selectedIndex > 0 && mod.FilterListReady) ? selectedItem : allForms();
+    const bool filtering = selectedForm != allForms();
+
+    QString& page = result.pageText;
+    page.reserve(mod.DetailMainTop.size() + mod.DetailMainBot.size() + 4096);
+    page += mod.DetailMainTop;
+    page += PageText::baseTag(mod.folder());
+
+    const QLatin1String center("<td align=\"center\">");
+    const QLatin1String left("<td>");
+    const QLatin1String right("<td align=\"right\">");
+    qint32 rows = 0;
+    QString key;
+    QString entry;
+    for (const Record& r : database.records) {
+        if (r.categoryNo() != number || r.genericName() != name)
+            continue;
+        result.categoryNo = r.text(Record::CategoryNo);
+        result.typeText = r.text(Record::CategoryName);
+        result.genericName = r.text(Record::GenericName);
+
+        const QStringView form = r.dosageForm();
+        if (addDistinct(result.zaikeiText, form) && rebuild)
+            result.filterItems.append(form.toString());
+        QString content = r.text(Record::Content);
+        content.remove(QLatin1Char('"'));
+        addDistinct(result.tokuseiText, r.formulationTrait());
+
+        if (filtering && form != selectedForm)
+            continue;
+        ++rows;
+
+        key = r.preparationKey();
+        entry.clear();
+        entry += QLatin1Char('/');
+        entry += key;
+        entry += QLatin1Char('/');
+        const bool ticked = mod.CheckedList.contains(entry);
+
+        page += QLatin1String("<tr>");
+        appendCell(page, center, form);
+        appendCell(page, center, r.formulationTrait());
+        appendCell(page, center, r.step());
+        appendCell(page, center, r.standard());
+        appendCell(page, left, r.brandName());
+        appendCell(page, left, r.companyName());
+        appendCell(page, right, content);
+        appendCell(page, right, r.unitPrice());
+        appendCell(page, right, r.dailyPriceMin());
+        appendCell(page, right, r.dailyPriceMax());
+        appendCell(page, center, r.genericMark());
+        appendCell(page, center, r.specification());
+        appendCell(page, center, r.approvalInfo());
+        // The name is escaped like every value; the browser unescapes attribute values, so the
+        // form reads back the key exactly.
+        page += QLatin1String("<td align=\"center\"><input type=\"checkbox\" name=\"");
+        page += PageText::escape(key);
+        page += QLatin1Char('"');
+        if (ticked)
+            page += QLatin1String(" checked");
+        page += QLatin1String("></td>");
+        page += QLatin1String("</tr>");
+    }
+    if (rows == 0)
+        page +=
+            QStringLiteral("<tr><td bgcolor=#FFFFFF colspan=12>一致するデータはありませんでした。</td></tr>");
+    mod.DetailRowCount = rows;
+    result.rowCount = rows;
+    page += mod.DetailMainBot;
+
+    result.documents = DocumentTable::lookup(mod.folder(), result.categoryNo, result.genericName);
+    mod.FilterListReady = true;
+    return result;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "detail/DocumentTable.h"
+#include "shell/ModMain.h"
+#include "store/RecordFile.h"
+
+#include <QString>
+#include <QStringList>
+
+// Everything one rendering of an ingredient group produces for the detail screen.
+struct DetailPageResult {
+    // The whole page: top template, base tag, rows (or the no-match row), bottom template.
+    QString pageText;
+    qint32 rowCount = 0;
+    // True when the filter list was rebuilt (a group was being opened); filterItems then holds
+    // "全て" followed by the group's dosage forms in order of first appearance.
+    bool filterListRebuilt = false;
+    QStringList filterItems;
+    // Header fields: classification of the group's last record, and the group's distinct dosage
+    // forms and formulation characteristics, each entry " " + value + CR LF.
+    QString typeText;
+    QString zaikeiText;
+    QString tokuseiText;
+    // Group key as found in the database (empty when the group has no record).
+    QString categoryNo;
+    QString genericName;
+    DocumentInfo documents;
+};
+
+// The table page of one ingredient group, built from data1.txt, data2.txt and the selection.
+class DetailPage {
+public:
+    // The filter item that shows every dosage form.
+    static QString allForms() { return QStringLiteral("全て"); }
+
+    // Reloads the selection, reads the database (cached) and builds the page of the group
+    // (number, name). While mod.FilterListReady is false the filter list is rebuilt and the filter
+    // is off; while it is true the selected item filters the rows unless it is item 0.
+    // Sets mod.DetailRowCount and, at the end, mod.FilterListReady.
+    // Throws FileError when data1.txt or the selection file cannot be read; DetailRowCount is
+    // then 0, the count of emptyPage().
+    static DetailPageResult RenderDetailPage(ModMain& mod, const QString& number, const QString& name,
+                                             int selectedIndex, const QString& selectedItem);
+
+    // The same from database records already read and the selection as mod holds it (the benchmark
+    // feeds freshly decoded records).
+    static DetailPageResult renderRecords(ModMain& mod, const RecordSet& database, const QString& number,
+                                          const QString& name, int selectedIndex,
+                                          const QString& selectedItem);
+
+    // The table without rows, shown when the database cannot be read.
+    static QString emptyPage(const ModMain& mod);
+
+    // The page's text of one value cell: escaped, "&nbsp;" when empty.
+    static QString cellText(QStringView value);
+};

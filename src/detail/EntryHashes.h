@@ -1,0 +1,19 @@
+#pragma once
+
+#include "store/RecordFile.h"
+
+#include <QVector>
+#include <memory>
+
+// The selection entry ("/" + preparation key + "/") of every record, as SelectionIndex hashes,
+// kept beside the cached database: the export then reads only the records whose entry may be in
+// the selection, instead of every record of the file.
+class EntryHashes {
+public:
+    struct Keys {
+        QVector<size_t> hashes; // SelectionIndex::hashOf of the entry
+        QVector<bool> shaped;   // SelectionIndex::isShaped: the quick rejection applies
+    };
+    // Computed once per decoded database and reused while that database is the cached one.
+    static std::shared_ptr<const Keys> of(const std::shared_ptr<const RecordSet>& database);
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "shell/ModMain.h"
+#include "store/Record.h"
+#include "store/RecordFile.h"
+
+#include <QString>
+#include <QStringView>
+#include <functional>
+
+// Data\Bichiku.csv: every stockpiled preparation, in database order, for use outside the program.
+class StockpileCsv {
+public:
+    // Receives the progress (read position / 128) every 300 records, with the bar's maximum
+    // (file size / 128 + 1); the window updates its bar and lets pending events run.
+    using Progress = std::function<void(qint64 value, qint64 maximum)>;
+    static constexpr int kProgressEvery = 300;
+
+    // Reloads the selection and rewrites Bichiku.csv whole and atomically from data1.txt.
+    // Returns the number of preparations written. Throws FileError when data1.txt cannot be read
+    // or Bichiku.csv cannot be written; the file is then left as it was.
+    static int ExportStockpileCsv(ModMain& mod, const Progress& progress = Progress());
+
+    // The same from database records already read and the selection as mod holds it; fileSize is
+    // the size of the file they come from. Throws FileError when Bichiku.csv cannot be written.
+    static int exportRecords(ModMain& mod, const std::shared_ptr<const RecordSet>& database, qint64 fileSize,
+                             const Progress& progress = Progress());
+
+    // The bar's maximum for the database in this folder.
+    static qint64 progressMaximum(const AppFolder& folder);
+
+    // "薬効群","有効成分",... with CR LF.
+    static QString headerLine();
+    // The line of one record with at least 25 columns, CR LF included.
+    static QString recordLine(const Record& record);
+    // The manufacturer without its bracketed part: cut before the first "（", then before "(".
+    static QString makerName(QStringView value);
+    // A value in double quotes, quotes inside doubled.
+    static QString field(QStringView value);
+};

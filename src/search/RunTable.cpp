@@ -1,0 +1,206 @@
+#include "search/RunTable.h"
+
+#include "search/DetailLink.h"
+#include "shell/PageText.h"
+#include "store/FileError.h"
+
+#include <QHash>
+#include <QMutex>
+
+namespace {
+
+bool needsEscape(QStringView text) {
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '&':
+        case '<':
+        case '>':
+        case '"':
+        case '\'':
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+// Most values hold nothing to escape; they are copied without a temporary.
+void appendEscaped(QString& out, QStringView text) {
+    if (needsEscape(text))
+        out += PageText::escape(text);
+    else
+        out += text;
+}
+
+void appendEscapedWithoutQuotes(QString& out, QStringView text) {
+    if (!text.contains(QLatin1Char('"'))) {
+        appendEscaped(out, text);
+        return;
+    }
+    QString unquoted = text.toString();
+    unquoted.remove(QLatin1Char('"'));
+    appendEscaped(out, unquoted);
+}
+
+// The run being collected. The two lists are kept raw, for the "already listed" test, and
+// escaped, for the page.
+struct Pending {
+    const Record* last = nullptr;
+    qsizetype lastIndex = -1;
+    QString forms;
+    QString formsOut;
+    QString contents;
+    QString contentsOut;
+    QStringView step;
+
+    // A run whose category number is empty is never closed: the next record joins it.
+    bool open() const { return last && !last->categoryNo().isEmpty(); }
+
+    void clear() {
+        last = nullptr;
+        lastIndex = -1;
+        forms.resize(0);
+        formsOut.resize(0);
+        contents.resize(0);
+        contentsOut.resize(0);
+        step = QStringView();
+    }
+};
+
+class Builder {
+public:
+    Builder(int keyColumn, QVector<RunTable::Run>& runs, QString& rows)
+        : m_keyColumn(keyColumn), m_runs(runs), m_rows(rows) {}
+
+    void add(const Record& record, qsizetype index) {
+        if (m_run.open() && (record.col(m_keyColumn) != m_run.last->col(m_keyColumn) ||
+                             record.categoryNo() != m_run.last->categoryNo()))
+            close();
+        m_run.last = &record;
+        m_run.lastIndex = index;
+        appendDistinct(m_run.forms, m_run.formsOut, record.dosageForm(), false);
+        appendDistinct(m_run.contents, m_run.contentsOut, record.content(), true);
+        if (m_run.step.isEmpty())
+            m_run.step = record.step();
+    }
+
+    // A last run with an empty category number is dropped.
+    void finish() {
+        if (m_run.open())
+            close();
+    }
+
+private:
+    void appendDistinct(QString& raw, QString& out, QStringView value, bool dropQuotes) {
+        m_needle.resize(0);
+        m_needle += QLatin1Char(' ');
+        m_needle += value;
+        m_needle += QLatin1String("<br>");
+        if (raw.contains(m_needle))
+            return;
+        raw += m_needle;
+        out += QLatin1Char(' ');
+        if (dropQuotes)
+            appendEscapedWithoutQuotes(out, value);
+        else
+            appendEscaped(out, value);
+        out += QLatin1String("<br>");
+    }
+
+    void close() {
+        static const QLatin1String nbsp("&nbsp;");
+        const Record& r = *m_run.last;
+        QString& out = m_rows;
+        const qsizetype begin = out.size();
+        out += QLatin1String("<tr>");
+        out += QLatin1String("<td bgcolor=#FFFFDD><a href=\"");
+        DetailLink::appendHref(out, r.categoryNo(), r.genericName());
+        out += QLatin1String("\">");
+        appendEscaped(out, r.col(m_keyColumn));
+        out += QLatin1String("</a></td>");
+        out += QLatin1String("<td bgcolor=#FFFFFF>");
+        if (m_run.forms.isEmpty())
+            out += nbsp;
+        else
+            out += m_run.formsOut;
+        out += QLatin1String("</td>");
+        out += QLatin1String("<td bgcolor=#FFFFFF>");
+        if (r.formulationTrait().isEmpty())
+            out += nbsp;
+        else
+            appendEscaped(out, r.formulationTrait());
+        out += QLatin1String("</td>");
+        out += QLatin1String("<td bgcolor=#FFFFFF>");
+        if (m_run.contents.isEmpty())
+            out += nbsp;
+        else
+            out += m_run.contentsOut;
+        out += QLatin1String("</td>");
+        out += QLatin1String("<td align=\"center\" bgcolor=#FFFFFF>");
+        if (m_run.step.isEmpty())
+            out += nbsp;
+        else
+            appendEscaped(out, m_run.step);
+        out += QLatin1String("</td>");
+        out += QLatin1String("</tr>");
+        m_runs.append(RunTable::Run{m_run.lastIndex, begin, out.size() - begin});
+        m_run.clear();
+    }
+
+    const int m_keyColumn;
+    QVector<RunTable::Run>& m_runs;
+    QString& m_rows;
+    Pending m_run;
+    QString m_needle;
+};
+
+struct CacheEntry {
+    std::shared_ptr<const RunTable> table;
+    const RecordSet* set = nullptr;
+};
+
+QMutex& cacheMutex() {
+    static QMutex m;
+    return m;
+}
+QHash<QString, CacheEntry>& cache() {
+    static QHash<QString, CacheEntry> c;
+    return c;
+}
+
+} // namespace
+
+RunTable::RunTable(std::shared_ptr<const RecordSet> set, int keyColumn, const QString& path)
+    : m_set(std::move(set)), m_keyColumn(keyColumn) {
+    const QVector<Record>& records = m_set->records;
+    m_rows.reserve(records.size() * 200);
+    Builder builder(keyColumn, m_runs, m_rows);
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const Record& record = records[i];
+        // Every index line has 37 columns when the update writes it; a shorter one means a damaged file.
+        if (record.columnCount() < kRequiredColumns)
+            throw FileError(FileError::Kind::Malformed, path, QStringLiteral("fewer than 30 columns"), i);
+        if (record.col(0) == QLatin1String("0"))
+            continue;
+        builder.add(record, i);
+    }
+    builder.finish();
+    m_rows.squeeze();
+}
+
+std::shared_ptr<const RunTable> RunTable::of(const std::shared_ptr<const RecordSet>& set, int keyColumn,
+                                             const QString& path) {
+    const QString key = path + QLatin1Char('\n') + QString::number(keyColumn);
+    {
+        QMutexLocker lock(&cacheMutex());
+        const auto it = cache().constFind(key);
+        // The table holds its set, so the address cannot have been reused by another set.
+        if (it != cache().cend() && it->set == set.get())
+            return it->table;
+    }
+    auto table = std::make_shared<const RunTable>(set, keyColumn, path);
+    QMutexLocker lock(&cacheMutex());
+    cache().insert(key, CacheEntry{table, set.get()});
+    return table;
+}

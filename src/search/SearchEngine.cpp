@@ -1,0 +1,203 @@
+#include "search/SearchEngine.h"
+
+#include "search/RunTable.h"
+#include "shell/ModMain.h"
+#include "shell/PageText.h"
+#include "store/FileError.h"
+#include "store/HalfWidth.h"
+#include "store/Record.h"
+#include "store/RecordFile.h"
+
+namespace {
+
+struct RowKey {
+    const char16_t* caption;
+    const char16_t* key;
+};
+
+// The row buttons look for hydrochlorides: "塩酸" followed by a kana of the row.
+const RowKey kRowKeys[] = {
+    {u"ア行", u"塩酸ア,塩酸イ,塩酸ウ,塩酸エ,塩酸オ"}, {u"カ行", u"塩酸カ,塩酸キ,塩酸ク,塩酸ケ,塩酸コ"},
+    {u"サ行", u"塩酸サ,塩酸シ,塩酸ス,塩酸セ,塩酸ソ"}, {u"タ行", u"塩酸タ,塩酸チ,塩酸ツ,塩酸テ,塩酸ト"},
+    {u"ナ行", u"塩酸ナ,塩酸ニ,塩酸ヌ,塩酸ネ,塩酸ノ"}, {u"ハ行", u"塩酸ハ,塩酸ヒ,塩酸フ,塩酸ヘ,塩酸ホ"},
+    {u"マ行", u"塩酸マ,塩酸ミ,塩酸ム,塩酸メ,塩酸モ"}, {u"ヤ行", u"塩酸ヤ,塩酸ユ,塩酸ヨ"},
+    {u"ラ行", u"塩酸ラ,塩酸リ,塩酸ル,塩酸レ,塩酸ロ"},
+};
+
+struct IndexFilter {
+    bool on = false;
+    int length = 0;
+    int column = 0;
+    QString key; // already in half-width form
+};
+
+IndexFilter indexFilterOf(const QString& caption, int indexSet) {
+    IndexFilter f;
+    if (caption.isEmpty())
+        return f;
+    f.on = true;
+    f.length = 1;
+    QString key = caption;
+    for (const RowKey& row : kRowKeys) {
+        if (caption == QStringView(row.caption)) {
+            f.length = 3;
+            key = QString::fromUtf16(row.key);
+            break;
+        }
+    }
+    switch (indexSet) {
+    case SearchEngine::BrandNameSet:
+        f.column = Record::BrandName;
+        break;
+    case SearchEngine::OldGenericNameSet:
+        f.column = f.length == 1 ? Record::GenericNameKana : Record::GenericName;
+        break;
+    default:
+        f.column = f.length == 1 ? Record::NewGenericNameKana : Record::NewGenericName;
+        break;
+    }
+    f.key = HalfWidth::convert(key);
+    return f;
+}
+
+// The three filters, applied to a run through the record added to it last.
+class Filters {
+public:
+    Filters(const SearchEngine::Criteria& criteria, const QString& checkedList)
+        : m_criteria(criteria), m_checked(checkedList), m_mode(criteria.keywordMode),
+          m_index(indexFilterOf(criteria.indexCaption, criteria.indexSet)) {}
+
+    bool anyOn() const { return !m_criteria.keyword.isEmpty() || m_index.on || m_criteria.stockpiledOnly; }
+
+    bool pass(const Record& r) { return keywordPasses(r) && indexPasses(r) && stockPasses(r); }
+
+private:
+    bool keywordPasses(const Record& r) const {
+        const QString& keyword = m_criteria.keyword;
+        if (keyword.isEmpty())
+            return true;
+        switch (m_mode) {
+        case SearchEngine::NewGenericNameMode:
+            return r.newGenericName().contains(keyword);
+        case SearchEngine::BrandNameMode:
+            return r.brandName().contains(keyword);
+        case SearchEngine::CategoryNoMode:
+            return r.categoryNo() == keyword;
+        case SearchEngine::CompanyNameMode:
+            return r.companyName().contains(keyword);
+        default:
+            return r.genericName().contains(keyword);
+        }
+    }
+
+    bool indexPasses(const Record& r) const {
+        if (!m_index.on)
+            return true;
+        // Every character turns into one or two, so the first n of the converted column come from
+        // its first n characters alone.
+        const QString compared =
+            HalfWidth::convert(r.col(m_index.column).left(m_index.length)).left(m_index.length);
+        return m_index.key.contains(compared);
+    }
+
+    bool stockPasses(const Record& r) {
+        if (!m_criteria.stockpiledOnly)
+            return true;
+        m_needle.resize(0);
+        m_needle += QLatin1Char('/');
+        if (m_mode != SearchEngine::BrandNameMode) {
+            m_needle += r.categoryNo();
+            m_needle += QLatin1Char('/');
+            m_needle += r.genericName();
+        } else {
+            m_needle += r.brandName();
+        }
+        m_needle += QLatin1Char('/');
+        return m_checked.contains(m_needle);
+    }
+
+    const SearchEngine::Criteria& m_criteria;
+    const QString& m_checked;
+    const int m_mode;
+    const IndexFilter m_index;
+    QString m_needle;
+};
+
+} // namespace
+
+int SearchEngine::indexSetForKeywordMode(int keywordMode) {
+    switch (keywordMode) {
+    case BrandNameMode:
+    case CompanyNameMode:
+        return BrandNameSet;
+    case GenericNameMode:
+        return OldGenericNameSet;
+    default:
+        return NewGenericNameSet;
+    }
+}
+
+QString SearchEngine::dataFileOf(int keywordMode) {
+    switch (keywordMode) {
+    case BrandNameMode:
+    case CompanyNameMode:
+        return QStringLiteral("\\Data\\data1h.txt");
+    case GenericNameMode:
+        return QStringLiteral("\\Data\\data1o.txt");
+    default:
+        return QStringLiteral("\\Data\\data1n.txt");
+    }
+}
+
+int SearchEngine::keyColumnOf(int keywordMode) {
+    switch (keywordMode) {
+    case BrandNameMode:
+    case CompanyNameMode:
+        return Record::BrandName;
+    case GenericNameMode:
+        return Record::GenericName;
+    default:
+        return Record::NewGenericName;
+    }
+}
+
+QString SearchEngine::noMatchRow() {
+    return QStringLiteral("<tr><td bgcolor=#FFFFFF colspan=5>一致するデータはありませんでした。</td></tr>");
+}
+
+SearchEngine::Page SearchEngine::RunSearch(const Criteria& criteria, ModMain& mod, const AppFolder& folder) {
+    mod.LoadCheckedList();
+    const QString path = folder.path(dataFileOf(criteria.keywordMode));
+    return buildPage(criteria, RecordFile::readScrambled(path), path, mod, folder);
+}
+
+SearchEngine::Page SearchEngine::buildPage(const Criteria& criteria,
+                                           const std::shared_ptr<const RecordSet>& set, const QString& path,
+                                           const ModMain& mod, const AppFolder& folder) {
+    const std::shared_ptr<const RunTable> table = RunTable::of(set, keyColumnOf(criteria.keywordMode), path);
+    const QVector<RunTable::Run>& runs = table->runs();
+    Filters filters(criteria, mod.CheckedList);
+
+    Page page;
+    page.pieces.reserve(4);
+    page.pieces.append(mod.ListMainTop);
+    page.pieces.append(PageText::baseTag(folder));
+    if (!filters.anyOn()) {
+        page.rowCount = int(runs.size());
+        page.pieces.append(table->rows());
+    } else {
+        QString rows;
+        const QStringView all(table->rows());
+        for (const RunTable::Run& run : runs) {
+            if (!filters.pass(table->lastRecord(run)))
+                continue;
+            rows += all.mid(run.rowBegin, run.rowLength);
+            ++page.rowCount;
+        }
+        page.pieces.append(rows);
+    }
+    if (page.rowCount == 0)
+        page.pieces.last() = noMatchRow();
+    page.pieces.append(mod.ListMainBot);
+    return page;
+}

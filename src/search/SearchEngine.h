@@ -1,0 +1,62 @@
+#pragma once
+
+#include "store/AppFolder.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class ModMain;
+struct RecordSet;
+
+// The search of the search screen: the index file of the keyword mode, its consecutive records
+// merged into runs (RunTable, built once per decoded file), and one table row per run that passes
+// the keyword, kana-index and stockpiled-only filters.
+class SearchEngine {
+public:
+    // Indexes of the keyword mode options.
+    enum KeywordMode {
+        NewGenericNameMode = 0,
+        BrandNameMode = 1,
+        CategoryNoMode = 2,
+        GenericNameMode = 3,
+        CompanyNameMode = 4
+    };
+    // Indexes of the index set options.
+    enum IndexSet { NewGenericNameSet = 0, BrandNameSet = 1, OldGenericNameSet = 2 };
+
+    struct Criteria {
+        // Empty for a keyword search, else the caption of the kana button pressed.
+        QString indexCaption;
+        int keywordMode = GenericNameMode;
+        int indexSet = NewGenericNameSet;
+        QString keyword;
+        bool stockpiledOnly = false;
+    };
+
+    struct Page {
+        // In writing order: top template, base tag, the rows, bottom template.
+        QStringList pieces;
+        int rowCount = 0;
+        QString text() const { return pieces.join(QString()); }
+    };
+
+    // Reloads the stockpile into mod.CheckedList and builds the result page from mod's list
+    // templates. Throws FileError when the index file is missing or unreadable, or holds a
+    // record of fewer than 30 columns (Malformed, with the line), or the stockpile cannot be read.
+    static Page RunSearch(const Criteria& criteria, ModMain& mod, const AppFolder& folder);
+
+    // The pass itself over records already read from path (the file named in errors), with the
+    // stockpile as it stands in mod.CheckedList.
+    static Page buildPage(const Criteria& criteria, const std::shared_ptr<const RecordSet>& records,
+                          const QString& path, const ModMain& mod, const AppFolder& folder);
+
+    // The index set a click on a keyword mode selects.
+    static int indexSetForKeywordMode(int keywordMode);
+    // "\Data\data1o.txt" and its kin.
+    static QString dataFileOf(int keywordMode);
+    static int keyColumnOf(int keywordMode);
+
+    // The row that stands alone when nothing passed.
+    static QString noMatchRow();
+};

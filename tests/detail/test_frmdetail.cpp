@@ -1,0 +1,440 @@
+#include "DetailFixture.h"
+#include "detail/frmDetail.h"
+#include "print/frmPrint.h"
+#include "shell/AppContext.h"
+#include "shell/PictureButton.h"
+#include "store/AnsiCodec.h"
+#include "support/GuiTest.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+
+using DetailFixture::documentLine;
+using DetailFixture::preparation;
+
+namespace {
+
+const QString kGroup = QStringLiteral("アスピリン");
+const QString kOddBrand = QStringLiteral("アスピリン錠\"特\"&<b>'");
+const QString kHeader = QStringLiteral(
+    "\"薬効群\",\"有効成分\",\"含量\",\"販売名\",\"製造販売\",\"現行薬価\",\"後発品\",\"規格\"\r\n");
+
+QByteArray lines(const QStringList& entries) {
+    QByteArray bytes;
+    for (const QString& e : entries)
+        bytes += AnsiCodec::encode(e) + "\r\n";
+    return bytes;
+}
+
+// Every write of this process beyond a few bytes fails while it lives, as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
+
+private:
+    rlimit m_old{};
+};
+
+QStringList items(const QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out.append(list->item(i)->text());
+    return out;
+}
+
+} // namespace
+
+class TestFrmDetail : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempAppFolder> m_app;
+    std::unique_ptr<AppContext> m_context;
+
+    // Opens the group as the search screen does and runs body inside the modal window; returns
+    // once the window is hidden again.
+    void openGroup(const QString& number, const QString& name, const std::function<void(frmDetail*)>& body) {
+        frmDetail* d = m_context->detail();
+        d->move(0, 0);
+        d->txtNumber->setText(number);
+        d->txtName->setText(name);
+        d->Timer1.start();
+        d->webMain->hide();
+        QPointer<frmDetail> window(d);
+        bool ran = false;
+        QTimer::singleShot(0, d, [&] {
+            auto close = qScopeGuard([&] {
+                if (window && window->isVisible())
+                    window->hide();
+            });
+            body(d);
+            ran = true;
+        });
+        d->exec();
+        QVERIFY2(ran, "the test body failed inside the window");
+    }
+
+    // Waits until the rendering started by the timer or a filter pick has finished.
+    static bool pageReady(frmDetail* d) {
+        if (!QTest::qWaitFor([&] { return d->webMain->isVisible() && d->context().mod().FilterListReady; },
+                             20000))
+            return false;
+        return d->webMain->waitForLoad();
+    }
+
+    // Ticks exactly the given rows of the page as a user would; returns the number of elements.
+    static int setTicks(frmDetail* d, const QList<int>& ticked) {
+        QStringList rows;
+        for (int i : ticked)
+            rows.append(QString::number(i));
+        const QString script =
+            QStringLiteral("(function(){var t=[%1];var e=document.forms['regform'].elements;"
+                           "for(var i=0;i<e.length;i++)e[i].checked=t.indexOf(i)>=0;"
+                           "return e.length;})()")
+                .arg(rows.join(QLatin1Char(',')));
+        return d->webMain->runScript(script).toInt();
+    }
+
+    static QList<bool> pageTicks(frmDetail* d) {
+        const auto form = d->webMain->readForm(QStringLiteral("regform"));
+        QList<bool> out;
+        if (form)
+            for (const auto& e : *form)
+                out.append(e.checked);
+        return out;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        // No printer dialog may block a test: the user cancels it.
+        frmPrint::setPrintDialogHook([](QPrinter&, QWidget*) { return false; });
+    }
+
+    void init() {
+        m_app = std::make_unique<TempAppFolder>();
+        auto full = [](const QString& form, const QString& brand, const QString& maker) {
+            return preparation("112", kGroup, form, brand,
+                               {{Record::CategoryName, "解熱鎮痛消炎剤"},
+                                {Record::FormulationTrait, form == "散" ? "散剤" : "素錠"},
+                                {Record::Content, "\"100\"mg"},
+                                {Record::MarketingCompany, maker},
+                                {Record::UnitPrice, "5.70"},
+                                {Record::Specification, "○"}});
+        };
+        m_app->writeScrambled("\\Data\\data1.txt",
+                              {QStringLiteral("header line"), full("錠", "P0", "Ａ製薬（販売）"),
+                               preparation("113", "X", "錠", "Y"), full("散", "P1", "B(C)"),
+                               full("錠", kOddBrand, "D"), preparation("114", "Z", "液", "W")});
+        m_app->writeLines("\\Data\\data2.txt",
+                          {documentLine("112", kGroup, "局外規あり", "溶出あり", "物性あり", "kyokugai/a.pdf",
+                                        "kyodou/a.pdf", ""),
+                           documentLine("114", "Z", "z1", "z2", "z3", "", "", "z.pdf")});
+        m_app->writeLines("\\Data\\Checked.txt", {"/113/X/Y/"});
+        m_context = std::make_unique<AppContext>(m_app->folder());
+        m_context->setEndProgramHook([] {});
+        m_context->mod().LoadHtmlTemplates();
+        MessageBoxes::clear();
+    }
+    void cleanup() {
+        m_context.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_app.reset();
+    }
+
+    void openTickAndRegister() {
+        openGroup("112", kGroup, [&](frmDetail* d) {
+            QVERIFY(pageReady(d));
+            QCOMPARE(d->windowTitle(), QStringLiteral("詳細表示 - タンジー"));
+            QCOMPARE(d->context().mod().DetailRowCount, 3);
+            QCOMPARE(items(d->lstGrepList), (QStringList{"全て", "錠", "散"}));
+            QCOMPARE(d->lstGrepList->currentRow(), 0);
+            QCOMPARE(d->txtType->toPlainText(), QStringLiteral("解熱鎮痛消炎剤"));
+            QCOMPARE(d->txtZaikei->toPlainText(), QStringLiteral(" 錠\n 散"));
+            QCOMPARE(d->txtTokusei->toPlainText(), QStringLiteral(" 素錠\n 散剤"));
+            QCOMPARE(d->lblKyokugai->text(), QStringLiteral("局外規あり"));
+            QCOMPARE(d->lblButsuri->text(), QStringLiteral("物性あり"));
+            QVERIFY(d->cmdKyokugai->isVisible() && d->cmdKyodou->isVisible());
+            QVERIFY(!d->cmdButsuri->isVisible());
+            QVERIFY(!d->lblKyokugaiPDF->isVisible());
+            QCOMPARE(d->lblKyodouPDF->text(), QStringLiteral("kyodou/a.pdf"));
+            QVERIFY(d->txtNumber->isVisible() && d->txtName->isVisible());
+            QCOMPARE(pageTicks(d), (QList<bool>{false, false, false}));
+
+            QCOMPARE(setTicks(d, {0, 2}), 3);
+            d->lblMORegist->click();
+            QCOMPARE(MessageBoxes::shown().size(), 1);
+            QCOMPARE(MessageBoxes::last().title, QStringLiteral("備蓄一覧更新"));
+            QCOMPARE(MessageBoxes::last().text, QStringLiteral("備蓄一覧を更新しました."));
+            QCOMPARE(MessageBoxes::last().icon, QMessageBox::Information);
+            // The odd brand reads back from the page exactly as the database holds it.
+            QCOMPARE(m_app->readBytes("\\Data\\Checked.txt"),
+                     lines({"/113/X/Y/", "/112/アスピリン/P0/", "/112/アスピリン/" + kOddBrand + "/"}));
+            QCOMPARE(AnsiCodec::decode(m_app->readBytes("\\Data\\Bichiku.csv")),
+                     kHeader +
+                         QStringLiteral(
+                             "\"112\",\"アスピリン\",\"100mg\",\"P0\",\"Ａ製薬\",\"5.70\",\"\",\"○\"\r\n"
+                             "\"113\",\"X\",\"\",\"Y\",\"\",\"\",\"\",\"\"\r\n"
+                             "\"112\",\"アスピリン\",\"100mg\",\"アスピリン錠\"\"特\"\"&<b>'\",\"D\","
+                             "\"5.70\",\"\",\"○\"\r\n"));
+            QCOMPARE(d->lblStatus1->text(), QStringLiteral("検索中..."));
+            QCOMPARE(d->lblStatus3->text(), QStringLiteral("検索中..."));
+            QVERIFY(!d->prgStatus->isVisible());
+            QVERIFY(d->webMain->isVisible());
+            // The page is not rebuilt: the ticks stay as the user left them.
+            QCOMPARE(pageTicks(d), (QList<bool>{true, false, true}));
+
+            QCOMPARE(setTicks(d, {2}), 3);
+            d->lblMORegist->click();
+            QCOMPARE(m_app->readBytes("\\Data\\Checked.txt"),
+                     lines({"/113/X/Y/", "/112/アスピリン/" + kOddBrand + "/"}));
+            QCOMPARE(d->context().mod().CheckedList,
+                     QStringLiteral("/113/X/Y/\r\n/112/アスピリン/") + kOddBrand + QStringLiteral("/\r\n"));
+
+            d->lblMOMenu->click();
+            QVERIFY(!d->isVisible());
+        });
+        // The menu label only hides the window: it keeps its group until the next opening.
+        QVERIFY(m_context->detail()->txtName->text() == kGroup);
+    }
+
+    void progressShownWhileExporting() {
+        QStringList many{QStringLiteral("header line")};
+        for (int i = 0; i < 1500; ++i)
+            many.append(preparation("112", kGroup, "錠", QStringLiteral("P%1").arg(i)));
+        m_app->writeScrambled("\\Data\\data1.txt", many);
+        openGroup("112", kGroup, [&](frmDetail* d) {
+            QVERIFY(pageReady(d));
+            QStringList seen;
+            bool barShown = false;
+            bool tableHidden = true;
+            // Runs in the export's yields.
+            QTimer probe;
+            probe.setInterval(0);
+            connect(&probe, &QTimer::timeout, d, [&] {
+                if (!d->prgStatus->isVisible())
+                    return;
+                barShown = true;
+                tableHidden = tableHidden && !d->webMain->isVisible();
+                seen.append(d->lblStatus2->text());
+            });
+            probe.start();
+            QCOMPARE(setTicks(d, {0}), 1500);
+            d->lblMORegist->click();
+            probe.stop();
+            QVERIFY(barShown);
+            QVERIFY(tableHidden);
+            QVERIFY(!seen.isEmpty());
+            QCOMPARE(seen.first(), QStringLiteral("登録中..."));
+            QCOMPARE(d->lblStatus2->text(), QStringLiteral("検索中..."));
+            QCOMPARE(d->prgStatus->maximum(),
+                     int(QFileInfo(m_app->path("\\Data\\data1.txt")).size() / 128 + 1));
+        });
+    }
+
+    void filterPick() {
+        m_app->writeLines("\\Data\\Checked.txt", {"/112/アスピリン/P0/"});
+        openGroup("112", kGroup, [&](frmDetail* d) {
+            QVERIFY(pageReady(d));
+            QCOMPARE(pageTicks(d), (QList<bool>{true, false, false}));
+            // A click on 散, as the user picks it.
+            QTest::mouseClick(d->lstGrepList->viewport(), Qt::LeftButton, {},
+                              d->lstGrepList->visualItemRect(d->lstGrepList->item(2)).center());
+            QVERIFY(pageReady(d));
+            QCOMPARE(d->context().mod().DetailRowCount, 1);
+            QVERIFY(d->webMain->documentText().contains(QStringLiteral("name=\"112/アスピリン/P1\"")));
+            QVERIFY(!d->webMain->documentText().contains(QStringLiteral("name=\"112/アスピリン/P0\"")));
+            QCOMPARE(items(d->lstGrepList), (QStringList{"全て", "錠", "散"}));
+            QCOMPARE(d->lstGrepList->currentRow(), 2);
+            QCOMPARE(d->txtZaikei->toPlainText(), QStringLiteral(" 錠\n 散"));
+
+            // Registering the filtered page leaves the hidden rows' entries alone.
+            QCOMPARE(setTicks(d, {0}), 1);
+            d->lblMORegist->click();
+            QCOMPARE(m_app->readBytes("\\Data\\Checked.txt"),
+                     lines({"/112/アスピリン/P0/", "/112/アスピリン/P1/"}));
+
+            d->lstGrepList->setCurrentRow(0);
+            QVERIFY(pageReady(d));
+            QCOMPARE(pageTicks(d), (QList<bool>{true, true, false}));
+        });
+    }
+
+    void pickDuringTheOpeningRenderIsIgnored() {
+        openGroup("112", kGroup, [&](frmDetail* d) {
+            QStringList pages;
+            connect(d->webMain, &HtmlView::loadFinished, d, [&] {
+                if (d->webMain->currentUrl().contains(QLatin1String("/page")))
+                    pages.append(d->webMain->currentUrl());
+            });
+            // Runs in the rendering's yield, while the list holds only 全て.
+            int picks = 0;
+            QTimer probe;
+            probe.setInterval(0);
+            connect(&probe, &QTimer::timeout, d, [&] {
+                if (!d->context().mod().FilterListReady && d->lstGrepList->count() == 1 &&
+                    d->lstGrepList->currentRow() != 0) {
+                    d->lstGrepList->setCurrentRow(0);
+                    ++picks;
+                }
+            });
+            probe.start();
+            QVERIFY(pageReady(d));
+            probe.stop();
+            QTest::qWait(200);
+            QVERIFY(picks >= 1);
+            QCOMPARE(pages.size(), 1);
+            QCOMPARE(items(d->lstGrepList), (QStringList{"全て", "錠", "散"}));
+        });
+    }
+
+    void secondGroupReplacesTheFirst() {
+        openGroup("112", kGroup, [&](frmDetail* d) {
+            QVERIFY(pageReady(d));
+            d->lstGrepList->setCurrentRow(1);
+            QVERIFY(pageReady(d));
+            d->lblMOMenu->click();
+        });
+        openGroup("114", "Z", [&](frmDetail* d) {
+            QVERIFY(pageReady(d));
+            QCOMPARE(items(d->lstGrepList), (QStringList{"全て", "液"}));
+            QCOMPARE(d->lstGrepList->currentRow(), 0);
+            QCOMPARE(d->context().mod().DetailRowCount, 1);
+            QCOMPARE(d->lblKyokugai->text(), QStringLiteral("z1"));
+            QVERIFY(!d->cmdKyokugai->isVisible() && !d->cmdKyodou->isVisible() && d->cmdButsuri->isVisible());
+            QCOMPARE(d->txtType->toPlainText(), QString());
+        });
+    }
+
+    void userCloseDiscardsTheWindow() {
+        QPointer<frmDetail> first;
+        openGroup("112", kGroup, [&](frmDetail* d) {
+            QVERIFY(pageReady(d));
+            first = d;
+            d->closeByUser();
+        });
+        QVERIFY(MessageBoxes::shown().isEmpty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(first.isNull());
+        frmDetail* fresh = m_context->detail();
+        QVERIFY(fresh->txtName->text().isEmpty());
+    }
+
+    void printHandsTheGroupOver() {
+        openGroup("112", kGroup, [&](frmDetail* d) {
+            QVERIFY(pageReady(d));
+            QString number, name;
+            bool timerStarted = false;
+            QTimer::singleShot(0, d, [&] {
+                auto* print = d->findChild<frmPrint*>();
+                QVERIFY(print);
+                number = print->lblYNumber->text();
+                name = print->lblYName->text();
+                timerStarted = print->Timer1.isActive();
+            });
+            d->lblMOPrint->click();
+            QCOMPARE(number, QStringLiteral("112"));
+            QCOMPARE(name, kGroup);
+            QVERIFY(timerStarted);
+            QVERIFY(!d->findChild<frmPrint*>()); // discarded after the run
+        });
+    }
+
+    void failedSaveChangesNothing() {
+        openGroup("112", kGroup, [&](frmDetail* d) {
+            QVERIFY(pageReady(d));
+            QCOMPARE(setTicks(d, {1}), 3);
+            {
+                FileSizeLimit full(8);
+                d->lblMORegist->click();
+            }
+            QCOMPARE(MessageBoxes::shown().size(), 1);
+            QCOMPARE(MessageBoxes::last().icon, QMessageBox::Critical);
+            QVERIFY(MessageBoxes::last().text.contains(QStringLiteral("保存できませんでした")));
+            QCOMPARE(m_app->readBytes("\\Data\\Checked.txt"), lines({"/113/X/Y/"}));
+            QVERIFY(!QFileInfo::exists(m_app->path("\\Data\\Bichiku.csv")));
+            QCOMPARE(d->context().mod().CheckedList, QStringLiteral("/113/X/Y/\r\n"));
+            QCOMPARE(pageTicks(d), (QList<bool>{false, true, false}));
+            // Once the disk has room again, the same ticks register.
+            d->lblMORegist->click();
+            QCOMPARE(m_app->readBytes("\\Data\\Checked.txt"), lines({"/113/X/Y/", "/112/アスピリン/P1/"}));
+        });
+    }
+
+    void unreadablePageWritesNothing_data() {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("no regform")
+            << "<html><body><form name=\"other\"><input type=\"checkbox\" name=\"112/"
+               "アスピリン/P0\" checked><input type=\"checkbox\" name=\"a\"></form></body></html>";
+        QTest::newRow("fewer elements than rows") << "<html><body><form name=\"regform\"><input "
+                                                     "type=\"checkbox\" name=\"112/アスピリン/P0\" checked>"
+                                                     "</form></body></html>";
+    }
+    void unreadablePageWritesNothing() {
+        QFETCH(QString, page);
+        openGroup("112", kGroup, [&](frmDetail* d) {
+            QVERIFY(pageReady(d));
+            QCOMPARE(d->context().mod().DetailRowCount, 3);
+            d->webMain->clearDocument();
+            d->webMain->openDocument();
+            d->webMain->write(page);
+            d->webMain->closeDocument();
+            QVERIFY(d->webMain->waitForLoad());
+            d->lblMORegist->click();
+            QCOMPARE(MessageBoxes::shown().size(), 1);
+            QCOMPARE(MessageBoxes::last().icon, QMessageBox::Warning);
+            QVERIFY(MessageBoxes::last().text.contains(QStringLiteral("登録は行われていません")));
+            QCOMPARE(m_app->readBytes("\\Data\\Checked.txt"), lines({"/113/X/Y/"}));
+            QVERIFY(!QFileInfo::exists(m_app->path("\\Data\\Bichiku.csv")));
+        });
+    }
+
+    void unwritableCsvKeepsTheSelection() {
+        QDir().mkpath(m_app->path("\\Data\\Bichiku.csv") + QStringLiteral("/held"));
+        openGroup("112", kGroup, [&](frmDetail* d) {
+            QVERIFY(pageReady(d));
+            QCOMPARE(setTicks(d, {0}), 3);
+            d->lblMORegist->click();
+            QCOMPARE(m_app->readBytes("\\Data\\Checked.txt"), lines({"/113/X/Y/", "/112/アスピリン/P0/"}));
+            const auto shown = MessageBoxes::shown();
+            QCOMPARE(shown.size(), 2);
+            QCOMPARE(shown[0].icon, QMessageBox::Warning);
+            QVERIFY(shown[0].text.contains(QStringLiteral("Bichiku.csv")));
+            QVERIFY(shown[0].text.contains(QStringLiteral("備蓄の登録は保存されています")));
+            QCOMPARE(shown[1].text, QStringLiteral("備蓄一覧を更新しました."));
+            QVERIFY(d->webMain->isVisible() && !d->prgStatus->isVisible());
+            QCOMPARE(d->lblStatus1->text(), QStringLiteral("検索中..."));
+        });
+    }
+
+    void missingDatabase() {
+        QFile::remove(m_app->path("\\Data\\data1.txt"));
+        openGroup("112", kGroup, [&](frmDetail* d) {
+            QVERIFY(QTest::qWaitFor([] { return !MessageBoxes::shown().isEmpty(); }, 20000));
+            QCOMPARE(MessageBoxes::last().icon, QMessageBox::Critical);
+            QVERIFY(MessageBoxes::last().text.contains(QStringLiteral("data1.txt")));
+            QVERIFY(MessageBoxes::last().text.contains(QStringLiteral("データの更新")));
+            QVERIFY(d->webMain->isVisible());
+            QCOMPARE(d->context().mod().DetailRowCount, 0);
+            QTest::qWait(300);
+            QCOMPARE(MessageBoxes::shown().size(), 1); // tried once, not again and again
+        });
+    }
+};
+
+TANSY_GUI_TEST_MAIN(TestFrmDetail)
+#include "test_frmdetail.moc"

@@ -1,0 +1,141 @@
+#include "detail/OpenReferencePdf.h"
+#include "detail/ReferenceDocument.h"
+#include "shell/AppContext.h"
+#include "support/GuiTest.h"
+#include "support/TempAppFolder.h"
+
+#include <QDir>
+
+namespace {
+const QString kNotFound = QStringLiteral("PDFファイルが見つかりませんでした.");
+}
+
+class TestReferencePdf : public QObject {
+    Q_OBJECT
+
+    QStringList m_launched;
+    bool m_launchResult = true;
+
+private Q_SLOTS:
+    void init() {
+        m_launched.clear();
+        m_launchResult = true;
+        MessageBoxes::clear();
+        setPdfLauncher([this](const QString& path) {
+            m_launched.append(path);
+            return m_launchResult;
+        });
+    }
+
+    void names_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("opened"); // relative to the PDF folder; empty when refused or missing
+        QTest::newRow("plain file") << "doc.pdf"
+                                    << "doc.pdf";
+        QTest::newRow("subfolder") << "sub/doc.pdf"
+                                   << "sub/doc.pdf";
+        QTest::newRow("backslash subfolder") << "sub\\doc.pdf"
+                                             << "sub/doc.pdf";
+        QTest::newRow("missing file") << "sub/none.pdf"
+                                      << "";
+        QTest::newRow("folder, not a file") << "sub"
+                                            << "";
+        QTest::newRow("climbing out") << "../outside.pdf"
+                                      << "";
+        QTest::newRow("climbing out of a subfolder") << "sub/../../outside.pdf"
+                                                     << "";
+        QTest::newRow("climbing with backslashes") << "sub\\..\\..\\outside.pdf"
+                                                   << "";
+        QTest::newRow("absolute") << "OUTSIDE_ABSOLUTE"
+                                  << "";
+        QTest::newRow("drive letter") << "C:/outside.pdf"
+                                      << "";
+        QTest::newRow("drive-relative") << "C:outside.pdf"
+                                        << "";
+    }
+    void names() {
+        QFETCH(QString, name);
+        QFETCH(QString, opened);
+        TempAppFolder app;
+        app.writeBytes("\\PDF\\doc.pdf", "%PDF-1.4");
+        app.writeBytes("\\PDF\\sub\\doc.pdf", "%PDF-1.4");
+        app.writeBytes("\\outside.pdf", "%PDF-1.4");
+        if (name == QLatin1String("OUTSIDE_ABSOLUTE"))
+            name = app.path("\\outside.pdf");
+        AppContext context(app.folder());
+        context.mod().OpCheckPdf = false;
+
+        OpenReferencePdf(nullptr, context, name);
+        if (opened.isEmpty()) {
+            QVERIFY(m_launched.isEmpty());
+            QCOMPARE(MessageBoxes::shown().size(), 1);
+            QCOMPARE(MessageBoxes::last().title, QStringLiteral("エラー"));
+            QCOMPARE(MessageBoxes::last().text, kNotFound);
+            QCOMPARE(MessageBoxes::last().icon, QMessageBox::Critical);
+            QCOMPARE(MessageBoxes::last().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        } else {
+            QCOMPARE(m_launched, QStringList{QDir(app.path("\\PDF")).filePath(opened)});
+            QVERIFY(MessageBoxes::shown().isEmpty());
+        }
+    }
+
+    void confirmationInOperationCheckMode_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("launched");
+        QTest::newRow("yes opens") << int(QMessageBox::Yes) << true;
+        QTest::newRow("no stops silently") << int(QMessageBox::No) << false;
+    }
+    void confirmationInOperationCheckMode() {
+        QFETCH(int, answer);
+        QFETCH(bool, launched);
+        TempAppFolder app;
+        app.writeBytes("\\PDF\\sub\\dir\\doc.pdf", "%PDF-1.4");
+        AppContext context(app.folder());
+        context.mod().OpCheckPdf = true;
+        MessageBoxes::queueAnswer(QMessageBox::StandardButton(answer));
+        OpenReferencePdf(nullptr, context, QStringLiteral("sub/dir/doc.pdf"));
+        QCOMPARE(MessageBoxes::shown().size(), 1);
+        QCOMPARE(MessageBoxes::shown()[0].title, QStringLiteral("確認"));
+        QCOMPARE(MessageBoxes::shown()[0].text,
+                 QStringLiteral("表示しますか? PDFファイル名 sub\\dir\\doc.pdf"));
+        QCOMPARE(MessageBoxes::shown()[0].buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(m_launched.size(), launched ? 1 : 0);
+    }
+
+    void refusedNameStillAsksFirst() {
+        // The question shows the stored name; the refusal follows as the not-found message.
+        TempAppFolder app;
+        AppContext context(app.folder());
+        context.mod().OpCheckPdf = true;
+        MessageBoxes::queueAnswer(QMessageBox::Yes);
+        OpenReferencePdf(nullptr, context, QStringLiteral("../../etc/passwd"));
+        QCOMPARE(MessageBoxes::shown().size(), 2);
+        QCOMPARE(MessageBoxes::shown()[0].text,
+                 QStringLiteral("表示しますか? PDFファイル名 ..\\..\\etc\\passwd"));
+        QCOMPARE(MessageBoxes::shown()[1].text, kNotFound);
+        QVERIFY(m_launched.isEmpty());
+    }
+
+    void viewerFailureIsNotFound() {
+        TempAppFolder app;
+        app.writeBytes("\\PDF\\doc.pdf", "%PDF-1.4");
+        AppContext context(app.folder());
+        m_launchResult = false;
+        OpenReferencePdf(nullptr, context, QStringLiteral("doc.pdf"));
+        QCOMPARE(m_launched.size(), 1);
+        QCOMPARE(MessageBoxes::last().text, kNotFound);
+    }
+
+    void pdfFolderSpelledInAnyCase() {
+        TempAppFolder app;
+        QDir(app.folder().root()).rename(QStringLiteral("PDF"), QStringLiteral("pdf"));
+        app.writeBytes("\\pdf\\Sub\\Doc.pdf", "%PDF-1.4");
+        AppContext context(app.folder());
+        OpenReferencePdf(nullptr, context, QStringLiteral("sub/doc.pdf"));
+        QCOMPARE(m_launched, QStringList{app.folder().root() + QStringLiteral("/pdf/Sub/Doc.pdf")});
+        QCOMPARE(ReferenceDocument::displayName(QStringLiteral("a/b/c.pdf")), QStringLiteral("a\\b\\c.pdf"));
+    }
+};
+
+TANSY_GUI_TEST_MAIN(TestReferencePdf)
+#include "test_referencepdf.moc"

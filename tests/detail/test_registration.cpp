@@ -1,0 +1,126 @@
+#include "detail/StockpileRegistration.h"
+#include "shell/ModMain.h"
+#include "store/AnsiCodec.h"
+#include "store/FileError.h"
+#include "support/TempAppFolder.h"
+
+#include <QTest>
+#include <csignal>
+#include <sys/resource.h>
+
+using Tick = StockpileRegistration::Tick;
+Q_DECLARE_METATYPE(QVector<Tick>)
+
+namespace {
+
+QString lines(const QStringList& entries) {
+    QString text;
+    for (const QString& e : entries)
+        text += e + QStringLiteral("\r\n");
+    return text;
+}
+
+// Every write of this process beyond a few bytes fails while it lives, as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
+
+private:
+    rlimit m_old{};
+};
+
+} // namespace
+
+class TestRegistration : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void merge_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QVector<Tick>>("form");
+        QTest::addColumn<int>("rowCount");
+        QTest::addColumn<QString>("after");
+
+        const QString abc = lines({"/1/G/A/", "/1/G/B/", "/1/G/C/"});
+        QTest::newRow("tick appends")
+            << lines({"/9/X/Y/"}) << QVector<Tick>{{"1/G/A", true}} << 1 << lines({"/9/X/Y/", "/1/G/A/"});
+        QTest::newRow("new ticks in row order")
+            << lines({"/9/X/Y/"}) << QVector<Tick>{{"1/G/B", true}, {"1/G/A", false}, {"1/G/C", true}} << 3
+            << lines({"/9/X/Y/", "/1/G/B/", "/1/G/C/"});
+        QTest::newRow("tick of a listed one adds nothing")
+            << abc << QVector<Tick>{{"1/G/B", true}} << 1 << abc;
+        QTest::newRow("untick cuts where it stands")
+            << abc << QVector<Tick>{{"1/G/A", true}, {"1/G/B", false}, {"1/G/C", true}} << 3
+            << lines({"/1/G/A/", "/1/G/C/"});
+        QTest::newRow("untick of an unlisted one removes nothing")
+            << abc << QVector<Tick>{{"1/G/D", false}} << 1 << abc;
+        QTest::newRow("duplicate line: only the first goes")
+            << lines({"/1/G/A/", "/9/X/Y/", "/1/G/A/"}) << QVector<Tick>{{"1/G/A", false}} << 1
+            << lines({"/9/X/Y/", "/1/G/A/"});
+        QTest::newRow("rows hidden by the filter stay")
+            << lines({"/1/G/A/", "/1/G/B/"}) << QVector<Tick>{{"1/G/C", true}} << 1
+            << lines({"/1/G/A/", "/1/G/B/", "/1/G/C/"});
+        QTest::newRow("no-match page keeps everything") << abc << QVector<Tick>{} << 0 << abc;
+        QTest::newRow("elements beyond the rows are not read")
+            << abc << QVector<Tick>{{"1/G/A", true}, {"", false}, {"1/G/B", false}} << 1 << abc;
+        QTest::newRow("last entry removed leaves nothing")
+            << lines({"/1/G/A/"}) << QVector<Tick>{{"1/G/A", false}} << 1 << QString();
+        QTest::newRow("empty brand") << QString() << QVector<Tick>{{"1/G/", true}} << 1 << lines({"/1/G//"});
+        QTest::newRow("exact case") << lines({"/1/g/A/"}) << QVector<Tick>{{"1/G/A", false}, {"1/G/A", true}}
+                                    << 2 << lines({"/1/g/A/", "/1/G/A/"});
+        QTest::newRow("kanji and signs")
+            << lines({"/112/アスピリン/アスピリン錠「ＡＢ」&<\"/"})
+            << QVector<Tick>{{"112/アスピリン/アスピリン錠「ＡＢ」&<\"", false}, {"112/アスピリン/散", true}}
+            << 2 << lines({"/112/アスピリン/散/"});
+    }
+    void merge() {
+        QFETCH(QString, before);
+        QFETCH(QVector<Tick>, form);
+        QFETCH(int, rowCount);
+        QFETCH(QString, after);
+        const auto merged = StockpileRegistration::merge(before, form, rowCount);
+        QVERIFY(merged.has_value());
+        QCOMPARE(*merged, after);
+    }
+
+    void fewerElementsThanRows() {
+        const QString before = lines({"/1/G/A/"});
+        QVERIFY(!StockpileRegistration::merge(before, {{"1/G/A", false}}, 2).has_value());
+        QVERIFY(!StockpileRegistration::merge(before, {}, 1).has_value());
+    }
+
+    void savedFileIsTheSelectionText() {
+        TempAppFolder app;
+        const QString text = lines({"/112/アスピリン/アスピリン錠/", "/2/B/C/"});
+        StockpileRegistration::save(app.folder(), text);
+        QCOMPARE(app.readBytes("\\Data\\Checked.txt"), AnsiCodec::encode(text));
+        // Read back, the selection is the same text.
+        ModMain mod(app.folder());
+        mod.LoadCheckedList();
+        QCOMPARE(mod.CheckedList, text);
+        StockpileRegistration::save(app.folder(), QString());
+        QCOMPARE(app.readBytes("\\Data\\Checked.txt"), QByteArray());
+    }
+
+    void failedSaveKeepsTheOldFile() {
+        TempAppFolder app;
+        const QByteArray old = AnsiCodec::encode(lines({"/1/G/A/"}));
+        app.writeBytes("\\Data\\Checked.txt", old);
+        const QString bigger = lines({"/1/G/A/", "/1/G/B/", "/1/G/C/"});
+        {
+            FileSizeLimit limit(16);
+            QVERIFY_THROWS_EXCEPTION(FileError, StockpileRegistration::save(app.folder(), bigger));
+        }
+        QCOMPARE(app.readBytes("\\Data\\Checked.txt"), old);
+        QCOMPARE(QDir(app.path("\\Data")).entryList(QDir::Files), QStringList{"Checked.txt"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRegistration)
+#include "test_registration.moc"

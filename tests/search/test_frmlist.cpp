@@ -1,0 +1,394 @@
+#include "detail/frmDetail.h"
+#include "search/SearchEngine.h"
+#include "search/frmList.h"
+#include "shell/AppContext.h"
+#include "shell/HtmlView.h"
+#include "shell/PictureButton.h"
+#include "shell/frmMain.h"
+#include "store/LineCodec.h"
+#include "store/Record.h"
+#include "support/GuiTest.h"
+#include "support/TempAppFolder.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QWebEngineView>
+
+namespace {
+
+QString rec(const QString& category, const QString& name, const QString& brand, const QString& dosage = {}) {
+    return TempAppFolder::databaseLine({{Record::RecordFlag, "1"},
+                                        {Record::CategoryNo, category},
+                                        {Record::GenericName, name},
+                                        {Record::GenericNameKana, "カナ"},
+                                        {Record::NewGenericName, name},
+                                        {Record::BrandName, brand},
+                                        {Record::DosageForm, dosage}});
+}
+
+// A generic name with every character a link or a page could trip over.
+const QString kTricky = QStringLiteral("塩酸 a/b%2F#?:&<i>x");
+
+struct SearchScreen {
+    TempAppFolder app;
+    AppContext context{app.folder()};
+    frmList* list = nullptr;
+    QList<QPair<QString, QString>> opened;
+
+    SearchScreen() {
+        app.writeScrambled("\\Data\\data1o.txt", {rec("114", "アスピリン", "バイアスピリン錠", "錠"),
+                                                  rec("999", kTricky, "トリッキー錠", "散"),
+                                                  rec("112", "ブロチゾラム", "レンドルミン錠", "錠")});
+        app.writeScrambled("\\Data\\data1n.txt", {rec("114", "アスピリン", "バイアスピリン錠")});
+        app.writeScrambled("\\Data\\data1h.txt", {rec("114", "アスピリン", "カロナール錠"),
+                                                  rec("232", "ファモチジン", "ガスター錠"),
+                                                  rec("449", "フェキソフェナジン", "アレグラ錠")});
+        context.mod().LoadHtmlTemplates();
+        context.setEndProgramHook([] {});
+        list = context.list();
+        list->setDetailOpener([this](const QString& c, const QString& n) { opened.append({c, n}); });
+        list->show();
+        list->webMain->waitForLoad();
+        MessageBoxes::clear();
+    }
+    QString page() const { return list->webMain->documentText(); }
+    int linkCount() const {
+        // A vetoed link click reports a failed load while the page stays; only wait for quiet.
+        list->webMain->waitForLoad();
+        const QVariant n = list->webMain->runScript(QStringLiteral("document.links.length"));
+        return n.isValid() ? n.toInt() : -1;
+    }
+    void clickLink(int index) const {
+        QVERIFY(list->webMain->waitForLoad());
+        const QVariantList at =
+            list->webMain
+                ->runScript(QStringLiteral("(function(){var r=document.links[%1].getBoundingClientRect();"
+                                           "return [r.left+3,r.top+r.height/2];})()")
+                                .arg(index))
+                .toList();
+        QCOMPARE(at.size(), 2);
+        QWidget* target = list->webMain->view()->focusProxy();
+        QVERIFY(target);
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(at[0].toInt(), at[1].toInt()));
+    }
+};
+
+} // namespace
+
+class TestFrmList : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void controls() {
+        SearchScreen s;
+        QCOMPARE(s.list->windowTitle(), QStringLiteral("検索 - タンジー"));
+        QCOMPARE(s.list->size(), QSize(1024, 700));
+        QCOMPARE(s.list->optKeywordMode.size(), 5);
+        QCOMPARE(s.list->optKeywordMode[2]->text(), QStringLiteral("薬効番号(3桁のみ)"));
+        QCOMPARE(s.list->optKeywordMode[3]->pos(), QPoint(40, 96));
+        QVERIFY(s.list->optKeywordMode[3]->isChecked());
+        QCOMPARE(s.list->cmdSearch->text(), QStringLiteral("検　索"));
+        QCOMPARE(s.list->cmdIndex.size(), 53);
+        QCOMPARE(s.list->cmdIndex[0]->geometry(), QRect(40, 200, 33, 25));
+        QCOMPARE(s.list->cmdIndex[36]->text(), QStringLiteral("ユ"));
+        QCOMPARE(s.list->cmdIndex[36]->pos(), QPoint(120, s.list->cmdIndex[35]->y()));
+        QCOMPARE(s.list->cmdIndex[37]->pos(), QPoint(200, s.list->cmdIndex[35]->y()));
+        QCOMPARE(s.list->cmdIndex[43]->text(), QStringLiteral("ワ"));
+        QCOMPARE(s.list->cmdIndex[43]->pos(), QPoint(40, 496));
+        QCOMPARE(s.list->cmdIndex[44]->text(), QStringLiteral("ア行"));
+        QCOMPARE(s.list->cmdIndex[52]->text(), QStringLiteral("ラ行"));
+        QCOMPARE(s.list->cmdIndex[52]->pos(), QPoint(160, 624));
+        // The index set is out of sight and reach.
+        QVERIFY(s.list->Picture1->y() >= 700);
+        QVERIFY(s.list->optIndexSel[0]->isChecked());
+        // The busy labels lie beneath the result pane.
+        const QObjectList children = s.list->children();
+        for (QLabel* busy : {s.list->Label3, s.list->Label4, s.list->Label5}) {
+            QCOMPARE(busy->text(), QStringLiteral("検索中..."));
+            QVERIFY(s.list->webMain->geometry().contains(busy->geometry()));
+            QVERIFY(children.indexOf(busy) < children.indexOf(s.list->webMain));
+        }
+    }
+
+    // Only a click on a keyword mode changes the index set.
+    void keywordModeClickSetsIndexSet_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("set");
+        QTest::newRow("新一般名") << 0 << 0;
+        QTest::newRow("販売名") << 1 << 1;
+        QTest::newRow("薬効番号") << 2 << 0;
+        QTest::newRow("一般名") << 3 << 2;
+        QTest::newRow("会社名") << 4 << 1;
+    }
+    void keywordModeClickSetsIndexSet() {
+        QFETCH(int, mode);
+        QFETCH(int, set);
+        SearchScreen s;
+        // Start from a set the click must move away from.
+        s.list->optIndexSel[set == 2 ? 0 : 2]->setChecked(true);
+        QRadioButton* option = s.list->optKeywordMode[mode];
+        QTest::mouseClick(option, Qt::LeftButton, {}, option->rect().center());
+        QVERIFY(option->isChecked());
+        QCOMPARE(s.list->keywordMode(), mode);
+        QCOMPARE(s.list->indexSet(), set);
+        // Selecting without a click leaves the set alone.
+        s.list->optKeywordMode[(mode + 1) % 5]->setChecked(true);
+        QCOMPARE(s.list->indexSet(), set);
+    }
+
+    // Type a keyword, press Enter, read the page, follow a link.
+    void enterSearchAndFollowLink() {
+        SearchScreen s;
+        // Japanese arrives committed from the input method.
+        s.list->txtKeyword->setFocus();
+        QInputMethodEvent input;
+        input.setCommitString(QStringLiteral("塩酸"));
+        QCoreApplication::sendEvent(s.list->txtKeyword, &input);
+        QCOMPARE(s.list->txtKeyword->text(), QStringLiteral("塩酸"));
+        QTest::keyClick(s.list->txtKeyword, Qt::Key_Return);
+        QVERIFY(s.list->webMain->isVisible());
+        const QString page = s.page();
+        QVERIFY(page.startsWith(s.context.mod().ListMainTop));
+        QVERIFY(page.endsWith(s.context.mod().ListMainBot));
+        QVERIFY(page.contains(QStringLiteral("塩酸 a/b%2F#?:&amp;&lt;i&gt;x</a>")));
+        QVERIFY(!page.contains(QLatin1String("<i>")));
+        QVERIFY(!page.contains(QStringLiteral("アスピリン")));
+        QCOMPARE(s.linkCount(), 1);
+        // The page shows the name as text.
+        QCOMPARE(s.list->webMain->runScript(QStringLiteral("document.links[0].textContent")).toString(),
+                 kTricky);
+
+        s.clickLink(0);
+        QTRY_COMPARE(s.opened.size(), 1);
+        QCOMPARE(s.opened[0].first, QStringLiteral("999"));
+        QCOMPARE(s.opened[0].second, kTricky);
+        // The result page stays.
+        QTest::qWait(200);
+        QCOMPARE(s.linkCount(), 1);
+        QCOMPARE(s.page(), page);
+    }
+
+    void enterAndButtonGiveTheSamePage() {
+        SearchScreen s;
+        QTest::mouseClick(s.list->cmdSearch, Qt::LeftButton);
+        const QString byButton = s.page();
+        QCOMPARE(s.linkCount(), 3);
+        s.list->webMain->clearDocument(); // forget it, so the next page is surely new
+        QTest::keyClick(s.list->txtKeyword, Qt::Key_Enter);
+        QCOMPARE(s.page(), byButton);
+        // Other keys start nothing.
+        s.list->txtKeyword->setText(QStringLiteral("アスピ"));
+        QTest::keyClick(s.list->txtKeyword, Qt::Key_A);
+        QCOMPARE(s.page(), byButton);
+    }
+
+    void companyModeThenKanaListsBrands() {
+        SearchScreen s;
+        QRadioButton* company = s.list->optKeywordMode[SearchEngine::CompanyNameMode];
+        QTest::mouseClick(company, Qt::LeftButton, {}, company->rect().center());
+        QPushButton* ka = s.list->cmdIndex[5];
+        QCOMPARE(ka->text(), QStringLiteral("カ"));
+        QTest::mouseClick(ka, Qt::LeftButton);
+        QCOMPARE(s.linkCount(), 2);
+        const QStringList names = s.list->webMain
+                                      ->runScript(QStringLiteral("Array.prototype.map.call(document.links,"
+                                                                 "function(a){return a.textContent;})"))
+                                      .toStringList();
+        QCOMPARE(names, (QStringList{"カロナール錠", "ガスター錠"}));
+        s.clickLink(1);
+        QTRY_COMPARE(s.opened.size(), 1);
+        QCOMPARE(s.opened[0], qMakePair(QStringLiteral("232"), QStringLiteral("ファモチジン")));
+    }
+
+    void stockpiledOnlyWithEmptyStockpile() {
+        SearchScreen s;
+        s.list->chkCheckedSearch->setChecked(true);
+        s.list->cmdSearch_Click();
+        QVERIFY(s.page().contains(QStringLiteral("一致するデータはありませんでした。")));
+        QCOMPARE(s.linkCount(), 0);
+    }
+
+    void damagedIndexFileKeepsThePage_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("remove");
+        QTest::newRow("short record")
+            << (EncodeLine(TempAppFolder::databaseLine({{3, "114"}}, 12)).toLatin1() + "\r\n") << false;
+        QTest::newRow("missing") << QByteArray() << true;
+    }
+    void damagedIndexFileKeepsThePage() {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, remove);
+        SearchScreen s;
+        s.list->cmdSearch_Click();
+        const QString before = s.page();
+        QCOMPARE(s.linkCount(), 3);
+        if (remove)
+            QVERIFY(QFile::remove(s.app.path("\\Data\\data1o.txt")));
+        else
+            s.app.writeBytes("\\Data\\data1o.txt", content);
+        s.list->cmdSearch_Click();
+        QCOMPARE(MessageBoxes::shown().size(), 1);
+        QCOMPARE(MessageBoxes::last().icon, QMessageBox::Critical);
+        QVERIFY2(MessageBoxes::last().text.contains(QLatin1String("data1o.txt")),
+                 qPrintable(MessageBoxes::last().text));
+        QVERIFY(MessageBoxes::last().text.contains(QStringLiteral("更新")));
+        QVERIFY(s.list->webMain->isVisible());
+        QCOMPARE(s.page(), before);
+        QCOMPARE(s.linkCount(), 3);
+        // The next search still works once the file is sound again.
+        s.app.writeScrambled("\\Data\\data1o.txt", {rec("114", "アスピリン", "a")});
+        s.list->cmdSearch_Click();
+        QCOMPARE(s.linkCount(), 1);
+    }
+
+    // While the search yields, the pane is hidden and a second search command does nothing.
+    void secondSearchDuringYieldIsIgnored() {
+        SearchScreen s;
+        bool ran = false;
+        bool paneHidden = false;
+        bool labelsShow = false;
+        // Were the nested search run, it would read the missing brand-name file and complain.
+        QVERIFY(QFile::remove(s.app.path("\\Data\\data1h.txt")));
+        QMetaObject::invokeMethod(
+            s.list,
+            [&] {
+                ran = true;
+                paneHidden = !s.list->webMain->isVisible();
+                labelsShow = s.list->Label5->isVisible();
+                s.list->optKeywordMode[SearchEngine::BrandNameMode]->setChecked(true);
+                s.list->cmdSearch->click();
+                s.list->cmdIndex[0]->click();
+                s.list->optKeywordMode[SearchEngine::GenericNameMode]->setChecked(true);
+            },
+            Qt::QueuedConnection);
+        s.list->RunSearch(QString());
+        QVERIFY(ran);
+        QVERIFY(paneHidden);
+        QVERIFY(labelsShow);
+        QCOMPARE(MessageBoxes::shown().size(), 0);
+        QCOMPARE(s.linkCount(), 3);
+        // Once it has ended, searching works again.
+        s.list->txtKeyword->setText(QStringLiteral("ブロチ"));
+        s.list->RunSearch(QString());
+        QCOMPARE(s.linkCount(), 1);
+    }
+
+    void closeAsksAndCancelKeepsResults() {
+        SearchScreen s;
+        bool ended = false;
+        s.context.setEndProgramHook([&] { ended = true; });
+        s.list->cmdSearch_Click();
+        const QString page = s.page();
+        MessageBoxes::queueAnswer(QMessageBox::Cancel);
+        s.list->closeByUser();
+        QCOMPARE(MessageBoxes::last().text, QStringLiteral("終了してもよろしいですか？"));
+        QCOMPARE(MessageBoxes::last().title, QStringLiteral("終了確認"));
+        QCOMPARE(MessageBoxes::last().defaultButton, QMessageBox::Cancel);
+        QVERIFY(!ended);
+        QVERIFY(s.list->isVisible());
+        QCOMPARE(s.page(), page);
+        MessageBoxes::queueAnswer(QMessageBox::Ok);
+        s.list->closeByUser();
+        QVERIFY(ended);
+    }
+
+    void menuLabelReturnsToMenu() {
+        SearchScreen s;
+        s.list->move(30, 40);
+        s.list->txtKeyword->setText(QStringLiteral("アスピ"));
+        s.list->lblMOMenu->click();
+        QVERIFY(!s.list->isVisible());
+        QVERIFY(s.context.mainWindow()->isVisible());
+        QCOMPARE(s.context.mainWindow()->pos(), s.list->pos());
+        // Coming back finds the screen as it was left.
+        s.context.mainWindow()->lblMOList_Click();
+        QVERIFY(s.list->isVisible());
+        QCOMPARE(s.list->txtKeyword->text(), QStringLiteral("アスピ"));
+    }
+
+    // Without a replaced opener a link fills the detail window and shows it modally over the list.
+    void linkOpensTheDetailWindow() {
+        SearchScreen s;
+        s.list->setDetailOpener(nullptr);
+        s.list->txtKeyword->setText(QStringLiteral("塩酸"));
+        s.list->cmdSearch_Click();
+        QCOMPARE(s.linkCount(), 1);
+        QString number, name;
+        bool modal = false;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            frmDetail* detail = s.context.detail();
+            if (!detail->isVisible())
+                return;
+            poll.stop();
+            number = detail->txtNumber->text();
+            name = detail->txtName->text();
+            modal = detail->isModal();
+            detail->hide(); // what its menu label does: back to the list
+        });
+        poll.start();
+        s.clickLink(0);
+        QTRY_VERIFY(!number.isEmpty());
+        QCOMPARE(number, QStringLiteral("999"));
+        QCOMPARE(name, kTricky);
+        QVERIFY(modal);
+        QTRY_VERIFY(!s.context.detail()->isVisible());
+        QVERIFY(s.list->isVisible());
+        QCOMPARE(s.linkCount(), 1);
+    }
+
+    // A link followed while the detail window is up opens no second one.
+    void secondLinkWhileDetailOpenIsIgnored() {
+        SearchScreen s;
+        s.list->setDetailOpener([&](const QString& c, const QString& n) {
+            s.opened.append({c, n});
+            bool cancel = false;
+            s.list->webMain_BeforeNavigate(QStringLiteral("file:///x/qvdetail:112/b"), cancel);
+            QVERIFY(cancel);
+            QTest::qWait(50); // the modal loop runs meanwhile
+        });
+        bool cancel = false;
+        s.list->webMain_BeforeNavigate(QStringLiteral("file:///x/qvdetail:114/a"), cancel);
+        QTRY_COMPARE(s.opened.size(), 1);
+        QTest::qWait(100);
+        QCOMPARE(s.opened.size(), 1);
+        QCOMPARE(s.opened[0], qMakePair(QStringLiteral("114"), QStringLiteral("a")));
+    }
+
+    // The print label prints every list: the print window asks about all stockpiled groups.
+    void printLabelPrintsAllLists() {
+        SearchScreen s;
+        s.app.writeLines("\\Data\\Checked.txt",
+                         {"/114/アスピリン/バイアスピリン錠/", "/112/ブロチゾラム/レンドルミン錠/"});
+        MessageBoxes::queueAnswer(QMessageBox::No);
+        s.list->lblMOPrint->click();
+        QVERIFY(!MessageBoxes::shown().isEmpty());
+        QVERIFY2(MessageBoxes::shown().first().text.contains(QStringLiteral("2つの一覧")),
+                 qPrintable(MessageBoxes::shown().first().text));
+        QVERIFY(s.list->isVisible());
+    }
+
+    // A link without "/" after its last ":" is vetoed and opens nothing.
+    void linkWithoutSlashIsIgnored() {
+        SearchScreen s;
+        bool cancel = false;
+        s.list->webMain_BeforeNavigate(QStringLiteral("file:///x/qvdetail:114"), cancel);
+        QVERIFY(cancel);
+        cancel = false;
+        s.list->webMain_BeforeNavigate(QStringLiteral("file:///x/HTML/Blank.html"), cancel);
+        QVERIFY(!cancel);
+        s.list->webMain_BeforeNavigate(QStringLiteral("file:///x/QVDetail:114/Ab%2Fc"), cancel);
+        QVERIFY(cancel);
+        QTRY_COMPARE(s.opened.size(), 1);
+        QCOMPARE(s.opened[0], qMakePair(QStringLiteral("114"), QStringLiteral("Ab/c")));
+    }
+};
+
+TANSY_GUI_TEST_MAIN(TestFrmList)
+#include "test_frmlist.moc"
