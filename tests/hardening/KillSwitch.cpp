@@ -72,26 +72,27 @@ struct Report {
 
 extern "C" {
 
-#define TANSY_OPEN_WRAPPER(name, ...)                                                                       \
-    {                                                                                                       \
-        mode_t mode = 0;                                                                                    \
-        if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {                                        \
-            va_list ap;                                                                                     \
-            va_start(ap, flags);                                                                            \
-            mode = static_cast<mode_t>(va_arg(ap, int));                                                    \
-            va_end(ap);                                                                                     \
-        }                                                                                                   \
-        if (writes(flags))                                                                                  \
-            step(#name);                                                                                    \
-        return next<decltype(&name)>(#name)(__VA_ARGS__, flags, mode);                                      \
+#define TANSY_OPEN_WRAPPER(name, ...)                                                                        \
+    {                                                                                                        \
+        mode_t mode = 0;                                                                                     \
+        if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {                                         \
+            va_list ap;                                                                                      \
+            va_start(ap, flags);                                                                             \
+            mode = static_cast<mode_t>(va_arg(ap, int));                                                     \
+            va_end(ap);                                                                                      \
+        }                                                                                                    \
+        if (writes(flags))                                                                                   \
+            step(#name);                                                                                     \
+        return next<decltype(&name)>(#name)(__VA_ARGS__, flags, mode);                                       \
     }
 
-int open(const char* path, int flags, ...) TANSY_OPEN_WRAPPER(open, path)
-int open64(const char* path, int flags, ...) TANSY_OPEN_WRAPPER(open64, path)
-int openat(int dir, const char* path, int flags, ...) TANSY_OPEN_WRAPPER(openat, dir, path)
-int openat64(int dir, const char* path, int flags, ...) TANSY_OPEN_WRAPPER(openat64, dir, path)
+int open(const char* path, int flags, ...)
+    TANSY_OPEN_WRAPPER(open, path) int open64(const char* path, int flags, ...)
+        TANSY_OPEN_WRAPPER(open64, path) int openat(int dir, const char* path, int flags, ...)
+            TANSY_OPEN_WRAPPER(openat, dir, path) int openat64(int dir, const char* path, int flags, ...)
+                TANSY_OPEN_WRAPPER(openat64, dir, path)
 
-ssize_t write(int fd, const void* buf, size_t n) {
+                    ssize_t write(int fd, const void* buf, size_t n) {
     if (fd > 2)
         step("write");
     return next<decltype(&write)>("write")(fd, buf, n);

@@ -2,11 +2,19 @@
 // application folder and exits 0 when it reports success, 2 when it reports a failure.
 //   tansy_crash_child pharmacy <app folder> <name> <address> <tel>
 //   tansy_crash_child update <app folder>
+//   tansy_crash_child register <app folder> <selection entry>...
+//   tansy_crash_child export <app folder>
 // TANSY_FSIZE=<bytes> makes every write past that file size fail (instead of a kill).
 #include "shell/ModMain.h"
 #include "store/AppFolder.h"
 #include "store/FileError.h"
 #include "update/UpdateProcedure.h"
+
+#if __has_include("detail/StockpileRegistration.h")
+#include "detail/StockpileCsv.h"
+#include "detail/StockpileRegistration.h"
+#define TANSY_HAVE_REGISTRATION 1
+#endif
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -58,6 +66,30 @@ int runUpdate(const AppFolder& folder) {
     return outcome == UpdateProcedure::Outcome::Completed ? 0 : 2;
 }
 
+#ifdef TANSY_HAVE_REGISTRATION
+int registerEntries(const AppFolder& folder, const QStringList& entries) {
+    QString text;
+    for (const QString& e : entries)
+        text += e + QStringLiteral("\r\n");
+    try {
+        StockpileRegistration::save(folder, text);
+    } catch (const FileError&) {
+        return 2;
+    }
+    return 0;
+}
+
+int exportCsv(const AppFolder& folder) {
+    ModMain mod(folder);
+    try {
+        StockpileCsv::ExportStockpileCsv(mod);
+    } catch (const FileError&) {
+        return 2;
+    }
+    return 0;
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -71,5 +103,11 @@ int main(int argc, char** argv) {
         return savePharmacy(folder, args.mid(3));
     if (args[1] == QLatin1String("update"))
         return runUpdate(folder);
+#ifdef TANSY_HAVE_REGISTRATION
+    if (args[1] == QLatin1String("register"))
+        return registerEntries(folder, args.mid(3));
+    if (args[1] == QLatin1String("export"))
+        return exportCsv(folder);
+#endif
     return 64;
 }

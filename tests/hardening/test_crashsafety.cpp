@@ -7,6 +7,11 @@
 #include "update/UpdateJournal.h"
 
 #include "store/AnsiCodec.h"
+#include "store/Record.h"
+
+#if __has_include("detail/StockpileRegistration.h")
+#define TANSY_HAVE_REGISTRATION 1
+#endif
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -90,7 +95,8 @@ class TestCrashSafety : public QObject {
                            AnsiCodec::encode(QStringLiteral("旧薬局\r\n旧住所\r\n00-0000\r\n")));
         };
         w.args = [](const TempAppFolder& app) {
-            return QStringList{QStringLiteral("pharmacy"), app.folder().root(), QStringLiteral("タンジー薬局 本店"),
+            return QStringList{QStringLiteral("pharmacy"), app.folder().root(),
+                               QStringLiteral("タンジー薬局 本店"),
                                QStringLiteral("東京都千代田区丸の内1-1-1 ") + QString(300, QChar(u'長')),
                                QStringLiteral("03-1234-5678")};
         };
@@ -107,7 +113,9 @@ class TestCrashSafety : public QObject {
             UpdateFixture::writePreviousData(app);
             UpdateFixture::setUpdateServer(app, server);
         };
-        w.args = [](const TempAppFolder& app) { return QStringList{QStringLiteral("update"), app.folder().root()}; };
+        w.args = [](const TempAppFolder& app) {
+            return QStringList{QStringLiteral("update"), app.folder().root()};
+        };
         w.guarded = {QStringLiteral("\\Data\\data1.txt"),  QStringLiteral("\\Data\\data1o.txt"),
                      QStringLiteral("\\Data\\data1n.txt"), QStringLiteral("\\Data\\data1h.txt"),
                      QStringLiteral("\\Data\\data2.txt"),  QStringLiteral("\\Data\\Update.txt"),
@@ -118,7 +126,59 @@ class TestCrashSafety : public QObject {
         return w;
     }
 
-    Writer writer(const QString& name) { return name == QLatin1String("update") ? update() : pharmacy(); }
+    // A database of a few records, two of them stockpiled, and an earlier export.
+    static void prepareSelection(TempAppFolder& app) {
+        QStringList lines = {TempAppFolder::databaseLine({{0, QStringLiteral("区分")}})};
+        for (int i = 0; i < 40; ++i)
+            lines.append(TempAppFolder::databaseLine({{0, QStringLiteral("1")},
+                                                      {3, QStringLiteral("11%1").arg(i % 7)},
+                                                      {6, QStringLiteral("一般名%1").arg(i)},
+                                                      {13, QStringLiteral("販売名%1 \"錠\"").arg(i)},
+                                                      {15, QStringLiteral("製薬（株）")},
+                                                      {18, QStringLiteral("%1.5").arg(i)}}));
+        app.writeScrambled(QStringLiteral("\\Data\\data1.txt"), lines);
+        QStringList checked;
+        for (int i = 1; i < lines.size(); i += 3)
+            checked.append(Record(lines[i]).selectionEntry());
+        app.writeLines(QStringLiteral("\\Data\\Checked.txt"), checked);
+        app.writeBytes(QStringLiteral("\\Data\\Bichiku.csv"),
+                       AnsiCodec::encode(QStringLiteral("\"旧\"\r\n")));
+    }
+
+    Writer registration() {
+        Writer w;
+        w.prepare = &prepareSelection;
+        w.args = [](const TempAppFolder& app) {
+            QStringList args = {QStringLiteral("register"), app.folder().root()};
+            for (int i = 0; i < 60; ++i)
+                args.append(QStringLiteral("/11%1/一般名%2/販売名%2 \"錠\"/").arg(i % 7).arg(i));
+            return args;
+        };
+        w.guarded = {QStringLiteral("\\Data\\Checked.txt")};
+        w.restart = [](const TempAppFolder&) {};
+        return w;
+    }
+
+    Writer csvExport() {
+        Writer w;
+        w.prepare = &prepareSelection;
+        w.args = [](const TempAppFolder& app) {
+            return QStringList{QStringLiteral("export"), app.folder().root()};
+        };
+        w.guarded = {QStringLiteral("\\Data\\Bichiku.csv"), QStringLiteral("\\Data\\Checked.txt")};
+        w.restart = [](const TempAppFolder&) {};
+        return w;
+    }
+
+    Writer writer(const QString& name) {
+        if (name == QLatin1String("update"))
+            return update();
+        if (name == QLatin1String("register"))
+            return registration();
+        if (name == QLatin1String("export"))
+            return csvExport();
+        return pharmacy();
+    }
 
     // The old and the new state of the guarded files, from an undisturbed run.
     std::pair<Files, Files> states(const Writer& w, long* steps) {
@@ -140,15 +200,18 @@ class TestCrashSafety : public QObject {
                     const QString& where) {
         int old = 0, fresh = 0;
         for (const QString& name : w.guarded) {
-            const bool isOld = now.value(name) == before.value(name) && now.contains(name) == before.contains(name);
-            const bool isNew = now.value(name) == after.value(name) && now.contains(name) == after.contains(name);
-            QVERIFY2(isOld || isNew, qPrintable(where + QStringLiteral(": torn ") + name + QStringLiteral(" (") +
-                                                describe(now) + QLatin1Char(')')));
+            const bool isOld =
+                now.value(name) == before.value(name) && now.contains(name) == before.contains(name);
+            const bool isNew =
+                now.value(name) == after.value(name) && now.contains(name) == after.contains(name);
+            QVERIFY2(isOld || isNew, qPrintable(where + QStringLiteral(": torn ") + name +
+                                                QStringLiteral(" (") + describe(now) + QLatin1Char(')')));
             old += isOld && !isNew;
             fresh += isNew && !isOld;
         }
         if (w.together)
-            QVERIFY2(old == 0 || fresh == 0, qPrintable(where + QStringLiteral(": a mix of old and new files")));
+            QVERIFY2(old == 0 || fresh == 0,
+                     qPrintable(where + QStringLiteral(": a mix of old and new files")));
     }
 
 private Q_SLOTS:
@@ -156,14 +219,16 @@ private Q_SLOTS:
         UpdateFixture::writeFolder(m_stick.path(), QStringLiteral("200908/"),
                                    UpdateFixture::sampleTree(QStringLiteral("200908/")));
     }
-    void cleanupTestCase() {
-        qInfo("kill points tried: %d, write limits tried: %d", m_killPoints, m_limits);
-    }
+    void cleanupTestCase() { qInfo("kill points tried: %d, write limits tried: %d", m_killPoints, m_limits); }
 
     void killedAtEveryStep_data() {
         QTest::addColumn<QString>("writer");
         QTest::newRow("pharmacy save (Name.txt)") << QStringLiteral("pharmacy");
         QTest::newRow("update (database files)") << QStringLiteral("update");
+#ifdef TANSY_HAVE_REGISTRATION
+        QTest::newRow("registration (Checked.txt)") << QStringLiteral("register");
+        QTest::newRow("CSV export (Bichiku.csv)") << QStringLiteral("export");
+#endif
     }
     void killedAtEveryStep() {
         QFETCH(QString, writer);
@@ -176,9 +241,11 @@ private Q_SLOTS:
             TempAppFolder app;
             w.prepare(app);
             const Run r = runChild(w.args(app), {{QStringLiteral("TANSY_KILL_AT"), QString::number(k)}});
-            QVERIFY2(r.killed, qPrintable(QStringLiteral("step %1 of %2 not reached: ").arg(k).arg(steps) + r.output));
+            QVERIFY2(r.killed,
+                     qPrintable(QStringLiteral("step %1 of %2 not reached: ").arg(k).arg(steps) + r.output));
             w.restart(app);
-            checkState(w, before, after, read(app, w.guarded), QStringLiteral("killed at step %1 of %2").arg(k).arg(steps));
+            checkState(w, before, after, read(app, w.guarded),
+                       QStringLiteral("killed at step %1 of %2").arg(k).arg(steps));
             ++m_killPoints;
         }
         // After the last step the routine has done its work.
@@ -191,7 +258,9 @@ private Q_SLOTS:
 
     // A disk that fills up: every write past N bytes of a file fails. The routine reports the
     // failure and leaves the old files, or reports success with the new ones.
-    void writesFailPastEveryLimit_data() { killedAtEveryStep_data(); }
+    void writesFailPastEveryLimit_data() {
+        killedAtEveryStep_data();
+    }
     void writesFailPastEveryLimit() {
         QFETCH(QString, writer);
         const Writer w = this->writer(writer);
@@ -215,9 +284,11 @@ private Q_SLOTS:
             const QString where = QStringLiteral("writes failing past %1 bytes").arg(n);
             checkState(w, before, after, now, where);
             if (r.exitCode == 0)
-                QVERIFY2(now == after, qPrintable(where + QStringLiteral(": success reported, files not new")));
+                QVERIFY2(now == after,
+                         qPrintable(where + QStringLiteral(": success reported, files not new")));
             else if (!w.together) // an update failing after its point of no return is completed at start-up
-                QVERIFY2(now == before, qPrintable(where + QStringLiteral(": failure reported, files changed")));
+                QVERIFY2(now == before,
+                         qPrintable(where + QStringLiteral(": failure reported, files changed")));
             ++m_limits;
         }
     }
