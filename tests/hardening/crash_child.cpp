@@ -2,6 +2,8 @@
 // application folder and exits 0 when it reports success, 2 when it reports a failure.
 //   tansy_crash_child pharmacy <app folder> <name> <address> <tel>
 //   tansy_crash_child update <app folder>
+//   tansy_crash_child inplace <app folder> <name> <address> <tel>   (Name.txt rewritten in place:
+//     the careless writer the test must catch)
 //   tansy_crash_child register <app folder> <selection entry>...
 //   tansy_crash_child export <app folder>
 // TANSY_FSIZE=<bytes> makes every write past that file size fail (instead of a kill).
@@ -18,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
@@ -45,6 +48,17 @@ int savePharmacy(const AppFolder& folder, const QStringList& values) {
         mod.SavePharmacyInfo();
     } catch (const FileError&) {
         return 2;
+    }
+    return 0;
+}
+
+int rewriteInPlace(const AppFolder& folder, const QStringList& values) {
+    QFile f(folder.path(QStringLiteral("\\Data\\Name.txt")));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 2;
+    for (const QString& v : values) {
+        f.write(v.toUtf8() + "\r\n");
+        f.flush();
     }
     return 0;
 }
@@ -101,6 +115,8 @@ int main(int argc, char** argv) {
     limitFileSize();
     if (args[1] == QLatin1String("pharmacy"))
         return savePharmacy(folder, args.mid(3));
+    if (args[1] == QLatin1String("inplace"))
+        return rewriteInPlace(folder, args.mid(3));
     if (args[1] == QLatin1String("update"))
         return runUpdate(folder);
 #ifdef TANSY_HAVE_REGISTRATION

@@ -7,7 +7,9 @@
 #include "update/UpdateJournal.h"
 
 #include "store/AnsiCodec.h"
+#include "store/LineCodec.h"
 #include "store/Record.h"
+#include "store/TextLines.h"
 
 #if __has_include("detail/StockpileRegistration.h")
 #define TANSY_HAVE_REGISTRATION 1
@@ -50,13 +52,25 @@ Run runChild(const QStringList& args, const QMap<QString, QString>& env) {
 
 using Files = QMap<QString, QByteArray>;
 
-// The guarded files of a folder, by relative name; a missing file reads as absent.
+// The guarded files of a folder, by relative name; a missing file reads as absent. Each write of
+// a scrambled database file draws new keys, so those compare by their unscrambled lines (a torn
+// file loses or cuts a line either way); every other file compares byte for byte.
 Files read(const TempAppFolder& app, const QStringList& names) {
     Files files;
     for (const QString& name : names) {
         QFile f(app.path(name));
-        if (f.open(QIODevice::ReadOnly))
-            files.insert(name, f.readAll());
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        QByteArray bytes = f.readAll();
+        if (name.contains(QLatin1String("\\data1"))) {
+            QByteArray plain;
+            for (const QByteArray& line : TextLines::split(bytes))
+                plain += LineCodec::decodeToBytes(line.constData(), line.size()) + "\r\n";
+            // the line ends too: a file cut after a line's end differs from the whole one
+            bytes = plain + "|" + QByteArray::number(bytes.count("\r\n")) + "|" +
+                    QByteArray::number(bytes.endsWith("\r\n"));
+        }
+        files.insert(name, bytes);
     }
     return files;
 }
@@ -246,6 +260,8 @@ private Q_SLOTS:
             w.restart(app);
             checkState(w, before, after, read(app, w.guarded),
                        QStringLiteral("killed at step %1 of %2").arg(k).arg(steps));
+            if (QTest::currentTestFailed())
+                return;
             ++m_killPoints;
         }
         // After the last step the routine has done its work.
@@ -254,6 +270,30 @@ private Q_SLOTS:
         const Run r = runChild(w.args(app), {{QStringLiteral("TANSY_KILL_AT"), QString::number(steps + 1)}});
         QVERIFY(!r.killed && r.exitCode == 0);
         QCOMPARE(read(app, w.guarded), after);
+    }
+
+    // The harness tells a careless writer: rewriting Name.txt in place leaves it torn or empty at
+    // some step.
+    void inPlaceRewriteIsCaught() {
+        Writer w = pharmacy();
+        const auto pharmacyArgs = w.args;
+        w.args = [pharmacyArgs](const TempAppFolder& app) {
+            QStringList args = pharmacyArgs(app);
+            args[0] = QStringLiteral("inplace");
+            return args;
+        };
+        long steps = 0;
+        const auto [before, after] = states(w, &steps);
+        QVERIFY(before != after);
+        int torn = 0;
+        for (long k = 1; k <= steps; ++k) {
+            TempAppFolder app;
+            w.prepare(app);
+            QVERIFY(runChild(w.args(app), {{QStringLiteral("TANSY_KILL_AT"), QString::number(k)}}).killed);
+            const Files now = read(app, w.guarded);
+            torn += now != before && now != after;
+        }
+        QVERIFY2(torn > 0, qPrintable(QString::number(steps)));
     }
 
     // A disk that fills up: every write past N bytes of a file fails. The routine reports the
@@ -289,6 +329,8 @@ private Q_SLOTS:
             else if (!w.together) // an update failing after its point of no return is completed at start-up
                 QVERIFY2(now == before,
                          qPrintable(where + QStringLiteral(": failure reported, files changed")));
+            if (QTest::currentTestFailed())
+                return;
             ++m_limits;
         }
     }
