@@ -7,16 +7,12 @@
 //   tansy_crash_child register <app folder> <selection entry>...
 //   tansy_crash_child export <app folder>
 // TANSY_FSIZE=<bytes> makes every write past that file size fail (instead of a kill).
+#include "detail/StockpileCsv.h"
+#include "detail/StockpileRegistration.h"
 #include "shell/ModMain.h"
 #include "store/AppFolder.h"
 #include "store/FileError.h"
 #include "update/UpdateProcedure.h"
-
-#if __has_include("detail/StockpileRegistration.h")
-#include "detail/StockpileCsv.h"
-#include "detail/StockpileRegistration.h"
-#define TANSY_HAVE_REGISTRATION 1
-#endif
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -80,7 +76,6 @@ int runUpdate(const AppFolder& folder) {
     return outcome == UpdateProcedure::Outcome::Completed ? 0 : 2;
 }
 
-#ifdef TANSY_HAVE_REGISTRATION
 int registerEntries(const AppFolder& folder, const QStringList& entries) {
     QString text;
     for (const QString& e : entries)
@@ -102,7 +97,6 @@ int exportCsv(const AppFolder& folder) {
     }
     return 0;
 }
-#endif
 
 } // namespace
 
@@ -119,11 +113,9 @@ int main(int argc, char** argv) {
         return rewriteInPlace(folder, args.mid(3));
     if (args[1] == QLatin1String("update"))
         return runUpdate(folder);
-#ifdef TANSY_HAVE_REGISTRATION
     if (args[1] == QLatin1String("register"))
         return registerEntries(folder, args.mid(3));
     if (args[1] == QLatin1String("export"))
         return exportCsv(folder);
-#endif
     return 64;
 }

@@ -11,10 +11,6 @@
 #include "store/Record.h"
 #include "store/TextLines.h"
 
-#if __has_include("detail/StockpileRegistration.h")
-#define TANSY_HAVE_REGISTRATION 1
-#endif
-
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -239,10 +235,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("writer");
         QTest::newRow("pharmacy save (Name.txt)") << QStringLiteral("pharmacy");
         QTest::newRow("update (database files)") << QStringLiteral("update");
-#ifdef TANSY_HAVE_REGISTRATION
         QTest::newRow("registration (Checked.txt)") << QStringLiteral("register");
         QTest::newRow("CSV export (Bichiku.csv)") << QStringLiteral("export");
-#endif
     }
     void killedAtEveryStep() {
         QFETCH(QString, writer);
@@ -298,9 +292,7 @@ private Q_SLOTS:
 
     // A disk that fills up: every write past N bytes of a file fails. The routine reports the
     // failure and leaves the old files, or reports success with the new ones.
-    void writesFailPastEveryLimit_data() {
-        killedAtEveryStep_data();
-    }
+    void writesFailPastEveryLimit_data() { killedAtEveryStep_data(); }
     void writesFailPastEveryLimit() {
         QFETCH(QString, writer);
         const Writer w = this->writer(writer);

@@ -3,6 +3,7 @@
 // from the data never lead outside the PDF folder.
 #include "HtmlScan.h"
 
+#include "detail/DetailPage.h"
 #include "detail/ReferenceDocument.h"
 #include "search/SearchEngine.h"
 #include "shell/ModMain.h"
@@ -10,11 +11,6 @@
 #include "store/Record.h"
 #include "support/TempAppFolder.h"
 #include "update/DocumentList.h"
-
-#if __has_include("detail/DetailPage.h")
-#include "detail/DetailPage.h"
-#define TANSY_HAVE_DETAIL_PAGE 1
-#endif
 
 #include <QDir>
 #include <QTest>
@@ -63,7 +59,6 @@ QString searchPage(const QString& value) {
     return SearchEngine::RunSearch(c, f.mod, f.app.folder()).text();
 }
 
-#ifdef TANSY_HAVE_DETAIL_PAGE
 QString detailPage(const QString& value) {
     Folder f(value);
     f.app.writeLines(QStringLiteral("\\Data\\data2.txt"),
@@ -77,7 +72,6 @@ QString detailPage(const QString& value) {
     return DetailPage::RenderDetailPage(f.mod, QStringLiteral("114"), value, 0, DetailPage::allForms())
         .pageText;
 }
-#endif
 
 } // namespace
 
@@ -106,9 +100,7 @@ private Q_SLOTS:
         const QList<std::pair<const char*, QString>> pages = {
             {"stockpile list", QStringLiteral("stockpile")},
             {"search result", QStringLiteral("search")},
-#ifdef TANSY_HAVE_DETAIL_PAGE
             {"detail", QStringLiteral("detail")},
-#endif
         };
         for (const auto& [pageName, page] : pages)
             for (const auto& [valueName, value] : values)
@@ -120,10 +112,8 @@ private Q_SLOTS:
         QFETCH(QString, page);
         QFETCH(QString, value);
         Generator generate = page == QLatin1String("stockpile") ? &stockpilePage : &searchPage;
-#ifdef TANSY_HAVE_DETAIL_PAGE
         if (page == QLatin1String("detail"))
             generate = &detailPage;
-#endif
         const HtmlScan plain(generate(QStringLiteral("plainvalue")));
         QVERIFY(plain.text().contains(QStringLiteral("plainvalue")));
         const QString html = generate(value);
