@@ -39,7 +39,12 @@ std::optional<QDateTime> DocumentList::parseDateTime(const QString& rawText) {
         if (hours > 23 || minutes > 59)
             return std::nullopt;
         const int sign = zone.startsWith(QLatin1Char('-')) ? -1 : 1;
-        return QDateTime(date, time, QTimeZone(sign * (hours * 3600 + minutes * 60)));
+        // An offset beyond the time zones that exist (+18:00) gives no valid time, and an invalid
+        // time compares older than every file: the document would silently never be fetched.
+        const QDateTime withOffset(date, time, QTimeZone(sign * (hours * 3600 + minutes * 60)));
+        if (!withOffset.isValid())
+            return std::nullopt;
+        return withOffset;
     }
     QString rfc = text;
     static const QRegularExpression gmt(QStringLiteral("\\s(GMT|UTC?)$"));
