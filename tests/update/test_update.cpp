@@ -683,8 +683,8 @@ private Q_SLOTS:
         QTest::newRow("mixed separators") << "2024/05-01 10:00:00" << QDateTime();
         QTest::newRow("words") << "yesterday" << QDateTime();
         QTest::newRow("offset beyond every zone") << "2024-04-01T10:20:30+18:00" << QDateTime();
-        QTest::newRow("widest real offset") << "2024-05-01T10:02:03+14:00"
-                                            << QDateTime(QDate(2024, 4, 30), QTime(20, 2, 3), Qt::UTC);
+        QTest::newRow("widest real offset")
+            << "2024-05-01T10:02:03+14:00" << QDateTime(QDate(2024, 4, 30), QTime(20, 2, 3), Qt::UTC);
         QTest::newRow("empty") << "" << QDateTime();
     }
     void dateTimes() {
