@@ -15,12 +15,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <csignal>
 #include <functional>
 
 namespace {
 
 struct Run {
     bool killed = false;
+    bool crashed = false;
     int exitCode = -1;
     QString output;
 };
@@ -40,7 +42,10 @@ Run runChild(const QStringList& args, const QMap<QString, QString>& env) {
         p.kill();
     p.waitForFinished();
     Run r;
-    r.killed = p.exitStatus() == QProcess::CrashExit;
+    // Only the injected SIGKILL counts as a kill; a crash of the routine itself (a sanitizer's
+    // abort, say) is a failure of its own.
+    r.killed = p.exitStatus() == QProcess::CrashExit && p.exitCode() == SIGKILL;
+    r.crashed = p.exitStatus() == QProcess::CrashExit && !r.killed;
     r.exitCode = p.exitCode();
     r.output = QString::fromLocal8Bit(p.readAll());
     return r;
@@ -198,7 +203,7 @@ class TestCrashSafety : public QObject {
         QTemporaryDir countDir;
         const QString countFile = countDir.filePath(QStringLiteral("count"));
         const Run r = runChild(w.args(app), {{QStringLiteral("TANSY_KILL_COUNT"), countFile}});
-        if (r.killed || r.exitCode != 0)
+        if (r.killed || r.crashed || r.exitCode != 0)
             qWarning("%s", qPrintable(r.output));
         QFile f(countFile);
         f.open(QIODevice::ReadOnly);
@@ -310,7 +315,7 @@ private Q_SLOTS:
             TempAppFolder app;
             w.prepare(app);
             const Run r = runChild(w.args(app), {{QStringLiteral("TANSY_FSIZE"), QString::number(n)}});
-            QVERIFY2(!r.killed, qPrintable(r.output));
+            QVERIFY2(!r.killed && !r.crashed, qPrintable(r.output));
             w.restart(app);
             const Files now = read(app, w.guarded);
             const QString where = QStringLiteral("writes failing past %1 bytes").arg(n);
