@@ -9,9 +9,7 @@ namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
 
-bool isLeadByte(unsigned char b) {
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
+bool isLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // Lookup tables built once from the library's converter, so hot loops never call into ICU.
 struct Tables {
@@ -57,8 +55,8 @@ struct Tables {
                 // Prefer the converter's own choice among duplicate codes.
                 const QByteArray enc = encoder.encode(QStringView(&u, 1));
                 if (enc.size() == 2) {
-                    const quint32 bytes =
-                        (static_cast<unsigned char>(enc[0]) << 8) | static_cast<unsigned char>(enc[1]);
+                    const quint32 bytes = (static_cast<unsigned char>(enc[0]) << 8) |
+                                          static_cast<unsigned char>(enc[1]);
                     if (dbcs[bytes] == u) {
                         toAnsi[u] = (2u << 16) | bytes;
                         continue;
@@ -83,8 +81,7 @@ QByteArray AnsiCodec::encode(QStringView text) {
     out.reserve(text.size() * 2);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t u = text[i].unicode();
-        if (QChar::isHighSurrogate(u) && i + 1 < text.size() &&
-            QChar::isLowSurrogate(text[i + 1].unicode())) {
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
             ++i; // one character outside the code page, one "?"
             out.append('?');
             continue;

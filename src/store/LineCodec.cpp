@@ -22,9 +22,7 @@ constexpr std::array<signed char, 256> makeHexTable() {
 }
 constexpr std::array<signed char, 256> kHex = makeHexTable();
 
-inline int hexOf(unsigned int c) {
-    return c < 256 ? kHex[c] : -1;
-}
+inline int hexOf(unsigned int c) { return c < 256 ? kHex[c] : -1; }
 
 // A pair reads as a hex number from its first character on, stopping at the first non-digit;
 // no leading digit reads as 0.
@@ -95,9 +93,7 @@ QByteArray LineCodec::encodeBytes(const QByteArray& plain, quint8 key) {
     return out;
 }
 
-quint8 LineCodec::randomKey() {
-    return static_cast<quint8>(QRandomGenerator::global()->bounded(1, 256));
-}
+quint8 LineCodec::randomKey() { return static_cast<quint8>(QRandomGenerator::global()->bounded(1, 256)); }
 
 bool LineCodec::decodeWellFormed(const char* data, qsizetype size, QString& text,
                                  QVector<int>& columnStarts) {
