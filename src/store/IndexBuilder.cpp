@@ -170,26 +170,54 @@ void IndexBuilder::order(QVector<int>& perm, const QStringList& keys) {
     if (n <= 1)
         return;
 
-    // Ranks of the keys of the records taking part; equal keys share a rank.
-    std::vector<int> byKey(static_cast<size_t>(n));
-    for (qsizetype i = 0; i < n; ++i)
-        byKey[static_cast<size_t>(i)] = perm[i + 1];
-    std::sort(byKey.begin(), byKey.end(), [&](int x, int y) {
-        const int c = ordinalCompare(keys[x], keys[y]);
-        return c != 0 ? c < 0 : x < y;
+    // Ranks of the keys of the records taking part; equal keys share a rank. The sort works on the
+    // first eight code units packed into two integers and looks at the strings only on a tie there,
+    // which keeps it in contiguous memory.
+    struct Item {
+        quint64 hi, lo;
+        int line;
+    };
+    std::vector<Item> items(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i) {
+        const int line = perm[i + 1];
+        const QString& k = keys[line];
+        const char16_t* u = reinterpret_cast<const char16_t*>(k.constData());
+        const qsizetype len = k.size();
+        quint64 hi = 0, lo = 0;
+        for (qsizetype j = 0; j < 4; ++j)
+            hi = (hi << 16) | (j < len ? u[j] : 0u);
+        for (qsizetype j = 4; j < 8; ++j)
+            lo = (lo << 16) | (j < len ? u[j] : 0u);
+        items[static_cast<size_t>(i)] = Item{hi, lo, line};
+    }
+    // 0 when equal; padding makes "a" and "a\0" tie on the prefix, the strings then decide
+    const auto compareItems = [&](const Item& x, const Item& y) {
+        if (x.hi != y.hi)
+            return x.hi < y.hi ? -1 : 1;
+        if (x.lo != y.lo)
+            return x.lo < y.lo ? -1 : 1;
+        return ordinalCompare(keys[x.line], keys[y.line]);
+    };
+    std::sort(items.begin(), items.end(), [&](const Item& x, const Item& y) {
+        const int c = compareItems(x, y);
+        return c != 0 ? c < 0 : x.line < y.line;
     });
+    std::vector<int> byKey(static_cast<size_t>(n));
     // rank by line number; lines are perm values, which may exceed n when perm is a subset
-    const int maxLine = *std::max_element(byKey.begin(), byKey.end());
+    int maxLine = 0;
+    for (const Item& it : items)
+        maxLine = std::max(maxLine, it.line);
     std::vector<int> rankOf(static_cast<size_t>(maxLine) + 1, 0);
     std::vector<int> groupStart; // first sorted position of each rank = records with smaller keys
     int rank = -1;
     for (qsizetype i = 0; i < n; ++i) {
-        const int line = byKey[static_cast<size_t>(i)];
-        if (i == 0 || ordinalCompare(keys[byKey[static_cast<size_t>(i - 1)]], keys[line]) != 0) {
+        const Item& it = items[static_cast<size_t>(i)];
+        byKey[static_cast<size_t>(i)] = it.line;
+        if (i == 0 || compareItems(items[static_cast<size_t>(i - 1)], it) != 0) {
             ++rank;
             groupStart.push_back(static_cast<int>(i));
         }
-        rankOf[static_cast<size_t>(line)] = rank;
+        rankOf[static_cast<size_t>(it.line)] = rank;
     }
     const int ranks = rank + 1;
     groupStart.push_back(static_cast<int>(n));
