@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <benchmark/benchmark.h>
-#include <chrono>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -50,14 +50,21 @@ void orderAllThree(QVector<int>& perm, const IndexBuilder::Keys& keys) {
     IndexBuilder::order(perm, keys.h);
 }
 
+// CPU time of the calling thread: other programs on a busy machine do not count against either side.
+double cpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 double secondsOf(const std::function<void()>& f) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = cpuSeconds();
     f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return cpuSeconds() - start;
 }
 
 // The three orderings of 20,000 records, fast and literal side by side: the literal rule runs once
-// (seconds), the fast one as often as the benchmark likes; "speedup" is literal time / fast time.
+// (seconds), the fast one 20 times; "speedup" is literal CPU time / mean fast CPU time.
 void BM_IndexOrder20kSideBySide(benchmark::State& state) {
     const IndexBuilder::Keys& keys = keysOf(20000);
     QVector<int> literal = identity(keys.o.size());

@@ -172,15 +172,15 @@ void IndexBuilder::order(QVector<int>& perm, const QStringList& keys) {
 
     // Ranks of the keys of the records taking part; equal keys share a rank. Equal keys are
     // merged first (indexes repeat keys a lot), then only the distinct ones are sorted, on their
-    // first eight code units packed into two integers and on the strings only on a tie there.
+    // first twelve code units packed into three integers and on the strings only on a tie there.
     int maxLine = 0;
     for (qsizetype i = 1; i <= n; ++i)
         maxLine = std::max(maxLine, perm[i]);
     std::vector<int> distinctOf(static_cast<size_t>(maxLine) + 1, 0); // line -> distinct key
     struct Item {
-        quint64 hi, lo;
-        int line;     // first line with this key
-        int distinct; // index in first-seen order
+        quint64 hi, lo, more; // code units 0-3, 4-7, 8-11
+        int line;             // first line with this key
+        int distinct;         // index in first-seen order
     };
     std::vector<Item> items;
     {
@@ -195,24 +195,31 @@ void IndexBuilder::order(QVector<int>& perm, const QStringList& keys) {
             // the key texts lie scattered in memory: ask for them well before they are read
             if (i + 32 <= n)
                 __builtin_prefetch(&keys[perm[i + 32]]);
-            if (i + 16 <= n)
-                __builtin_prefetch(keys[perm[i + 16]].constData());
+            if (i + 16 <= n) {
+                const QString& ahead = keys[perm[i + 16]];
+                __builtin_prefetch(ahead.constData());
+                __builtin_prefetch(ahead.constData() + ahead.size());
+            }
 #endif
             const int line = perm[i];
             const QString& k = keys[line];
             const char16_t* u = reinterpret_cast<const char16_t*>(k.constData());
             const qsizetype len = k.size();
-            // the hash only spreads the slots (equality is checked in full): the first eight and
+            // the hash only spreads the slots (equality is checked in full): the first twelve and
             // the last four code units and the length are enough, and cheap
             quint64 hi = 0, lo = 0, tail = 0;
             for (qsizetype j = 0; j < 4; ++j)
                 hi = (hi << 16) | (j < len ? u[j] : 0u);
             for (qsizetype j = 4; j < 8; ++j)
                 lo = (lo << 16) | (j < len ? u[j] : 0u);
-            for (qsizetype j = std::max<qsizetype>(8, len - 4); j < len; ++j)
+            quint64 more = 0;
+            for (qsizetype j = 8; j < 12; ++j)
+                more = (more << 16) | (j < len ? u[j] : 0u);
+            for (qsizetype j = std::max<qsizetype>(12, len - 4); j < len; ++j)
                 tail = (tail << 16) | u[j];
             quint64 h = (hi * 0x9E3779B97F4A7C15ULL) ^ (lo * 0xC2B2AE3D27D4EB4FULL) ^
-                        (tail * 0x165667B19E3779F9ULL) ^ static_cast<quint64>(len);
+                        (more * 0x27D4EB2F165667C5ULL) ^ (tail * 0x165667B19E3779F9ULL) ^
+                        static_cast<quint64>(len);
             h ^= h >> 32;
             size_t at = static_cast<size_t>(h ^ (h >> 29)) & (capacity - 1);
             int found = -1;
@@ -231,7 +238,7 @@ void IndexBuilder::order(QVector<int>& perm, const QStringList& keys) {
             slots[at] = d + 1;
             hashes.push_back(h);
             distinctOf[static_cast<size_t>(line)] = d;
-            items.push_back(Item{hi, lo, line, d});
+            items.push_back(Item{hi, lo, more, line, d});
         }
     }
     // padding makes "a" and "a\0" tie on the prefix; the strings then decide
@@ -240,6 +247,8 @@ void IndexBuilder::order(QVector<int>& perm, const QStringList& keys) {
             return x.hi < y.hi;
         if (x.lo != y.lo)
             return x.lo < y.lo;
+        if (x.more != y.more)
+            return x.more < y.more;
         return ordinalCompare(keys[x.line], keys[y.line]) < 0;
     });
     const int ranks = static_cast<int>(items.size());
