@@ -36,9 +36,10 @@ public:
         QString shown = caption;
         shown.replace(QLatin1Char('('), QStringLiteral("\n("));
         m_label = new QLabel(shown, this);
-        m_label->setWordWrap(true);
+        // Only the caption with a note wraps; a short name stays on one line.
+        m_label->setWordWrap(caption.contains(QLatin1Char('(')));
         m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_label->setStyleSheet(QStringLiteral("background: transparent; color: #2F3A40;"));
+        m_label->setStyleSheet(QStringLiteral("background: transparent; color: #2F3A40; font-size: 12px;"));
     }
 
 protected:
@@ -130,7 +131,7 @@ frmList::frmList(AppContext& context) : Screen(context, QStringLiteral(":/assets
 
     // Keyword modes, in one row left to right: 一般名, 新一般名, 販売名, 薬効番号, 会社名.
     const int modeX[5] = {96, 168, 232, 40, 304};
-    const int modeWidth[5] = {70, 62, 70, 54, 90};
+    const int modeWidth[5] = {70, 62, 70, 56, 90};
     keywordModeGroup = new QButtonGroup(this);
     for (int i = 0; i < 5; ++i) {
         auto* option = new WrappingOption(keywordModeCaptions()[i], this);

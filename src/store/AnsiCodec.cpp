@@ -135,6 +135,11 @@ QString AnsiCodec::decode(const char* data, qsizetype size) {
     return out;
 }
 
+AnsiCodec::Lookup AnsiCodec::lookup() {
+    const Tables& t = tables();
+    return Lookup{t.single.data(), t.dbcs.data()};
+}
+
 bool AnsiCodec::canEncode(QStringView text) {
     const Tables& t = tables();
     for (qsizetype i = 0; i < text.size(); ++i)

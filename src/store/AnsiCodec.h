@@ -15,4 +15,13 @@ public:
     static void decodeAppend(const char* data, qsizetype size, QString& out);
     // True when every character survives a round trip through the code page.
     static bool canEncode(QStringView text);
+
+    // The code page as lookup tables, for readers that fuse decoding into another pass:
+    // single[b] for a byte that starts no pair, pair[(lead << 8) | trail] for a double byte.
+    struct Lookup {
+        const char16_t* single;
+        const char16_t* pair;
+    };
+    static Lookup lookup();
+    static bool isLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 };

@@ -170,33 +170,105 @@ void IndexBuilder::order(QVector<int>& perm, const QStringList& keys) {
     if (n <= 1)
         return;
 
-    // Ranks of the keys of the records taking part; equal keys share a rank.
-    std::vector<int> byKey(static_cast<size_t>(n));
-    for (qsizetype i = 0; i < n; ++i)
-        byKey[static_cast<size_t>(i)] = perm[i + 1];
-    std::sort(byKey.begin(), byKey.end(), [&](int x, int y) {
-        const int c = ordinalCompare(keys[x], keys[y]);
-        return c != 0 ? c < 0 : x < y;
-    });
-    // rank by line number; lines are perm values, which may exceed n when perm is a subset
-    const int maxLine = *std::max_element(byKey.begin(), byKey.end());
-    std::vector<int> rankOf(static_cast<size_t>(maxLine) + 1, 0);
-    std::vector<int> groupStart; // first sorted position of each rank = records with smaller keys
-    int rank = -1;
-    for (qsizetype i = 0; i < n; ++i) {
-        const int line = byKey[static_cast<size_t>(i)];
-        if (i == 0 || ordinalCompare(keys[byKey[static_cast<size_t>(i - 1)]], keys[line]) != 0) {
-            ++rank;
-            groupStart.push_back(static_cast<int>(i));
+    // Ranks of the keys of the records taking part; equal keys share a rank. Equal keys are
+    // merged first (indexes repeat keys a lot), then only the distinct ones are sorted, on their
+    // first twelve code units packed into three integers and on the strings only on a tie there.
+    int maxLine = 0;
+    for (qsizetype i = 1; i <= n; ++i)
+        maxLine = std::max(maxLine, perm[i]);
+    std::vector<int> distinctOf(static_cast<size_t>(maxLine) + 1, 0); // line -> distinct key
+    struct Item {
+        quint64 hi, lo, more; // code units 0-3, 4-7, 8-11
+        int line;             // first line with this key
+        int distinct;         // index in first-seen order
+    };
+    std::vector<Item> items;
+    {
+        // open addressing; slots hold a distinct index + 1
+        size_t capacity = 16;
+        while (capacity < static_cast<size_t>(n) * 2)
+            capacity <<= 1;
+        std::vector<int> slots(capacity, 0);
+        std::vector<quint64> hashes;
+        for (qsizetype i = 1; i <= n; ++i) {
+#if defined(__GNUC__)
+            // the key texts lie scattered in memory: ask for them well before they are read
+            if (i + 32 <= n)
+                __builtin_prefetch(&keys[perm[i + 32]]);
+            if (i + 16 <= n) {
+                const QString& ahead = keys[perm[i + 16]];
+                __builtin_prefetch(ahead.constData());
+                __builtin_prefetch(ahead.constData() + ahead.size());
+            }
+#endif
+            const int line = perm[i];
+            const QString& k = keys[line];
+            const char16_t* u = reinterpret_cast<const char16_t*>(k.constData());
+            const qsizetype len = k.size();
+            // the hash only spreads the slots (equality is checked in full): the first twelve and
+            // the last four code units and the length are enough, and cheap
+            quint64 hi = 0, lo = 0, tail = 0;
+            for (qsizetype j = 0; j < 4; ++j)
+                hi = (hi << 16) | (j < len ? u[j] : 0u);
+            for (qsizetype j = 4; j < 8; ++j)
+                lo = (lo << 16) | (j < len ? u[j] : 0u);
+            quint64 more = 0;
+            for (qsizetype j = 8; j < 12; ++j)
+                more = (more << 16) | (j < len ? u[j] : 0u);
+            for (qsizetype j = std::max<qsizetype>(12, len - 4); j < len; ++j)
+                tail = (tail << 16) | u[j];
+            quint64 h = (hi * 0x9E3779B97F4A7C15ULL) ^ (lo * 0xC2B2AE3D27D4EB4FULL) ^
+                        (more * 0x27D4EB2F165667C5ULL) ^ (tail * 0x165667B19E3779F9ULL) ^
+                        static_cast<quint64>(len);
+            h ^= h >> 32;
+            size_t at = static_cast<size_t>(h ^ (h >> 29)) & (capacity - 1);
+            int found = -1;
+            for (; slots[at] != 0; at = (at + 1) & (capacity - 1)) {
+                const int d = slots[at] - 1;
+                if (hashes[static_cast<size_t>(d)] == h && keys[items[static_cast<size_t>(d)].line] == k) {
+                    found = d;
+                    break;
+                }
+            }
+            if (found >= 0) {
+                distinctOf[static_cast<size_t>(line)] = found;
+                continue;
+            }
+            const int d = static_cast<int>(items.size());
+            slots[at] = d + 1;
+            hashes.push_back(h);
+            distinctOf[static_cast<size_t>(line)] = d;
+            items.push_back(Item{hi, lo, more, line, d});
         }
-        rankOf[static_cast<size_t>(line)] = rank;
     }
-    const int ranks = rank + 1;
-    groupStart.push_back(static_cast<int>(n));
+    // padding makes "a" and "a\0" tie on the prefix; the strings then decide
+    std::sort(items.begin(), items.end(), [&](const Item& x, const Item& y) {
+        if (x.hi != y.hi)
+            return x.hi < y.hi;
+        if (x.lo != y.lo)
+            return x.lo < y.lo;
+        if (x.more != y.more)
+            return x.more < y.more;
+        return ordinalCompare(keys[x.line], keys[y.line]) < 0;
+    });
+    const int ranks = static_cast<int>(items.size());
+    std::vector<int> rankOfDistinct(static_cast<size_t>(ranks));
+    for (int r = 0; r < ranks; ++r)
+        rankOfDistinct[static_cast<size_t>(items[static_cast<size_t>(r)].distinct)] = r;
+    std::vector<int> rankOf(static_cast<size_t>(maxLine) + 1, 0);
+    std::vector<int> groupStart(static_cast<size_t>(ranks) + 1, 0); // = records with smaller keys
+    for (qsizetype i = 1; i <= n; ++i) {
+        const int line = perm[i];
+        const int r = rankOfDistinct[static_cast<size_t>(distinctOf[static_cast<size_t>(line)])];
+        rankOf[static_cast<size_t>(line)] = r;
+        ++groupStart[static_cast<size_t>(r) + 1];
+    }
+    for (int r = 0; r < ranks; ++r)
+        groupStart[static_cast<size_t>(r) + 1] += groupStart[static_cast<size_t>(r)];
     if (ranks == n) {
         // all keys distinct: the order is the sorted one
-        for (qsizetype i = 0; i < n; ++i)
-            perm[i + 1] = byKey[static_cast<size_t>(i)];
+        for (int r = 0; r < ranks; ++r)
+            perm[r + 1] = items[static_cast<size_t>(r)].line;
         return;
     }
 

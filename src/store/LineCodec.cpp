@@ -4,6 +4,7 @@
 
 #include <QRandomGenerator>
 #include <array>
+#include <memory>
 
 namespace {
 
@@ -63,6 +64,19 @@ template <typename Ch> QByteArray decodeBytes(const Ch* p, qsizetype n) {
 
 const char kDigits[] = "0123456789ABCDEF";
 
+// Value of every two-character hex pair, -1 for a pair that is not two hex digits; indexed by the
+// pair's two bytes, first byte low.
+const qint16* pairTable() {
+    static const std::unique_ptr<qint16[]> table = [] {
+        std::unique_ptr<qint16[]> t(new qint16[65536]);
+        for (int a = 0; a < 256; ++a)
+            for (int b = 0; b < 256; ++b)
+                t[a | (b << 8)] = (kHex[a] < 0 || kHex[b] < 0) ? qint16(-1) : qint16(kHex[a] * 16 + kHex[b]);
+        return t;
+    }();
+    return table.get();
+}
+
 } // namespace
 
 QByteArray LineCodec::encodeBytes(const QByteArray& plain, quint8 key) {
@@ -81,7 +95,51 @@ QByteArray LineCodec::encodeBytes(const QByteArray& plain, quint8 key) {
 
 quint8 LineCodec::randomKey() { return static_cast<quint8>(QRandomGenerator::global()->bounded(1, 256)); }
 
-QByteArray LineCodec::decodeToBytes(const char* data, qsizetype size) { return decodeBytes(data, size); }
+bool LineCodec::decodeWellFormed(const char* data, qsizetype size, QString& text,
+                                 QVector<int>& columnStarts) {
+    if (size < 2 || size % 2 != 0)
+        return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    const int keyHi = kHex[p[0]], keyLo = kHex[p[1]];
+    if ((keyHi | keyLo) < 0)
+        return false;
+    const unsigned int key = static_cast<unsigned int>(keyHi * 16 + keyLo);
+    const AnsiCodec::Lookup cp = AnsiCodec::lookup();
+    const qint16* const pairs = pairTable();
+
+    text.resize((size - 2) / 2);
+    char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
+    char16_t* dst = begin;
+    columnStarts.clear();
+    columnStarts.append(0);
+    int lead = -1;
+    for (qsizetype i = 2; i < size; i += 2) {
+        const int v = pairs[p[i] | (p[i + 1] << 8)];
+        if (v < 0)
+            return false;
+        const unsigned int b = static_cast<unsigned int>(v) ^ key;
+        if (lead >= 0) {
+            *dst++ = cp.pair[(static_cast<unsigned int>(lead) << 8) | b];
+            lead = -1;
+        } else if (b < 0x80) {
+            if (b == '\t')
+                columnStarts.append(static_cast<int>(dst - begin + 1));
+            *dst++ = static_cast<char16_t>(b);
+        } else if (AnsiCodec::isLead(static_cast<unsigned char>(b))) {
+            lead = static_cast<int>(b);
+        } else {
+            *dst++ = cp.single[b];
+        }
+    }
+    if (lead >= 0)
+        *dst++ = cp.single[lead];
+    text.truncate(dst - begin);
+    return true;
+}
+
+QByteArray LineCodec::decodeToBytes(const char* data, qsizetype size) {
+    return decodeBytes(data, size);
+}
 
 QString LineCodec::decode(const char* data, qsizetype size) {
     const QByteArray plain = decodeBytes(data, size);
@@ -92,7 +150,9 @@ QString EncodeLineWithKey(QStringView text, quint8 key) {
     return QString::fromLatin1(LineCodec::encodeBytes(AnsiCodec::encode(text), key));
 }
 
-QString EncodeLine(QStringView text) { return EncodeLineWithKey(text, LineCodec::randomKey()); }
+QString EncodeLine(QStringView text) {
+    return EncodeLineWithKey(text, LineCodec::randomKey());
+}
 
 QString DecodeLine(QStringView line) {
     const QByteArray plain = decodeBytes(line.utf16(), line.size());

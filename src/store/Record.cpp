@@ -7,7 +7,7 @@ Record::Record(QString line) : m_line(std::move(line)) {
     const qsizetype n = m_line.size();
     for (qsizetype i = 0; i < n; ++i)
         if (p[i] == QLatin1Char('\t'))
-            m_starts.append(i + 1);
+            m_starts.append(static_cast<int>(i + 1));
 }
 
 QString Record::preparationKey() const {

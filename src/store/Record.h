@@ -92,6 +92,10 @@ public:
     QString selectionEntry() const;
 
 private:
+    friend class RecordFile;
+    // Columns already found by the reader that produced the line.
+    Record(QString line, QVector<int> starts) : m_line(std::move(line)), m_starts(std::move(starts)) {}
+
     QString m_line;
-    QVector<qsizetype> m_starts;
+    QVector<int> m_starts; // where each column begins
 };

@@ -69,19 +69,26 @@ Stamp stampOf(const QString& path) {
 #endif
 }
 
-std::shared_ptr<const RecordSet> decodeFile(const QString& path) {
+} // namespace
+
+std::shared_ptr<const RecordSet> RecordFile::decodeFile(const QString& path) {
     const QByteArray data = TextLines::readBytes(path);
     auto set = std::make_shared<RecordSet>();
-    set->records.reserve(data.count('\r') + 1);
-    QByteArray plain;
+    set->records.reserve(data.size() / 256 + 1); // a guess; counting the lines costs a pass
+    // Decoded into scratch space first, then copied at its exact size: smaller records make the
+    // first read of a file (page faults included) faster than decoding in place.
+    QString text;
+    QVector<int> starts;
+    starts.reserve(64);
     TextLines::forEach(data, [&](QByteArrayView line) {
-        plain = LineCodec::decodeToBytes(line.data(), line.size());
-        set->records.append(Record(AnsiCodec::decode(plain)));
+        if (LineCodec::decodeWellFormed(line.data(), line.size(), text, starts))
+            set->records.append(
+                Record(QString(text.constData(), text.size()), QVector<int>(starts.cbegin(), starts.cend())));
+        else
+            set->records.append(Record(LineCodec::decode(line.data(), line.size())));
     });
     return set;
 }
-
-} // namespace
 
 std::shared_ptr<const RecordSet> RecordFile::readScrambledUncached(const QString& path) {
     return decodeFile(path);

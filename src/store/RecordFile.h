@@ -24,4 +24,7 @@ public:
     static RecordSet readPlain(const QString& path);
     // Forgets every cached file (tests that rewrite files within one clock tick use it).
     static void clearCache();
+
+private:
+    static std::shared_ptr<const RecordSet> decodeFile(const QString& path);
 };

@@ -28,10 +28,21 @@ QVector<int> shuffled(int size, QRandomGenerator& rng) {
 
 // Keys from a tiny alphabet with prefixes of each other, so that ties and prefix order abound.
 QStringList randomKeys(int size, int distinct, QRandomGenerator& rng) {
-    static const QStringList pool = {
-        QString(),           QStringLiteral("a"), QStringLiteral("ab"), QStringLiteral("b"),
-        QStringLiteral("B"), QStringLiteral("ｱ"), QStringLiteral("ア"), QStringLiteral("aa"),
-        QStringLiteral("ｱﾞ")};
+    // long keys share their first eight code units, which the fast order packs into integers
+    static const QStringList pool = {QString(),
+                                     QStringLiteral("ｴﾝｻﾝﾒｷｼﾚﾁﾝ112"),
+                                     QStringLiteral("a"),
+                                     QStringLiteral("ｴﾝｻﾝﾒｷｼﾚﾁﾝ11"),
+                                     QStringLiteral("ab"),
+                                     QString(QStringLiteral("a")) + QChar(0),
+                                     QStringLiteral("b"),
+                                     QStringLiteral("B"),
+                                     QStringLiteral("ｱ"),
+                                     QStringLiteral("ア"),
+                                     QStringLiteral("aa"),
+                                     QStringLiteral("ｱﾞ"),
+                                     QStringLiteral("ｴﾝｻﾝﾒｷｼﾚ"),
+                                     QStringLiteral("ｴﾝｻﾝﾒｷｼﾚﾁﾝ114")};
     QStringList keys;
     for (int i = 0; i < size; ++i)
         keys.append(pool[static_cast<int>(rng.bounded(distinct))]);
@@ -70,10 +81,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("rounds");
         QTest::newRow("tiny, two keys") << 8 << 2 << 4000;
         QTest::newRow("small, four keys") << 14 << 4 << 4000;
-        QTest::newRow("small, all keys") << 20 << 9 << 3000;
+        QTest::newRow("small, all keys") << 20 << 14 << 3000;
         // groups larger than the vector path's limit, through the rotating tree
         QTest::newRow("large groups") << 400 << 3 << 60;
-        QTest::newRow("large, many keys") << 300 << 9 << 60;
+        QTest::newRow("large, many keys") << 300 << 14 << 60;
     }
     void matchesLiteralRuleOnRandomInputs() {
         QFETCH(int, maxSize);
@@ -126,6 +137,13 @@ private Q_SLOTS:
             << QStringList{"", QStringLiteral("ｱ"), QStringLiteral("ア"), QString::fromUcs4(U"\U00020B9F"),
                            QStringLiteral("あ")}
             << QVector<int>{0, 4, 2, 3, 1};
+        QTest::newRow("past the eighth unit")
+            << QStringList{"", QStringLiteral("ｴﾝｻﾝﾒｷｼﾚﾁﾝ114"), QStringLiteral("ｴﾝｻﾝﾒｷｼﾚﾁﾝ112"),
+                           QStringLiteral("ｴﾝｻﾝﾒｷｼﾚ"), QStringLiteral("ｴﾝｻﾝﾒｷｼﾚﾁﾝ11")}
+            << QVector<int>{0, 3, 4, 2, 1};
+        QTest::newRow("NUL is no end")
+            << QStringList{"", QString(QStringLiteral("a")) + QChar(0), QStringLiteral("a")}
+            << QVector<int>{0, 2, 1};
         QTest::newRow("line 0 keeps its place") << QStringList{"a", "c", "b"} << QVector<int>{0, 2, 1};
     }
     void knownOrders() {

@@ -7,6 +7,7 @@
 #include "support/TempAppFolder.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTest>
 
 namespace {
@@ -100,6 +101,53 @@ private Q_SLOTS:
         f.write(EncodeLine(QStringLiteral("x")).toLatin1() + "\r\n");
         f.close();
         QCOMPARE(linesOf(*RecordFile::readScrambled(path)), QStringList{QStringLiteral("x")});
+    }
+
+    // The record reader's one-pass decoding of well-formed lines gives exactly what DecodeLine and
+    // a split give, for any bytes: lead bytes without a valid trail, a lead byte at the end, TABs,
+    // bytes the code page leaves undefined; malformed lines go the general way.
+    void fastPathEqualsDecodeLine() {
+        QRandomGenerator rng(4242u);
+        static const QByteArray pool = QByteArray("\t\tAz09\\~ \x80\xa0\xa1\xb1\xdf\xfd\xff") +
+                                       AnsiCodec::encode(QStringLiteral("塩酸㈱Ⅱ～１Ａｱﾞ"));
+        QByteArray file;
+        QList<QByteArray> scrambled;
+        for (int i = 0; i < 3000; ++i) {
+            QByteArray plain;
+            const int len = static_cast<int>(rng.bounded(40));
+            for (int k = 0; k < len; ++k)
+                plain += rng.bounded(4) == 0 ? static_cast<char>(rng.bounded(256))
+                                             : pool.at(static_cast<int>(rng.bounded(pool.size())));
+            QByteArray line = LineCodec::encodeBytes(plain, static_cast<quint8>(rng.bounded(256)));
+            switch (rng.bounded(8)) {
+            case 0:
+                line = line.toLower();
+                break;
+            case 1:
+                line.chop(1); // odd length
+                break;
+            case 2:
+                if (line.size() > 4)
+                    line[static_cast<int>(rng.bounded(line.size()))] = 'g';
+                break;
+            default:
+                break;
+            }
+            scrambled.append(line);
+            file += line + "\r\n";
+        }
+        TempAppFolder app;
+        app.writeBytes(QStringLiteral("\\Data\\data1.txt"), file);
+        const auto set = RecordFile::readScrambledUncached(app.path(QStringLiteral("\\Data\\data1.txt")));
+        QCOMPARE(set->records.size(), scrambled.size());
+        for (int i = 0; i < scrambled.size(); ++i) {
+            const Record expected(DecodeLine(QString::fromLatin1(scrambled[i])));
+            const Record& got = set->records[i];
+            QCOMPARE(got.line(), expected.line());
+            QCOMPARE(got.columnCount(), expected.columnCount());
+            for (int c = 0; c < expected.columnCount(); ++c)
+                QCOMPARE(got.col(c), expected.col(c));
+        }
     }
 
     void missingFileIsReported() {

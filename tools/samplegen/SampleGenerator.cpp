@@ -76,19 +76,19 @@ const char16_t* const kSalts[] = {
     u"メシル酸",   u"ベシル酸", u"酢酸", u"リン酸", u"フマル酸",
 };
 
-QString contentOf(const QString& spec) {
+QString contentOf(const QString& unitText) {
     static const QRegularExpression unit(
         QStringLiteral("^(.+?)１(錠|カプセル|ｇ|ｍＬ|包|枚|個|本|瓶|袋|キット|管|筒|Ｌ|シート|ｍ|ｃｍ|ｍｇ|"
                        "噴霧|ブリスター|回分)$"));
-    const QRegularExpressionMatch m = unit.match(spec);
-    QString content = m.hasMatch() ? m.captured(1) : spec;
+    const QRegularExpressionMatch m = unit.match(unitText);
+    QString content = m.hasMatch() ? m.captured(1) : unitText;
     // the server writes some contents quoted, as a spreadsheet export would
     if (content.contains(QChar(u'，')) || content.contains(QChar(u'％')) || content.contains(QChar(u'・')))
         content = QLatin1Char('"') + content + QLatin1Char('"');
     return content;
 }
 
-QString dosageFormOf(const QString& brand, const QString& spec, const QString& kind) {
+QString dosageFormOf(const QString& brand, const QString& unitText, const QString& kind) {
     static const QList<QPair<QString, QString>> byBrand = {
         {QStringLiteral("ドライシロップ"), QStringLiteral("ドライシロップ")},
         {QStringLiteral("シロップ"), QStringLiteral("シロップ")},
@@ -113,13 +113,13 @@ QString dosageFormOf(const QString& brand, const QString& spec, const QString& k
     for (const auto& [word, form] : byBrand)
         if (brand.contains(word))
             return form;
-    if (spec.endsWith(QStringLiteral("１錠")))
+    if (unitText.endsWith(QStringLiteral("１錠")))
         return QStringLiteral("錠");
-    if (spec.endsWith(QStringLiteral("１カプセル")))
+    if (unitText.endsWith(QStringLiteral("１カプセル")))
         return QStringLiteral("カプセル");
-    if (spec.endsWith(QStringLiteral("１ｇ")))
+    if (unitText.endsWith(QStringLiteral("１ｇ")))
         return kind == QStringLiteral("内") ? QStringLiteral("散") : QStringLiteral("軟膏");
-    if (spec.endsWith(QStringLiteral("１ｍＬ")))
+    if (unitText.endsWith(QStringLiteral("１ｍＬ")))
         return kind == QStringLiteral("内") ? QStringLiteral("内用液") : QStringLiteral("外用液");
     return kind == QStringLiteral("内") ? QStringLiteral("内用剤") : QStringLiteral("外用剤");
 }
