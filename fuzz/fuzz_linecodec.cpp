@@ -1,8 +1,9 @@
-// Scrambled database lines: LineCodec::decode / decodeToBytes and DecodeLine.
+// Scrambled database lines: LineCodec::decode / decodeToBytes / decodeWellFormed and DecodeLine.
 #include "FuzzSupport.h"
 
 #include "store/AnsiCodec.h"
 #include "store/LineCodec.h"
+#include "store/Record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray in = fuzz::bytes(data, size);
@@ -14,6 +15,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(text == AnsiCodec::decode(plain));
     // The file reader (bytes) and DecodeLine (text) read a line alike.
     FUZZ_CHECK(DecodeLine(QString::fromLatin1(in)) == text);
+
+    // The one-pass reader of the database files reads a line as the general rule does, and finds
+    // the columns a Record finds.
+    QString fused;
+    QVector<int> starts;
+    if (LineCodec::decodeWellFormed(in.constData(), n, fused, starts)) {
+        FUZZ_CHECK(fused == text);
+        const Record r(text);
+        FUZZ_CHECK(starts.size() == r.columnCount());
+        for (qsizetype i = 0; i < starts.size(); ++i)
+            FUZZ_CHECK(QStringView(fused).mid(starts[i]).startsWith(r.col(i)));
+    }
 
     // Any bytes survive scrambling with any key.
     const quint8 key = n > 0 ? static_cast<quint8>(in[0]) : 1;

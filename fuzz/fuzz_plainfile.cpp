@@ -1,11 +1,13 @@
 // The plain TAB files read from disk: data2.txt (document table, reference PDF names) and
-// Update.txt, through RecordFile::readPlain, DocumentTable::lookup and ReferenceDocument::localPath.
+// Update.txt, through RecordFile::readPlain, DocumentTable::lookup and ReferenceDocument::localPath;
+// and the same bytes as a scrambled database file through RecordFile::readScrambledUncached.
 #include "FuzzSupport.h"
 
 #include "detail/DocumentTable.h"
 #include "detail/ReferenceDocument.h"
 #include "store/AnsiCodec.h"
 #include "store/AppFolder.h"
+#include "store/LineCodec.h"
 #include "store/RecordFile.h"
 #include "store/TextLines.h"
 
@@ -50,6 +52,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(info.kyokugaiPdf == first.col(Record::KyokugaiPdf));
         FUZZ_CHECK(info.butsuriStatus == first.col(Record::ButsuriStatus));
     }
+    // The database reader: one record per line, each the line as LineCodec::decode reads it, split
+    // as Record splits it.
+    const QString data1 = folder.path(QStringLiteral("\\Data\\data1.txt"));
+    fuzz::writeFile(data1, in);
+    const auto scrambled = RecordFile::readScrambledUncached(data1);
+    FUZZ_CHECK(scrambled->records.size() == lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const Record& r = scrambled->records[i];
+        const QString text = LineCodec::decode(lines[i].constData(), lines[i].size());
+        FUZZ_CHECK(r.line() == text);
+        const Record plain(text);
+        FUZZ_CHECK(r.columnCount() == plain.columnCount());
+        for (qsizetype c = 0; c < r.columnCount(); ++c)
+            FUZZ_CHECK(r.col(c) == plain.col(c));
+    }
+
     qsizetype checked = 0;
     for (const Record& r : set.records) {
         if (++checked > 64)
