@@ -1,5 +1,7 @@
 #include "stockpile/StockpileList.h"
 
+#include "detail/EntryHashes.h"
+
 #include "shell/PageText.h"
 #include "stockpile/SelectionIndex.h"
 #include "store/FileError.h"
@@ -65,32 +67,6 @@ void appendEntry(QString& entry, const Record& record) {
     entry += QLatin1Char('/');
 }
 
-// The selection entry of every record of the cached database, as hashes: a rendering then
-// rejects the records that are not stockpiled without touching them. These caches belong to the
-// one thread that renders pages.
-struct EntryKeys {
-    std::weak_ptr<const RecordSet> source;
-    QVector<size_t> hashes;
-    QVector<bool> shaped; // the quick rejection applies
-};
-
-const EntryKeys& entryKeysOf(const std::shared_ptr<const RecordSet>& database) {
-    static EntryKeys keys;
-    if (keys.source.lock() == database)
-        return keys;
-    keys = EntryKeys();
-    keys.source = database;
-    keys.hashes.reserve(database->records.size());
-    keys.shaped.reserve(database->records.size());
-    QString entry;
-    for (const Record& record : database->records) {
-        appendEntry(entry, record);
-        keys.hashes.append(SelectionIndex::hashOf(entry));
-        keys.shaped.append(SelectionIndex::isShaped(entry));
-    }
-    return keys;
-}
-
 // A stockpiled record as the page shows it: the row up to its link number, which depends on
 // the page.
 struct StockpiledRow {
@@ -140,7 +116,9 @@ const Stockpile& stockpileOf(const std::shared_ptr<const RecordSet>& database, c
     if (last.source.lock() == database && last.checkedList == checkedList)
         return last;
     last = Stockpile();
-    const EntryKeys& keys = entryKeysOf(database);
+    // Rejects the records that are not stockpiled without touching them.
+    const auto hashes = EntryHashes::of(database);
+    const EntryHashes::Keys& keys = *hashes;
     const SelectionIndex selection(checkedList);
     SeenCategories seen;
     QString entry;
