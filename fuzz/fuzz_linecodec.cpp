@@ -1,8 +1,9 @@
-// Scrambled database lines: LineCodec::decode / decodeToBytes / decodeWellFormed and DecodeLine.
+// Scrambled database lines: LineCodec::decode / decodeToBytes, LineDecoder and DecodeLine.
 #include "FuzzSupport.h"
 
 #include "store/AnsiCodec.h"
 #include "store/LineCodec.h"
+#include "store/LineDecoder.h"
 #include "store/Record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -18,9 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The one-pass reader of the database files reads a line as the general rule does, and finds
     // the columns a Record finds.
-    QString fused;
+    QString fused(n / 2 + LineDecoder::kSlack, Qt::Uninitialized);
     QVector<int> starts;
-    if (LineCodec::decodeWellFormed(in.constData(), n, fused, starts)) {
+    LineDecoder decoder;
+    const qsizetype units =
+        decoder.decode(in.constData(), n, reinterpret_cast<char16_t*>(fused.data()), starts);
+    FUZZ_CHECK(units >= 0 || starts.isEmpty());
+    if (units >= 0) {
+        fused.truncate(units);
         FUZZ_CHECK(fused == text);
         const Record r(text);
         FUZZ_CHECK(starts.size() == r.columnCount());

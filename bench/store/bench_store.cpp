@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <benchmark/benchmark.h>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -158,6 +159,44 @@ void BM_ReadHexOnly(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
 }
 BENCHMARK(BM_ReadHexOnly)->Unit(benchmark::kMillisecond);
+
+// The same floor with the line ends found by memchr, for comparison.
+void BM_ReadHexOnlyMemchr(benchmark::State& state) {
+    static constexpr std::array<signed char, 256> hex = [] {
+        std::array<signed char, 256> t{};
+        for (auto& v : t)
+            v = 0;
+        for (int c = '0'; c <= '9'; ++c)
+            t[c] = static_cast<signed char>(c - '0');
+        for (int c = 'A'; c <= 'F'; ++c)
+            t[c] = static_cast<signed char>(c - 'A' + 10);
+        return t;
+    }();
+    const QString& path = dataFile().path;
+    for (auto _ : state) {
+        const QByteArray data = TextLines::readBytes(path);
+        QByteArray bytes(data.size() / 2, Qt::Uninitialized);
+        char* out = bytes.data();
+        qsizetype n = 0;
+        const char* p = data.constData();
+        const char* const end = p + data.size();
+        while (p < end) {
+            const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(end - p)));
+            const char* lineEnd = cr ? cr : end;
+            const auto* q = reinterpret_cast<const unsigned char*>(p);
+            const qsizetype size = lineEnd - p;
+            for (qsizetype i = 0; i + 1 < size; i += 2)
+                out[n++] = static_cast<char>(hex[q[i]] * 16 + hex[q[i + 1]]);
+            p = lineEnd + (lineEnd < end ? 1 : 0);
+            if (p < end && *p == '\n')
+                ++p;
+        }
+        benchmark::DoNotOptimize(out);
+        benchmark::DoNotOptimize(n);
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
+}
+BENCHMARK(BM_ReadHexOnlyMemchr)->Unit(benchmark::kMillisecond);
 
 // Read, unscramble, decode Windows-31J and split every record, as a first search does.
 void BM_DecodeFresh(benchmark::State& state) {

@@ -135,7 +135,7 @@ const Stockpile& stockpileOf(const std::shared_ptr<const RecordSet>& database, c
             seen.add(category);
             last.categories.append(category.toString());
         }
-        last.rows.append(StockpiledRow{category.toString(), record.line(), rowHead(record)});
+        last.rows.append(StockpiledRow{category.toString(), record.line().toString(), rowHead(record)});
     }
     last.source = database;
     last.checkedList = checkedList;

@@ -9,12 +9,15 @@ namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
 
-bool isLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool isLeadByte(unsigned char b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
 
 // Lookup tables built once from the library's converter, so hot loops never call into ICU.
 struct Tables {
     std::array<char16_t, 256> single{};
     std::array<char16_t, 256 * 256> dbcs{};
+    std::array<char16_t, 256 * 256> combined{};
     // Encoded form of each BMP code point: 0 = unmappable, else (byte count << 16) | bytes.
     std::array<quint32, 65536> toAnsi{};
 
@@ -46,6 +49,9 @@ struct Tables {
                     dbcs[(lead << 8) | trail] = s.at(0).unicode();
             }
         }
+        combined = dbcs;
+        for (int b = 0; b < 256; ++b)
+            combined[b] = single[b];
         // Build the reverse map from the forward one; the first byte sequence met wins, which
         // matches the code page's preferred (best-fit free) encoding for the duplicates of NEC/IBM rows.
         toAnsi.fill(0);
@@ -61,8 +67,8 @@ struct Tables {
                 // Prefer the converter's own choice among duplicate codes.
                 const QByteArray enc = encoder.encode(QStringView(&u, 1));
                 if (enc.size() == 2) {
-                    const quint32 bytes = (static_cast<unsigned char>(enc[0]) << 8) |
-                                          static_cast<unsigned char>(enc[1]);
+                    const quint32 bytes =
+                        (static_cast<unsigned char>(enc[0]) << 8) | static_cast<unsigned char>(enc[1]);
                     if (dbcs[bytes] == u) {
                         toAnsi[u] = (2u << 16) | bytes;
                         continue;
@@ -87,7 +93,8 @@ QByteArray AnsiCodec::encode(QStringView text) {
     out.reserve(text.size() * 2);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t u = text[i].unicode();
-        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() &&
+            QChar::isLowSurrogate(text[i + 1].unicode())) {
             ++i; // one character outside the code page, one "?"
             out.append('?');
             continue;
@@ -137,7 +144,7 @@ QString AnsiCodec::decode(const char* data, qsizetype size) {
 
 AnsiCodec::Lookup AnsiCodec::lookup() {
     const Tables& t = tables();
-    return Lookup{t.single.data(), t.dbcs.data()};
+    return Lookup{t.single.data(), t.dbcs.data(), t.combined.data()};
 }
 
 bool AnsiCodec::canEncode(QStringView text) {

@@ -18,9 +18,12 @@ public:
 
     // The code page as lookup tables, for readers that fuse decoding into another pass:
     // single[b] for a byte that starts no pair, pair[(lead << 8) | trail] for a double byte.
+    // combined holds both, so a reader needs no branch to pick the table: [(lead << 8) | trail]
+    // for a double byte, [b] for any other byte (no lead byte is 0, so the two never meet).
     struct Lookup {
         const char16_t* single;
         const char16_t* pair;
+        const char16_t* combined;
     };
     static Lookup lookup();
     static bool isLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }

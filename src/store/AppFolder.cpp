@@ -22,7 +22,9 @@ QString canonicalSpelling(const QString& name, bool isLast) {
 
 AppFolder::AppFolder(const QString& root) : m_root(QDir::cleanPath(QDir(root).absolutePath())) {}
 
-AppFolder AppFolder::ofExecutable() { return AppFolder(QCoreApplication::applicationDirPath()); }
+AppFolder AppFolder::ofExecutable() {
+    return AppFolder(QCoreApplication::applicationDirPath());
+}
 
 QString AppFolder::path(const QString& relative) const {
     QString rel = relative;

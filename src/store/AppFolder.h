@@ -2,7 +2,6 @@
 
 #include <QString>
 
-
 // The folder that holds Data, HTML and PDF. Fixed relative paths such as "\Data\Checked.txt" or
 // "\html\topic.html" resolve without regard to letter case, as on the file system the program
 // was first written for; names that do not exist yet get their canonical spelling.

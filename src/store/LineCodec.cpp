@@ -4,7 +4,6 @@
 
 #include <QRandomGenerator>
 #include <array>
-#include <memory>
 
 namespace {
 
@@ -22,7 +21,9 @@ constexpr std::array<signed char, 256> makeHexTable() {
 }
 constexpr std::array<signed char, 256> kHex = makeHexTable();
 
-inline int hexOf(unsigned int c) { return c < 256 ? kHex[c] : -1; }
+inline int hexOf(unsigned int c) {
+    return c < 256 ? kHex[c] : -1;
+}
 
 // A pair reads as a hex number from its first character on, stopping at the first non-digit;
 // no leading digit reads as 0.
@@ -64,19 +65,6 @@ template <typename Ch> QByteArray decodeBytes(const Ch* p, qsizetype n) {
 
 const char kDigits[] = "0123456789ABCDEF";
 
-// Value of every two-character hex pair, -1 for a pair that is not two hex digits; indexed by the
-// pair's two bytes, first byte low.
-const qint16* pairTable() {
-    static const std::unique_ptr<qint16[]> table = [] {
-        std::unique_ptr<qint16[]> t(new qint16[65536]);
-        for (int a = 0; a < 256; ++a)
-            for (int b = 0; b < 256; ++b)
-                t[a | (b << 8)] = (kHex[a] < 0 || kHex[b] < 0) ? qint16(-1) : qint16(kHex[a] * 16 + kHex[b]);
-        return t;
-    }();
-    return table.get();
-}
-
 } // namespace
 
 QByteArray LineCodec::encodeBytes(const QByteArray& plain, quint8 key) {
@@ -93,48 +81,8 @@ QByteArray LineCodec::encodeBytes(const QByteArray& plain, quint8 key) {
     return out;
 }
 
-quint8 LineCodec::randomKey() { return static_cast<quint8>(QRandomGenerator::global()->bounded(1, 256)); }
-
-bool LineCodec::decodeWellFormed(const char* data, qsizetype size, QString& text,
-                                 QVector<int>& columnStarts) {
-    if (size < 2 || size % 2 != 0)
-        return false;
-    const auto* p = reinterpret_cast<const unsigned char*>(data);
-    const int keyHi = kHex[p[0]], keyLo = kHex[p[1]];
-    if ((keyHi | keyLo) < 0)
-        return false;
-    const unsigned int key = static_cast<unsigned int>(keyHi * 16 + keyLo);
-    const AnsiCodec::Lookup cp = AnsiCodec::lookup();
-    const qint16* const pairs = pairTable();
-
-    text.resize((size - 2) / 2);
-    char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
-    char16_t* dst = begin;
-    columnStarts.clear();
-    columnStarts.append(0);
-    int lead = -1;
-    for (qsizetype i = 2; i < size; i += 2) {
-        const int v = pairs[p[i] | (p[i + 1] << 8)];
-        if (v < 0)
-            return false;
-        const unsigned int b = static_cast<unsigned int>(v) ^ key;
-        if (lead >= 0) {
-            *dst++ = cp.pair[(static_cast<unsigned int>(lead) << 8) | b];
-            lead = -1;
-        } else if (b < 0x80) {
-            if (b == '\t')
-                columnStarts.append(static_cast<int>(dst - begin + 1));
-            *dst++ = static_cast<char16_t>(b);
-        } else if (AnsiCodec::isLead(static_cast<unsigned char>(b))) {
-            lead = static_cast<int>(b);
-        } else {
-            *dst++ = cp.single[b];
-        }
-    }
-    if (lead >= 0)
-        *dst++ = cp.single[lead];
-    text.truncate(dst - begin);
-    return true;
+quint8 LineCodec::randomKey() {
+    return static_cast<quint8>(QRandomGenerator::global()->bounded(1, 256));
 }
 
 QByteArray LineCodec::decodeToBytes(const char* data, qsizetype size) {

@@ -1,13 +1,19 @@
 #include "store/Record.h"
 
-Record::Record(QString line) : m_line(std::move(line)) {
+Record::Record(QString line) : m_text(std::move(line)) {
+    m_size = m_text.size();
     m_starts.reserve(40);
-    m_starts.append(0);
-    const QChar* p = m_line.constData();
-    const qsizetype n = m_line.size();
+    findColumns(m_text, m_starts);
+    m_columns = m_starts.size();
+}
+
+void Record::findColumns(QStringView line, QVector<int>& starts) {
+    starts.append(0);
+    const QChar* p = line.data();
+    const qsizetype n = line.size();
     for (qsizetype i = 0; i < n; ++i)
         if (p[i] == QLatin1Char('\t'))
-            m_starts.append(static_cast<int>(i + 1));
+            starts.append(static_cast<int>(i + 1));
 }
 
 QString Record::preparationKey() const {

@@ -50,17 +50,18 @@ public:
     Record() = default;
     explicit Record(QString line);
 
-    const QString& line() const { return m_line; }
-    qsizetype columnCount() const { return m_starts.size(); }
+    QStringView line() const { return QStringView(m_text.constData() + m_begin, m_size); }
+    qsizetype columnCount() const { return m_columns; }
     // Column count of the "24 TABs appended" reading.
-    qsizetype paddedColumnCount() const { return m_starts.size() + 24; }
+    qsizetype paddedColumnCount() const { return m_columns + 24; }
 
     QStringView col(qsizetype i) const {
-        if (i < 0 || i >= m_starts.size())
+        if (i < 0 || i >= m_columns)
             return QStringView();
-        const qsizetype begin = m_starts[i];
-        const qsizetype end = (i + 1 < m_starts.size()) ? m_starts[i + 1] - 1 : m_line.size();
-        return QStringView(m_line).mid(begin, end - begin);
+        const int* starts = m_starts.constData() + m_firstStart;
+        const qsizetype begin = starts[i];
+        const qsizetype end = (i + 1 < m_columns) ? starts[i + 1] - 1 : m_size;
+        return QStringView(m_text.constData() + m_begin + begin, end - begin);
     }
     QString text(qsizetype i) const { return col(i).toString(); }
 
@@ -93,9 +94,21 @@ public:
 
 private:
     friend class RecordFile;
-    // Columns already found by the reader that produced the line.
-    Record(QString line, QVector<int> starts) : m_line(std::move(line)), m_starts(std::move(starts)) {}
+    // A line of a file whose records share one text and one table of column starts: the line is
+    // text[begin, begin + size), its column starts (from the line's start) are
+    // starts[firstStart, firstStart + columns). Sharing them is what makes a file's records cheap
+    // to build and to free; copies keep the text alive.
+    Record(const QString& text, const QVector<int>& starts, qsizetype begin, qsizetype size,
+           qsizetype firstStart, qsizetype columns)
+        : m_text(text), m_starts(starts), m_begin(begin), m_size(size), m_firstStart(firstStart),
+          m_columns(columns) {}
+    // Appends where each column of the line starts, the first being 0.
+    static void findColumns(QStringView line, QVector<int>& starts);
 
-    QString m_line;
-    QVector<int> m_starts; // where each column begins
+    QString m_text;
+    QVector<int> m_starts;
+    qsizetype m_begin = 0;
+    qsizetype m_size = 0;
+    qsizetype m_firstStart = 0;
+    qsizetype m_columns = 0;
 };

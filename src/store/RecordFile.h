@@ -25,6 +25,10 @@ public:
     // Forgets every cached file (tests that rewrite files within one clock tick use it).
     static void clearCache();
 
+    // A record whose line lies in a text shared with other records (see Record).
+    static Record sharedRecord(const QString& text, const QVector<int>& starts, qsizetype begin,
+                               qsizetype size, qsizetype firstStart, qsizetype columns);
+
 private:
     static std::shared_ptr<const RecordSet> decodeFile(const QString& path);
 };

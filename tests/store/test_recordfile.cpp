@@ -15,7 +15,7 @@ namespace {
 QStringList linesOf(const RecordSet& set) {
     QStringList out;
     for (const Record& r : set.records)
-        out.append(r.line());
+        out.append(r.line().toString());
     return out;
 }
 
@@ -105,21 +105,25 @@ private Q_SLOTS:
 
     // The record reader's one-pass decoding of well-formed lines gives exactly what DecodeLine and
     // a split give, for any bytes: lead bytes without a valid trail, a lead byte at the end, TABs,
-    // bytes the code page leaves undefined; malformed lines go the general way.
+    // bytes the code page leaves undefined, runs of lead-range bytes across the reader's 64-byte
+    // blocks; malformed lines, lone CRs, LFs inside a line and a last line without an end go the
+    // general way or end lines as the text rules say.
     void fastPathEqualsDecodeLine() {
         QRandomGenerator rng(4242u);
-        static const QByteArray pool = QByteArray("\t\tAz09\\~ \x80\xa0\xa1\xb1\xdf\xfd\xff") +
-                                       AnsiCodec::encode(QStringLiteral("塩酸㈱Ⅱ～１Ａｱﾞ"));
+        static const QByteArray pool =
+            QByteArray("\t\tAz09\\~ \x80\xa0\xa1\xb1\xdf\xfd\xff\x88\x9f\xe0\xfc") +
+            AnsiCodec::encode(QStringLiteral("塩酸㈱Ⅱ～１Ａｱﾞ"));
         QByteArray file;
         QList<QByteArray> scrambled;
         for (int i = 0; i < 3000; ++i) {
             QByteArray plain;
-            const int len = static_cast<int>(rng.bounded(40));
+            const int len = static_cast<int>(rng.bounded(2) == 0 ? rng.bounded(40) : rng.bounded(400));
             for (int k = 0; k < len; ++k)
                 plain += rng.bounded(4) == 0 ? static_cast<char>(rng.bounded(256))
                                              : pool.at(static_cast<int>(rng.bounded(pool.size())));
+            plain.replace('\r', ' '); // a CR always ends a line
             QByteArray line = LineCodec::encodeBytes(plain, static_cast<quint8>(rng.bounded(256)));
-            switch (rng.bounded(8)) {
+            switch (rng.bounded(10)) {
             case 0:
                 line = line.toLower();
                 break;
@@ -130,12 +134,20 @@ private Q_SLOTS:
                 if (line.size() > 4)
                     line[static_cast<int>(rng.bounded(line.size()))] = 'g';
                 break;
+            case 3: // stays in the line (at its start it would join a lone CR before it)
+                line.insert(1 + static_cast<int>(rng.bounded(line.size())), '\n');
+                break;
+            case 4:
+                line.clear();
+                break;
             default:
                 break;
             }
             scrambled.append(line);
-            file += line + "\r\n";
+            file += line + (rng.bounded(3) == 0 ? "\r" : "\r\n");
         }
+        if (!scrambled.last().isEmpty()) // the last line has no end (an empty one would be no line)
+            file.chop(file.endsWith("\r\n") ? 2 : 1);
         TempAppFolder app;
         app.writeBytes(QStringLiteral("\\Data\\data1.txt"), file);
         const auto set = RecordFile::readScrambledUncached(app.path(QStringLiteral("\\Data\\data1.txt")));
@@ -148,6 +160,21 @@ private Q_SLOTS:
             for (int c = 0; c < expected.columnCount(); ++c)
                 QCOMPARE(got.col(c), expected.col(c));
         }
+    }
+
+    // Records share their file's decoded text; a record kept after its set is gone still reads.
+    void recordOutlivesItsSet() {
+        TempAppFolder app;
+        const QStringList lines = sampleLines(30, QStringLiteral("K"));
+        app.writeScrambled(QStringLiteral("\\Data\\data1.txt"), lines);
+        Record kept;
+        {
+            const auto set = RecordFile::readScrambledUncached(app.path(QStringLiteral("\\Data\\data1.txt")));
+            kept = set->records[29];
+        }
+        QCOMPARE(kept.line(), QStringView(lines[29]));
+        QCOMPARE(kept.genericName(), QStringView(u"K塩酸ﾃｽﾄ29"));
+        QCOMPARE(kept.columnCount(), 37);
     }
 
     void missingFileIsReported() {

@@ -26,7 +26,7 @@ bool isHalfWidthReading(QStringView s) {
 QStringList linesOf(const RecordSet& set) {
     QStringList out;
     for (const Record& r : set.records)
-        out.append(r.line());
+        out.append(r.line().toString());
     return out;
 }
 
