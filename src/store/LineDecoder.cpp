@@ -7,7 +7,10 @@
 #include <array>
 #include <cstring>
 
-#if defined(__SSE2__)
+// SSE2 is part of every x86-64; elsewhere (or built with TANSY_PORTABLE_DECODER, as one test is)
+// the same steps run byte by byte.
+#if defined(__SSE2__) && !defined(TANSY_PORTABLE_DECODER)
+#define TANSY_DECODER_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -30,7 +33,7 @@ constexpr std::array<signed char, 256> makeHexTable() {
 }
 constexpr std::array<signed char, 256> kHex = makeHexTable();
 
-#if defined(__SSE2__)
+#if defined(TANSY_DECODER_SSE2)
 // Sixteen hex digits to their values; flags every character that is no hex digit in `bad`.
 inline __m128i nibbles(__m128i c, __m128i& bad) {
     const __m128i lower = _mm_or_si128(c, _mm_set1_epi8(0x20));
@@ -56,7 +59,7 @@ inline __m128i pairs(const unsigned char* src, __m128i& bad) {
 void blockMasks(const unsigned char* b, quint64& leadRange, quint64& tabs) {
     leadRange = 0;
     tabs = 0;
-#if defined(__SSE2__)
+#if defined(TANSY_DECODER_SSE2)
     for (int q = 0; q < 4; ++q) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * q));
         // signed compares: 0x81-0x9F is -127..-97, 0xE0-0xFC is -32..-4
@@ -105,7 +108,7 @@ constexpr std::array<Positions, 256> kPositions = makePositions();
 // For each of the 64 bytes, where its character stands in the code page's combined table: the
 // byte and the next one for a lead byte, the byte alone otherwise.
 void tableIndexes(const unsigned char* b, quint64 leads, quint16* index) {
-#if defined(__SSE2__)
+#if defined(TANSY_DECODER_SSE2)
     static const std::array<quint64, 256> spread = [] {
         std::array<quint64, 256> t{};
         for (int m = 0; m < 256; ++m)
@@ -158,7 +161,7 @@ qsizetype LineDecoder::readLine(const char* data, qsizetype available) {
     };
     qsizetype i = 2;
     qsizetype n = 0;
-#if defined(__SSE2__)
+#if defined(TANSY_DECODER_SSE2)
     const __m128i k = _mm_set1_epi8(static_cast<char>(key));
     for (; i + 32 <= available; i += 32, n += 16) {
         ensure(n + 16);
