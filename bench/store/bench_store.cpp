@@ -128,18 +128,20 @@ const DataFile& dataFile() {
     return f;
 }
 
+// Digit values for the floors below, which trust the file to hold upper-case digits only.
+constexpr std::array<signed char, 256> kFloorHex = [] {
+    std::array<signed char, 256> t{};
+    for (auto& v : t)
+        v = 0;
+    for (int c = '0'; c <= '9'; ++c)
+        t[c] = static_cast<signed char>(c - '0');
+    for (int c = 'A'; c <= 'F'; ++c)
+        t[c] = static_cast<signed char>(c - 'A' + 10);
+    return t;
+}();
+
 // The floor: read the file and turn its hex digits into bytes, nothing else.
 void BM_ReadHexOnly(benchmark::State& state) {
-    static constexpr std::array<signed char, 256> hex = [] {
-        std::array<signed char, 256> t{};
-        for (auto& v : t)
-            v = 0;
-        for (int c = '0'; c <= '9'; ++c)
-            t[c] = static_cast<signed char>(c - '0');
-        for (int c = 'A'; c <= 'F'; ++c)
-            t[c] = static_cast<signed char>(c - 'A' + 10);
-        return t;
-    }();
     const QString& path = dataFile().path;
     for (auto _ : state) {
         const QByteArray data = TextLines::readBytes(path);
@@ -150,7 +152,7 @@ void BM_ReadHexOnly(benchmark::State& state) {
         TextLines::forEach(data, [&](QByteArrayView line) {
             const auto* q = reinterpret_cast<const unsigned char*>(line.data());
             for (qsizetype i = 0; i + 1 < line.size(); i += 2)
-                out[n++] = static_cast<char>(hex[q[i]] * 16 + hex[q[i + 1]]);
+                out[n++] = static_cast<char>(kFloorHex[q[i]] * 16 + kFloorHex[q[i + 1]]);
         });
         benchmark::DoNotOptimize(p);
         benchmark::DoNotOptimize(out);
@@ -162,16 +164,6 @@ BENCHMARK(BM_ReadHexOnly)->Unit(benchmark::kMillisecond);
 
 // The same floor with the line ends found by memchr, for comparison.
 void BM_ReadHexOnlyMemchr(benchmark::State& state) {
-    static constexpr std::array<signed char, 256> hex = [] {
-        std::array<signed char, 256> t{};
-        for (auto& v : t)
-            v = 0;
-        for (int c = '0'; c <= '9'; ++c)
-            t[c] = static_cast<signed char>(c - '0');
-        for (int c = 'A'; c <= 'F'; ++c)
-            t[c] = static_cast<signed char>(c - 'A' + 10);
-        return t;
-    }();
     const QString& path = dataFile().path;
     for (auto _ : state) {
         const QByteArray data = TextLines::readBytes(path);
@@ -186,7 +178,7 @@ void BM_ReadHexOnlyMemchr(benchmark::State& state) {
             const auto* q = reinterpret_cast<const unsigned char*>(p);
             const qsizetype size = lineEnd - p;
             for (qsizetype i = 0; i + 1 < size; i += 2)
-                out[n++] = static_cast<char>(hex[q[i]] * 16 + hex[q[i + 1]]);
+                out[n++] = static_cast<char>(kFloorHex[q[i]] * 16 + kFloorHex[q[i + 1]]);
             p = lineEnd + (lineEnd < end ? 1 : 0);
             if (p < end && *p == '\n')
                 ++p;

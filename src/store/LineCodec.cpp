@@ -1,25 +1,14 @@
 #include "store/LineCodec.h"
 
 #include "store/AnsiCodec.h"
+#include "store/HexDigits.h"
 
 #include <QRandomGenerator>
 #include <array>
 
 namespace {
 
-constexpr std::array<signed char, 256> makeHexTable() {
-    std::array<signed char, 256> t{};
-    for (auto& v : t)
-        v = -1;
-    for (int c = '0'; c <= '9'; ++c)
-        t[c] = static_cast<signed char>(c - '0');
-    for (int c = 'A'; c <= 'F'; ++c)
-        t[c] = static_cast<signed char>(c - 'A' + 10);
-    for (int c = 'a'; c <= 'f'; ++c)
-        t[c] = static_cast<signed char>(c - 'a' + 10);
-    return t;
-}
-constexpr std::array<signed char, 256> kHex = makeHexTable();
+constexpr const std::array<signed char, 256>& kHex = HexDigits::kValue;
 
 inline int hexOf(unsigned int c) {
     return c < 256 ? kHex[c] : -1;

@@ -1,6 +1,7 @@
 #include "store/LineDecoder.h"
 
 #include "store/AnsiCodec.h"
+#include "store/HexDigits.h"
 
 #include <QtAlgorithms>
 #include <algorithm>
@@ -19,19 +20,7 @@ namespace {
 constexpr qsizetype kBlock = 64;
 constexpr quint64 kEvenBits = 0x5555555555555555ULL;
 
-constexpr std::array<signed char, 256> makeHexTable() {
-    std::array<signed char, 256> t{};
-    for (auto& v : t)
-        v = -1;
-    for (int c = '0'; c <= '9'; ++c)
-        t[c] = static_cast<signed char>(c - '0');
-    for (int c = 'A'; c <= 'F'; ++c)
-        t[c] = static_cast<signed char>(c - 'A' + 10);
-    for (int c = 'a'; c <= 'f'; ++c)
-        t[c] = static_cast<signed char>(c - 'a' + 10);
-    return t;
-}
-constexpr std::array<signed char, 256> kHex = makeHexTable();
+constexpr const std::array<signed char, 256>& kHex = HexDigits::kValue;
 
 #if defined(TANSY_DECODER_SSE2)
 // Sixteen hex digits to their values; flags every character that is no hex digit in `bad`.
