@@ -71,10 +71,6 @@ Stamp stampOf(const QString& path) {
 #endif
 }
 
-} // namespace
-
-namespace {
-
 // Decoded lines are packed into chunks: one text and one table of column starts shared by the
 // records of many lines, so a file costs a few allocations instead of two per record, and freeing
 // it costs as few. Chunks stay moderate so that the allocator reuses their memory from one reading
