@@ -8,9 +8,9 @@
 #include <array>
 #include <cstring>
 
-// SSE2 is part of every x86-64; elsewhere (or built with TANSY_PORTABLE_DECODER, as one test is)
-// the same steps run byte by byte.
-#if defined(__SSE2__) && !defined(TANSY_PORTABLE_DECODER)
+// SSE2 is part of every x86-64 (MSVC says so with _M_X64 rather than __SSE2__); elsewhere, or
+// built with TANSY_PORTABLE_DECODER as one test is, the same steps run byte by byte.
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(TANSY_PORTABLE_DECODER)
 #define TANSY_DECODER_SSE2 1
 #include <emmintrin.h>
 #endif
