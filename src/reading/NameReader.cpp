@@ -148,6 +148,9 @@ struct NameReader::Impl {
             if (f.size() != 2 || f[0].isEmpty() || f[1].isEmpty())
                 throw std::runtime_error("malformed line in the table of word readings: " +
                                          line.toStdString());
+            if (table.contains(f[0]))
+                throw std::runtime_error("word listed twice in the table of word readings: " +
+                                         f[0].toStdString());
             table.insert(f[0], f[1]);
             int& longest = longestFrom[f[0].front()];
             longest = std::max(longest, static_cast<int>(f[0].size()));
