@@ -126,6 +126,7 @@ struct WordReading {
 struct NameReader::Impl {
     QHash<QString, QString> table;
     QHash<QChar, int> longestFrom; // longest table word starting with a character
+    MeCab::Model* model = nullptr;
     MeCab::Tagger* tagger = nullptr;
 
     mutable QMutex mutex;
@@ -133,7 +134,10 @@ struct NameReader::Impl {
     mutable QHash<QString, Result> nameCache;
     mutable Statistics stats;
 
-    ~Impl() { delete tagger; }
+    ~Impl() {
+        delete tagger;
+        delete model;
+    }
 
     void loadTable() {
         QFile file(QStringLiteral(":/reading/words.tsv"));
@@ -158,10 +162,14 @@ struct NameReader::Impl {
     }
 
     void openDictionary() {
-        tagger = MeCab::createTagger("");
-        if (!tagger)
+        // Opening through a model keeps MeCab's reason when the configuration or dictionary is missing.
+        model = MeCab::createModel("");
+        if (!model)
             throw std::runtime_error(std::string("cannot open the MeCab dictionary: ") +
                                      MeCab::getTaggerError());
+        tagger = model->createTagger();
+        if (!tagger)
+            throw std::runtime_error(std::string("cannot start MeCab: ") + MeCab::getTaggerError());
     }
 
     // A run of kanji the table does not cover, read by the dictionary word by word.

@@ -1,7 +1,10 @@
 #include "reading/NameReader.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <stdexcept>
 
 #include <memory>
 
@@ -131,6 +134,30 @@ private Q_SLOTS:
         QCOMPARE(s.unknownNames, 1);
         QCOMPARE(s.dictionaryWords, QStringList{QStringLiteral("東京")});
         QCOMPARE(s.unknownWords, QStringList{rare});
+    }
+
+    // The error names MeCab and the dictionary folder it could not read.
+    void missingDictionary() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString missing = dir.filePath(QStringLiteral("no-dictionary"));
+        QFile rc(dir.filePath(QStringLiteral("mecabrc")));
+        QVERIFY(rc.open(QIODevice::WriteOnly));
+        rc.write("dicdir = " + missing.toUtf8() + "\n");
+        rc.close();
+        struct EnvGuard {
+            QByteArray saved = qgetenv("MECABRC");
+            bool had = qEnvironmentVariableIsSet("MECABRC");
+            ~EnvGuard() { had ? qputenv("MECABRC", saved) : qunsetenv("MECABRC"); }
+        } guard;
+        qputenv("MECABRC", rc.fileName().toLocal8Bit());
+        try {
+            NameReader broken;
+            QFAIL("a reader without its dictionary was built");
+        } catch (const std::runtime_error& e) {
+            const QString what = QString::fromUtf8(e.what());
+            QVERIFY2(what.contains(QStringLiteral("MeCab dictionary")) && what.contains(missing), e.what());
+        }
     }
 
     // Hand-checked readings of kanji-bearing names from the price list: every name under its right
