@@ -142,7 +142,7 @@ frmList::frmList(AppContext& context) : Screen(context, QStringLiteral(":/assets
                           SearchEngine::BrandNameMode, SearchEngine::CategoryNoMode,
                           SearchEngine::CompanyNameMode};
     constexpr int rowLeft = 40;
-    constexpr int rowRight = 392; // Label1 follows
+    constexpr int rowRight = 382; // inside the step 1 panel of the picture, which ends at x 389
     keywordModeGroup = new QButtonGroup(this);
     for (int i = 0; i < 5; ++i) {
         auto* option = new WrappingOption(keywordModeCaptions()[i], this);

@@ -62,7 +62,8 @@ class TestFrmListLayout : public QObject {
                 const QRect next = list->optKeywordMode[order[k + 1]]->geometry();
                 QVERIFY2(ink.right() + 6 <= next.left(), qPrintable(caption));
             } else {
-                QVERIFY(option->geometry().right() < list->Label1->geometry().left());
+                // Inside the step 1 panel of the background picture, whose frame is at x 389.
+                QVERIFY(ink.right() + 4 <= 389);
             }
         }
         QVERIFY(pixelSize >= 12);
