@@ -24,7 +24,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
-#include <cmath>
 
 namespace {
 
@@ -162,6 +161,11 @@ PdfViewerWindow::PdfViewerWindow(QWidget* parent, const QString& path, QPdfDocum
     updateControls();
 }
 
+void PdfViewerWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    updateControls(); // a fitted zoom follows the window
+}
+
 int PdfViewerWindow::pageCount() const {
     return m_document->pageCount();
 }
@@ -183,12 +187,32 @@ void PdfViewerWindow::setZoom(qreal factor) {
     goToPage(page);
 }
 
+qreal PdfViewerWindow::zoom() const {
+    const QPdfView::ZoomMode mode = m_view->zoomMode();
+    if (mode == QPdfView::ZoomMode::Custom)
+        return m_view->zoomFactor();
+    // The fitted modes keep no factor of their own: work it out as the view does.
+    const QSizeF points = m_document->pagePointSize(qMax(0, currentPage()));
+    if (points.isEmpty())
+        return 1.0;
+    const qreal pixelsPerPoint = m_view->logicalDpiX() / 72.0;
+    const QMargins margins = m_view->documentMargins();
+    const QSize room = m_view->viewport()->size();
+    const qreal across =
+        (room.width() - margins.left() - margins.right()) / (points.width() * pixelsPerPoint);
+    if (mode == QPdfView::ZoomMode::FitToWidth)
+        return across;
+    const qreal down =
+        (room.height() - margins.top() - margins.bottom()) / (points.height() * pixelsPerPoint);
+    return qMin(across, down);
+}
+
 void PdfViewerWindow::zoomIn() {
-    setZoom(m_view->zoomFactor() * kZoomStep);
+    setZoom(zoom() * kZoomStep);
 }
 
 void PdfViewerWindow::zoomOut() {
-    setZoom(m_view->zoomFactor() / kZoomStep);
+    setZoom(zoom() / kZoomStep);
 }
 
 void PdfViewerWindow::fitToWidth() {
@@ -212,9 +236,7 @@ void PdfViewerWindow::updateControls() {
     const QPdfView::ZoomMode mode = m_view->zoomMode();
     cmdFitWidth->setChecked(mode == QPdfView::ZoomMode::FitToWidth);
     cmdFitPage->setChecked(mode == QPdfView::ZoomMode::FitInView);
-    lblZoom->setText(mode == QPdfView::ZoomMode::Custom
-                         ? QStringLiteral("%1%").arg(qRound(m_view->zoomFactor() * 100))
-                         : QString());
+    lblZoom->setText(QStringLiteral("%1%").arg(qRound(zoom() * 100)));
 }
 
 void PdfViewerWindow::setPrintDialogHook(PrintDialogHook hook) {

@@ -27,6 +27,8 @@ public:
     // 0-based.
     int currentPage() const;
     void goToPage(int page);
+    // The scale pages are shown at (1 = their printed size), in every zoom mode.
+    qreal zoom() const;
     void zoomIn();
     void zoomOut();
     void fitToWidth();
@@ -52,6 +54,9 @@ public:
     static void setPrintDialogHook(PrintDialogHook hook);
     // The desktop's program to open a file with (xdg-open on Linux); tests point it elsewhere.
     static void setDesktopOpener(const QString& program);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     PdfViewerWindow(QWidget* parent, const QString& path, QPdfDocument* document);

@@ -119,9 +119,17 @@ private Q_SLOTS:
         PdfViewerWindow* viewer = openSample();
         QVERIFY(viewer);
         QPdfView* view = viewer->view();
+        // Fitted to the width, an A4 page fills the viewport less its margins.
+        const qreal fitted = viewer->zoom();
+        const qreal pageWidth = 595.0 * view->logicalDpiX() / 72.0;
+        QVERIFY(qAbs(fitted * pageWidth - (view->viewport()->width() - view->documentMargins().left() -
+                                           view->documentMargins().right())) < 2);
+        QCOMPARE(viewer->lblZoom->text(), QStringLiteral("%1%").arg(qRound(fitted * 100)));
+        // Zooming in starts from what is shown.
         viewer->cmdZoomIn->click();
         QCOMPARE(view->zoomMode(), QPdfView::ZoomMode::Custom);
         const qreal larger = view->zoomFactor();
+        QVERIFY(qAbs(larger - fitted * 1.25) < 1e-6);
         QVERIFY(!viewer->cmdFitWidth->isChecked());
         QCOMPARE(viewer->lblZoom->text(), QStringLiteral("%1%").arg(qRound(larger * 100)));
         viewer->cmdZoomOut->click();
