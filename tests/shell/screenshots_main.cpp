@@ -222,6 +222,15 @@ int main(int argc, char* argv[]) {
     detail->Timer1.start();
     detail->webMain->hide();
     ok = shoot(detail, out + QStringLiteral("/frmDetail.png"), outline) && ok;
+    detail->hide();
+
+    // A combination product, whose name is set smaller to fit.
+    detail->txtNumber->setText(QStringLiteral("229"));
+    detail->txtName->setText(QStringLiteral(
+        "フルチカゾンフランカルボン酸エステル・ウメクリジニウム臭化物・ビランテロールトリフェニル酢酸塩"));
+    detail->Timer1.start();
+    detail->webMain->hide();
+    ok = shoot(detail, out + QStringLiteral("/frmDetail_combination.png"), outline) && ok;
 
     // Its document in the program's own viewer.
     if (PdfViewerWindow* viewer = PdfViewerWindow::open(
