@@ -293,7 +293,7 @@ bool PdfViewerWindow::printTo(QPrinter& printer) {
             continue;
         const QSize pixels = (points * dpi / 72.0).toSize();
         const QImage image = m_document->render(page - 1, pixels);
-        QSizeF target = points.scaled(area.size(), Qt::KeepAspectRatio);
+        const QSizeF target = points.scaled(area.size(), Qt::KeepAspectRatio);
         const QRectF box(area.left() + (area.width() - target.width()) / 2,
                          area.top() + (area.height() - target.height()) / 2, target.width(), target.height());
         painter.drawImage(box, image);

@@ -50,7 +50,7 @@ frmPrint::frmPrint(AppContext& context, QWidget* parent) : QDialog(parent), m_co
     lblYNumber->hide();
     lblYName->hide();
 
-    // Out of sight, as on the original form.
+    // Out of sight: the window closes itself when its run is over.
     cmdClose = new QPushButton(QStringLiteral("閉じる"), this);
     cmdClose->setGeometry(width() + 100, height() + 100, 80, 24);
     connect(cmdClose, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
