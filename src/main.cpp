@@ -1,5 +1,6 @@
 #include "shell/AppContext.h"
 #include "shell/HtmlView.h"
+#include "shell/QtTranslations.h"
 #include "shell/Startup.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 int main(int argc, char* argv[]) {
     HtmlView::registerSchemes();
     QApplication app(argc, argv);
+    QtTranslations::installJapanese();
     QApplication::setQuitOnLastWindowClosed(false);
     QFont font(QStringLiteral("IPAPGothic"));
     font.setPointSizeF(9.5);

@@ -19,11 +19,13 @@ LIST_HEADS = ["名称（クリックで詳細表示）", "剤形", "製剤特性
 assert sum(LIST_COLS) + 1 == 753 - SCROLLBAR
 
 # Detail and stockpile rows: 14 cells (pane 1008 wide).
-DETAIL_COLS = [60, 70, 40, 38, 200, 118, 92, 64, 64, 64, 44, 38, 62, 39]
+DETAIL_COLS = [60, 70, 40, 38, 194, 118, 92, 64, 64, 64, 50, 38, 62, 39]
 assert sum(DETAIL_COLS) + 1 == 1008 - SCROLLBAR
 DETAIL_HEADS = ["剤形", "製剤特性", "ｽﾃｯﾌﾟ", "標準", "販売名", "会社名", "含量", "単位薬価",
                 "１日薬価<br>（最小）", "１日薬価<br>（最大）", "後発品", "規格", "公示<br>承認", "備蓄"]
 STOCK_HEADS = DETAIL_HEADS[:5] + ["一般名"] + DETAIL_HEADS[6:13] + ["詳細"]
+# The generic-product column holds a short mark ("後発品", "★") that must not break.
+NOWRAP_COL = DETAIL_HEADS.index("後発品") + 1
 
 
 def colgroup(widths):
@@ -55,7 +57,13 @@ def head(title, css):
     return lines
 
 
-def header_page(title, widths, heads, height):
+def nowrap_css(col):
+    return [f"table.grid td:nth-child({col}), table.grid th:nth-child({col}) {{ white-space: nowrap; "
+            "word-break: keep-all; overflow: hidden; text-overflow: ellipsis; padding-left: 1px; "
+            "padding-right: 1px; }"]
+
+
+def header_page(title, widths, heads, height, nowrap=None):
     css = [
         f"html, body {{ margin: 0; padding: 0; height: {height}px; overflow: hidden; }}",
         f"body {{ {FONT} font-size: 12px; background: #2E7D73; color: #FFFFFF; }}",
@@ -64,7 +72,7 @@ def header_page(title, widths, heads, height):
         "table.grid th { border-color: #5E9F94; background: #2E7D73; font-size: "
         f"{12 if height < 40 else 11}px; font-weight: bold; line-height: 1.2; text-align: center; "
         "vertical-align: middle; }",
-    ]
+    ] + (nowrap_css(nowrap) if nowrap else [])
     lines = head(title, css)
     lines += ["<body>", '<table class="grid">', colgroup(widths), "<tr>"]
     lines += [f"<th>{h}</th>" for h in heads]
@@ -101,7 +109,7 @@ def detail_main_top():
         "input[type=checkbox] { width: 16px; height: 16px; margin: 0; cursor: pointer; }",
         "a { color: #1F5F57; font-weight: bold; }",
         "a:hover { color: #C0392B; }",
-    ]
+    ] + nowrap_css(NOWRAP_COL)
     lines = head("詳細表示", css)
     lines += ["<body>", '<form name="regform">', '<table class="grid">', colgroup(DETAIL_COLS)]
     return lines
@@ -165,8 +173,8 @@ def main():
     write("List_Header.html", header_page("検索結果見出し", LIST_COLS, LIST_HEADS, 32))
     write("List_MainTop.html", list_main_top())
     write("List_MainBot.html", list_main_bot())
-    write("Detail_Header.html", header_page("詳細表示見出し", DETAIL_COLS, DETAIL_HEADS, 40))
-    write("Detail_Header2.html", header_page("備蓄一覧見出し", DETAIL_COLS, STOCK_HEADS, 40))
+    write("Detail_Header.html", header_page("詳細表示見出し", DETAIL_COLS, DETAIL_HEADS, 40, NOWRAP_COL))
+    write("Detail_Header2.html", header_page("備蓄一覧見出し", DETAIL_COLS, STOCK_HEADS, 40, NOWRAP_COL))
     write("Detail_MainTop.html", detail_main_top())
     write("Detail_MainBot.html", detail_main_bot())
     write("Blank.html", blank())

@@ -1,18 +1,15 @@
 #include "detail/OpenReferencePdf.h"
 
 #include "detail/ReferenceDocument.h"
+#include "documents/PdfViewerWindow.h"
 #include "shell/AppContext.h"
 #include "shell/MessageBoxes.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
-#include <QUrl>
 
 namespace {
 PdfLauncher& launcher() {
-    static PdfLauncher l = [](const QString& path) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    };
+    static PdfLauncher l;
     return l;
 }
 } // namespace
@@ -30,8 +27,10 @@ void OpenReferencePdf(QWidget* parent, AppContext& context, const QString& name)
             return;
     }
     const QString path = ReferenceDocument::localPath(context.folder(), name);
-    // A name that leaves the PDF folder, or a file that is not there, is not handed to the desktop.
-    const bool opened = !path.isEmpty() && QFileInfo(path).isFile() && launcher()(path);
+    // A name that leaves the PDF folder, or a file that is not there, is not opened.
+    bool opened = false;
+    if (!path.isEmpty() && QFileInfo(path).isFile())
+        opened = launcher() ? launcher()(path) : PdfViewerWindow::open(parent, path) != nullptr;
     if (!opened)
         MessageBoxes::error(parent, QStringLiteral("エラー"),
                             QStringLiteral("PDFファイルが見つかりませんでした."));

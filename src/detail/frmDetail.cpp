@@ -1,6 +1,7 @@
 #include "detail/frmDetail.h"
 
 #include "detail/DetailPage.h"
+#include "detail/NameBox.h"
 #include "detail/OpenReferencePdf.h"
 #include "detail/StockpileCsv.h"
 #include "detail/StockpileRegistration.h"
@@ -41,6 +42,8 @@ QLineEdit* makeLineEdit(QWidget* parent, const QString& name, const QRect& geome
     edit->setGeometry(geometry);
     edit->setReadOnly(true);
     edit->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Shown, not edited: no focus, so the window never opens with its text selected.
+    edit->setFocusPolicy(Qt::NoFocus);
     return edit;
 }
 
@@ -50,6 +53,7 @@ QPlainTextEdit* makeTextBox(QWidget* parent, const QString& name, const QRect& g
     edit->setGeometry(geometry);
     edit->setReadOnly(true);
     edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    edit->setFocusPolicy(Qt::NoFocus);
     return edit;
 }
 
@@ -94,7 +98,10 @@ frmDetail::frmDetail(AppContext& context) : Screen(context, QStringLiteral(":/as
 
     txtNumber = makeLineEdit(this, QStringLiteral("txtNumber"), kNumber);
     txtType = makeTextBox(this, QStringLiteral("txtType"), kType);
-    txtName = makeLineEdit(this, QStringLiteral("txtName"), kName);
+    txtName = new NameBox(this);
+    txtName->setObjectName(QStringLiteral("txtName"));
+    txtName->setGeometry(kName);
+    txtName->setFocusPolicy(Qt::NoFocus);
     txtZaikei = makeTextBox(this, QStringLiteral("txtZaikei"), kZaikei);
     txtTokusei = makeTextBox(this, QStringLiteral("txtTokusei"), kTokusei);
 

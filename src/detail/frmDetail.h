@@ -1,5 +1,6 @@
 #pragma once
 
+#include "detail/NameBox.h"
 #include "shell/Screen.h"
 
 #include <QTimer>
@@ -23,7 +24,7 @@ public:
 
     // Group key, written by the opener.
     QLineEdit* txtNumber = nullptr;
-    QLineEdit* txtName = nullptr;
+    NameBox* txtName = nullptr;
     // Defers the first rendering until the window is on screen.
     QTimer Timer1;
     HtmlView* webMain = nullptr;

@@ -108,6 +108,16 @@ int ReportRenderer::pageCount(const ReportLayout& layout, int printableHeight, q
 
 int ReportRenderer::render(QPagedPaintDevice& device, const ReportLayout& layout, const ReportData& data,
                            const PageDone& pageDone) {
+    QPainter painter;
+    if (!painter.begin(&device))
+        return -1;
+    const int drawn = renderOn(painter, device, layout, data, pageDone);
+    painter.end();
+    return drawn;
+}
+
+int ReportRenderer::renderOn(QPainter& painter, QPagedPaintDevice& device, const ReportLayout& layout,
+                             const ReportData& data, const PageDone& pageDone) {
     installFontSubstitution();
     const QRectF paint = device.pageLayout().paintRect(QPageLayout::Point);
     const int printableHeight = qFloor(paint.height() * kTwipsPerPoint);
@@ -115,9 +125,7 @@ int ReportRenderer::render(QPagedPaintDevice& device, const ReportLayout& layout
     const qsizetype rows = data.rows.rowCount();
     const int pages = pageCount(layout, printableHeight, rows);
 
-    QPainter painter;
-    if (!painter.begin(&device))
-        return -1;
+    painter.save();
     // Work in twips from the top left of the printable area.
     painter.scale(device.logicalDpiX() / 1440.0, device.logicalDpiY() / 1440.0);
     QPen pen(Qt::black);
@@ -143,6 +151,6 @@ int ReportRenderer::render(QPagedPaintDevice& device, const ReportLayout& layout
         if (pageDone && !pageDone(page, pages))
             break;
     }
-    painter.end();
+    painter.restore();
     return drawn;
 }

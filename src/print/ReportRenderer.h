@@ -28,4 +28,8 @@ public:
     // the device cannot be painted on.
     static int render(QPagedPaintDevice& device, const ReportLayout& layout, const ReportData& data,
                       const PageDone& pageDone = {});
+    // The same onto a painter already active on the device, from its current page, so that
+    // several reports can share one document; the caller starts a new page between them.
+    static int renderOn(QPainter& painter, QPagedPaintDevice& device, const ReportLayout& layout,
+                        const ReportData& data, const PageDone& pageDone = {});
 };

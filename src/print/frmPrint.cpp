@@ -2,6 +2,7 @@
 
 #include "print/GroupKeys.h"
 #include "print/PrintFile.h"
+#include "print/PrintOutput.h"
 #include "print/PrintProgress.h"
 #include "print/ReportLayout.h"
 #include "print/ReportRenderer.h"
@@ -12,7 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -28,16 +29,6 @@ frmPrint::PrintDialogHook& dialogHook() {
 frmPrint::PageHook& pageHook() {
     static frmPrint::PageHook hook;
     return hook;
-}
-
-// With several lists going to one output file, each list gets its own numbered file so that no
-// list overwrites the one before.
-QString numberedFile(const QString& path, int index) {
-    const QFileInfo info(path);
-    QString name = info.completeBaseName() + QLatin1Char('-') + QString::number(index);
-    if (!info.suffix().isEmpty())
-        name += QLatin1Char('.') + info.suffix();
-    return info.dir().filePath(name);
 }
 
 } // namespace
@@ -59,7 +50,7 @@ frmPrint::frmPrint(AppContext& context, QWidget* parent) : QDialog(parent), m_co
     lblYNumber->hide();
     lblYName->hide();
 
-    // Out of sight, as on the original form.
+    // Out of sight: the window closes itself when its run is over.
     cmdClose = new QPushButton(QStringLiteral("閉じる"), this);
     cmdClose->setGeometry(width() + 100, height() + 100, 80, 24);
     connect(cmdClose, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
@@ -98,12 +89,24 @@ void frmPrint::Timer1_Timer() {
     done(QDialog::Accepted);
 }
 
+struct frmPrint::Run {
+    Run(QPrinter& printer, QWidget* parent) : output(printer), progress(parent) {}
+    PrintOutput output;
+    QPainter painter;
+    PrintProgress progress;
+    int pages = 0; // sent so far
+    bool failed = false;
+};
+
 void frmPrint::runOneList(const QString& number, const QString& name) {
     if (!BuildListReport(number, name))
         return;
     QPrinter printer(QPrinter::HighResolution);
-    if (openPrintDialog(printer))
-        printCurrent(printer);
+    if (!openPrintDialog(printer))
+        return;
+    const auto run = startRun(printer);
+    printCurrent(*run);
+    finishRun(*run);
 }
 
 void frmPrint::runAllLists() {
@@ -116,19 +119,18 @@ void frmPrint::runAllLists() {
     QPrinter printer(QPrinter::HighResolution);
     if (!openPrintDialog(printer))
         return;
-    const QString outputFile = printer.outputFileName();
-    for (int i = 0; i < keys.size(); ++i) {
-        const auto group = GroupKeys::split(keys[i]);
+    const auto run = startRun(printer);
+    for (const QString& key : keys) {
+        const auto group = GroupKeys::split(key);
         if (!group || !BuildListReport(group->number, group->name)) {
             if (m_dataFailed)
-                return;
+                break;
             continue;
         }
-        if (!outputFile.isEmpty() && keys.size() > 1)
-            printer.setOutputFileName(numberedFile(outputFile, i + 1));
-        if (!printCurrent(printer))
-            return;
+        if (!printCurrent(*run))
+            break;
     }
+    finishRun(*run);
 }
 
 bool frmPrint::BuildListReport(const QString& number, const QString& name) {
@@ -159,38 +161,67 @@ bool frmPrint::openPrintDialog(QPrinter& printer) {
     return dialog.exec() == QDialog::Accepted;
 }
 
-bool frmPrint::printCurrent(QPrinter& printer) {
-    ReportRenderer::preparePage(printer, ReportLayout::stockpileReport());
-    PrintProgress progress(this);
+std::unique_ptr<frmPrint::Run> frmPrint::startRun(QPrinter& printer) {
+    auto run = std::make_unique<Run>(printer, this);
+    run->output.setTitle(QStringLiteral("備蓄医薬品一覧"));
     // The output device and where it leads: the file, or the printer's location as the system
     // knows it (its name when it knows none).
-    const bool toFile = !printer.outputFileName().isEmpty();
     const QString device = printer.printerName().isEmpty() ? QStringLiteral("PDF") : printer.printerName();
-    QString port = printer.outputFileName();
-    if (!toFile) {
+    QString port = run->output.fileName();
+    if (!run->output.toFile()) {
         const QPrinterInfo info = QPrinterInfo::printerInfo(printer.printerName());
         port = !info.location().isEmpty() ? info.location() : device;
     }
-    progress.setDevice(device, port);
-    progress.setPage(1);
-    progress.show();
+    run->progress.setDevice(device, port);
+    run->progress.setPage(1);
+    run->progress.show();
     QApplication::processEvents();
+    return run;
+}
 
-    const int drawn =
-        ReportRenderer::render(printer, ReportLayout::stockpileReport(), m_report, [&](int page, int pages) {
-            if (pageHook())
-                pageHook()(progress, page);
-            QApplication::processEvents();
-            if (progress.cancelled())
-                return false;
-            if (page < pages)
-                progress.setPage(page + 1);
-            return true;
-        });
-    progress.hide();
-    if (drawn < 0) {
-        MessageBoxes::error(this, QStringLiteral("エラー"), QStringLiteral("印刷を開始できませんでした."));
-        return false;
+bool frmPrint::printCurrent(Run& run) {
+    const ReportLayout& layout = ReportLayout::stockpileReport();
+    QPagedPaintDevice& device = run.output.device();
+    run.progress.setPage(run.pages + 1);
+    if (run.painter.isActive()) {
+        device.newPage();
+    } else {
+        ReportRenderer::preparePage(device, layout);
+        if (!run.painter.begin(&device)) {
+            run.failed = true;
+            MessageBoxes::error(this, QStringLiteral("エラー"),
+                                QStringLiteral("印刷を開始できませんでした."));
+            return false;
+        }
     }
-    return !progress.cancelled();
+    ReportRenderer::renderOn(run.painter, device, layout, m_report, [&](int page, int pages) {
+        ++run.pages;
+        if (pageHook())
+            pageHook()(run.progress, run.pages);
+        QApplication::processEvents();
+        if (run.progress.cancelled())
+            return false;
+        if (page < pages)
+            run.progress.setPage(run.pages + 1);
+        return true;
+    });
+    // On a printer every list is a job of its own.
+    if (!run.output.toFile())
+        run.painter.end();
+    return !run.progress.cancelled();
+}
+
+void frmPrint::finishRun(Run& run) {
+    if (run.painter.isActive())
+        run.painter.end();
+    run.progress.hide();
+    if (!run.output.toFile() || run.failed || run.progress.cancelled() || run.pages == 0)
+        return;
+    try {
+        run.output.commit();
+    } catch (const FileError& e) {
+        MessageBoxes::error(this, QStringLiteral("エラー"),
+                            QStringLiteral("PDFファイルを保存できませんでした.\n%1\n\n%2")
+                                .arg(QDir::toNativeSeparators(e.path()), e.detail()));
+    }
 }

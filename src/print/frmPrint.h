@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 class AppContext;
 class PrintProgress;
@@ -34,17 +35,25 @@ public:
     // at a PDF file) so that no dialog opens.
     using PrintDialogHook = std::function<bool(QPrinter& printer, QWidget* parent)>;
     static void setPrintDialogHook(PrintDialogHook hook);
-    // Called while printing, after each page has been sent, with the progress window.
+    // Called while printing, after each page has been sent, with the progress window and the
+    // number of pages sent so far in the run.
     using PageHook = std::function<void(PrintProgress& progress, int page)>;
     static void setPageHook(PageHook hook);
 
 private:
+    struct Run;
+
     void Timer1_Timer();
     void runOneList(const QString& number, const QString& name);
     void runAllLists();
     bool openPrintDialog(QPrinter& printer);
-    // Prints the current document as one job; false when the user cancelled or printing failed.
-    bool printCurrent(QPrinter& printer);
+    // The output chosen in the dialog, with the progress window showing.
+    std::unique_ptr<Run> startRun(QPrinter& printer);
+    // Prints the current document as the next list of the run: a job of its own on a printer,
+    // from a new page of the one file otherwise. False when the user cancelled or printing failed.
+    bool printCurrent(Run& run);
+    // Ends the run and writes its file, unless it was cancelled or printed nothing.
+    void finishRun(Run& run);
 
     AppContext& m_context;
     ReportData m_report;

@@ -27,8 +27,8 @@
 
 namespace {
 
-// An option button whose caption wraps within its box, as the long "薬効番号(3桁のみ)" needs in the
-// narrow place between its neighbours. text() keeps the caption; the whole box takes clicks.
+// An option button whose caption is a label of its own, so that "薬効番号(3桁のみ)" can put its
+// note on a second line at the same type size. text() keeps the caption; the whole box takes clicks.
 class WrappingOption : public QRadioButton {
 public:
     WrappingOption(const QString& caption, QWidget* parent) : QRadioButton(caption, parent) {
@@ -36,10 +36,14 @@ public:
         QString shown = caption;
         shown.replace(QLatin1Char('('), QStringLiteral("\n("));
         m_label = new QLabel(shown, this);
-        // Only the caption with a note wraps; a short name stays on one line.
-        m_label->setWordWrap(caption.contains(QLatin1Char('(')));
         m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_label->setStyleSheet(QStringLiteral("background: transparent; color: #2F3A40; font-size: 12px;"));
+    }
+
+    // Room for the indicator and the whole caption.
+    int neededWidth() const {
+        m_label->ensurePolished();
+        return indent() + m_label->sizeHint().width();
     }
 
 protected:
@@ -55,14 +59,16 @@ protected:
     }
     void resizeEvent(QResizeEvent* event) override {
         QRadioButton::resizeEvent(event);
-        QStyleOptionButton option;
-        initStyleOption(&option);
-        const int indent =
-            style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, this).right() + 4;
-        m_label->setGeometry(indent, 0, width() - indent, height());
+        m_label->setGeometry(indent(), 0, width() - indent(), height());
     }
 
 private:
+    int indent() const {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        return style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, this).right() + 4;
+    }
+
     QLabel* m_label = nullptr;
 };
 
@@ -129,20 +135,31 @@ frmList::frmList(AppContext& context) : Screen(context, QStringLiteral(":/assets
     setObjectName(QStringLiteral("frmList"));
     setAskBeforeClosing(true);
 
-    // Keyword modes, in one row left to right: 一般名, 新一般名, 販売名, 薬効番号, 会社名.
-    const int modeX[5] = {96, 168, 232, 40, 304};
-    const int modeWidth[5] = {70, 62, 70, 56, 90};
+    // Keyword modes, in one row left to right: 一般名, 新一般名, 販売名, 薬効番号, 会社名, each as wide
+    // as its caption needs and the room left over shared out as gaps, so no caption runs into the
+    // next option whatever the font.
+    const int order[5] = {SearchEngine::GenericNameMode, SearchEngine::NewGenericNameMode,
+                          SearchEngine::BrandNameMode, SearchEngine::CategoryNoMode,
+                          SearchEngine::CompanyNameMode};
+    constexpr int rowLeft = 40;
+    constexpr int rowRight = 382; // inside the step 1 panel of the picture, which ends at x 389
     keywordModeGroup = new QButtonGroup(this);
     for (int i = 0; i < 5; ++i) {
         auto* option = new WrappingOption(keywordModeCaptions()[i], this);
         option->setObjectName(QStringLiteral("optKeywordMode_%1").arg(i));
-        option->setGeometry(modeX[i], 96, modeWidth[i], 30);
         keywordModeGroup->addButton(option, i);
         optKeywordMode.append(option);
     }
-    // Two short lines in its narrow place.
-    optKeywordMode[SearchEngine::CategoryNoMode]->findChild<QLabel*>()->setStyleSheet(
-        QStringLiteral("background: transparent; color: #2F3A40; font-size: 10px;"));
+    int needed = 0;
+    for (const int i : order)
+        needed += static_cast<WrappingOption*>(optKeywordMode[i])->neededWidth();
+    const int gap = qMax(6, (rowRight - rowLeft - needed) / 4);
+    int x = rowLeft;
+    for (const int i : order) {
+        const int width = static_cast<WrappingOption*>(optKeywordMode[i])->neededWidth();
+        optKeywordMode[i]->setGeometry(x, 96, width, 32);
+        x += width + gap;
+    }
     optKeywordMode[SearchEngine::GenericNameMode]->setChecked(true);
 
     Label1 = makeLabel(this, QStringLiteral("Label1"), QStringLiteral("キーワード"), QRect(400, 104, 64, 18));

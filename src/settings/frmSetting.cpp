@@ -72,6 +72,9 @@ void frmSetting::Timer1_Timer() {
     txtName->setText(mod.PharmacyName);
     txtAddress->setText(mod.PharmacyAddress);
     txtTel->setText(mod.PharmacyTel);
+    // A value longer than its box shows its beginning, as a person reads it.
+    for (QLineEdit* box : {txtName, txtAddress, txtTel})
+        box->setCursorPosition(0);
 }
 
 void frmSetting::lblMORegist_Click() {

@@ -8,7 +8,9 @@ struct ProductInfo {
     static constexpr int kMajor = 8;
     static constexpr int kMinor = 0;
     static constexpr int kRevision = 3;
-    static QString legalNotice() { return QStringLiteral("Copyright (C) 2026 Tansy developers. All rights reserved."); }
+    static QString legalNotice() {
+        return QStringLiteral("© 2026 タンジー開発者　無断複製・転載を禁じます。");
+    }
     // "<product> Version 8.0 Revision 3"
     static QString versionText();
 };

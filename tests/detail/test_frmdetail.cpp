@@ -3,6 +3,7 @@
 #include "print/frmPrint.h"
 #include "shell/AppContext.h"
 #include "shell/PictureButton.h"
+#include "shell/ScreenLayout.h"
 #include "store/AnsiCodec.h"
 #include "support/GuiTest.h"
 
@@ -13,6 +14,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QTimer>
 #include <csignal>
 #include <functional>
@@ -56,6 +59,18 @@ QStringList items(const QListWidget* list) {
     for (int i = 0; i < list->count(); ++i)
         out.append(list->item(i)->text());
     return out;
+}
+
+// For every cell reading "後発品": the number of lines its text takes, and whether it shows whole.
+QVariantList markCells(HtmlView* view) {
+    return view
+        ->runScript(QStringLiteral(
+            "(function(){var out=[];var cells=document.querySelectorAll('td,th');"
+            "for(var i=0;i<cells.length;i++){var c=cells[i];if(c.textContent!=='後発品')continue;"
+            "var r=document.createRange();r.selectNodeContents(c);var rects=r.getClientRects();var tops={};"
+            "for(var j=0;j<rects.length;j++)tops[Math.round(rects[j].top)]=1;"
+            "out.push([Object.keys(tops).length,c.scrollWidth<=c.clientWidth]);}return out;})()"))
+        .toList();
 }
 
 } // namespace
@@ -419,6 +434,82 @@ private Q_SLOTS:
             QVERIFY(d->webMain->isVisible() && !d->prgStatus->isVisible());
             QCOMPARE(d->lblStatus1->text(), QStringLiteral("検索中..."));
         });
+    }
+
+    // The generic name reads in full from its first character, wrapped within its box, whatever
+    // its length; a very long one is set smaller, never below a readable size.
+    void longNameShownWhole_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("one ingredient") << QStringLiteral("ロキソプロフェンナトリウム水和物");
+        QTest::newRow("combination") << QStringLiteral(
+            "フルチカゾンフランカルボン酸エステル・ウメクリジニウム臭化物・ビランテロールトリフェニル酢酸塩");
+        QTest::newRow("longest in the national list")
+            << QStringLiteral("ペルツズマブ（遺伝子組換え）・トラスツズマブ（遺伝子組換え）・"
+                              "ボルヒアルロニダーゼ　アルファ（遺伝子組換え）");
+        QTest::newRow("no break opportunity") << QStringLiteral("Ab").repeated(24);
+    }
+    void longNameShownWhole() {
+        QFETCH(QString, name);
+        m_app->writeScrambled("\\Data\\data1.txt",
+                              {QStringLiteral("header line"), preparation("114", name, "錠", "P0")});
+        openGroup("114", name, [&](frmDetail* d) {
+            QVERIFY(pageReady(d));
+            NameBox* box = d->txtName;
+            QCOMPARE(box->text(), name);
+            QCOMPARE(d->context().mod().DetailRowCount, 1);
+            QCOMPARE(box->lineWrapMode(), QTextEdit::WidgetWidth);
+            const QSizeF laidOut = box->document()->size();
+            QVERIFY2(laidOut.height() <= box->viewport()->height(),
+                     qPrintable(QString::number(laidOut.height())));
+            QVERIFY(laidOut.width() <= box->viewport()->width() + 0.5);
+            QCOMPARE(box->verticalScrollBar()->maximum(), 0);
+            const QRect first = box->cursorRect(QTextCursor(box->document()));
+            QVERIFY(box->viewport()->rect().contains(first.center()));
+            QVERIFY(first.left() < 10);
+            QVERIFY(QFontInfo(box->font()).pointSizeF() >= 6.9);
+            if (name.size() < 20)
+                QCOMPARE(box->font().pointSizeF(), QApplication::font().pointSizeF()); // no shrinking needed
+        });
+    }
+
+    // The shown values are not inputs: the window never opens with the category number focused
+    // and selected, and Tab passes them by.
+    void headerBoxesTakeNoFocus() {
+        openGroup("112", kGroup, [&](frmDetail* d) {
+            QVERIFY(pageReady(d));
+            QVERIFY(!d->txtNumber->hasFocus());
+            QVERIFY(!d->txtNumber->hasSelectedText());
+            for (QWidget* w : std::initializer_list<QWidget*>{d->txtNumber, d->txtName, d->txtType,
+                                                              d->txtZaikei, d->txtTokusei})
+                QCOMPARE(w->focusPolicy(), Qt::NoFocus);
+        });
+    }
+
+    // "後発品" stays on one line, whole, in the table and in both heading strips.
+    void genericMarkOnOneLine() {
+        m_app->writeScrambled("\\Data\\data1.txt",
+                              {QStringLiteral("header line"),
+                               preparation("112", kGroup, "錠", "P0", {{Record::GenericMark, "後発品"}}),
+                               preparation("112", kGroup, "錠", "P1", {{Record::GenericMark, "★"}})});
+        const QVariantList whole{1, true};
+        openGroup("112", kGroup, [&](frmDetail* d) {
+            QVERIFY(pageReady(d));
+            const QVariantList rows = markCells(d->webMain);
+            QCOMPARE(rows.size(), 1);
+            QCOMPARE(rows[0].toList(), whole);
+            QVERIFY(d->webHeader->waitForLoad());
+            const QVariantList heads = markCells(d->webHeader);
+            QCOMPARE(heads.size(), 1);
+            QCOMPARE(heads[0].toList(), whole);
+        });
+        HtmlView stockpileHeader;
+        stockpileHeader.resize(ScreenLayout::kWebHeader.size());
+        stockpileHeader.show();
+        stockpileHeader.navigate(m_app->path("\\HTML\\Detail_Header2.html"));
+        QVERIFY(stockpileHeader.waitForLoad());
+        const QVariantList heads = markCells(&stockpileHeader);
+        QCOMPARE(heads.size(), 1);
+        QCOMPARE(heads[0].toList(), whole);
     }
 
     void missingDatabase() {

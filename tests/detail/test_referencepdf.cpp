@@ -1,14 +1,43 @@
 #include "detail/OpenReferencePdf.h"
 #include "detail/ReferenceDocument.h"
+#include "documents/PdfViewerWindow.h"
 #include "shell/AppContext.h"
 #include "support/GuiTest.h"
 #include "support/TempAppFolder.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
 
 namespace {
 const QString kNotFound = QStringLiteral("PDFファイルが見つかりませんでした.");
+
+// A real PDF of the given number of pages.
+QByteArray pdfBytes(int pages) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        QPainter painter(&writer);
+        for (int i = 1; i <= pages; ++i) {
+            if (i > 1)
+                writer.newPage();
+            painter.drawText(QPointF(500, 500), QStringLiteral("Page %1").arg(i));
+        }
+    }
+    return buffer.data();
 }
+
+QList<PdfViewerWindow*> viewers() {
+    QList<PdfViewerWindow*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* v = qobject_cast<PdfViewerWindow*>(w); v && v->isVisible())
+            out.append(v);
+    return out;
+}
+} // namespace
 
 class TestReferencePdf : public QObject {
     Q_OBJECT
@@ -124,6 +153,47 @@ private Q_SLOTS:
         OpenReferencePdf(nullptr, context, QStringLiteral("doc.pdf"));
         QCOMPARE(m_launched.size(), 1);
         QCOMPARE(MessageBoxes::last().text, kNotFound);
+    }
+
+    // With no launcher set, the file opens in the program's own viewer window; a file that cannot
+    // be read as a PDF gives the not-found message and leaves no window behind.
+    void ownViewerWindow_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("pages"); // 0: cannot be opened
+        const QByteArray real = pdfBytes(3);
+        QTest::newRow("three pages") << real << 3;
+        QTest::newRow("header only") << QByteArray("%PDF-1.4") << 0;
+        QTest::newRow("cut in half") << real.left(real.size() / 2) << 0;
+        QTest::newRow("empty file") << QByteArray() << 0;
+    }
+    void ownViewerWindow() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, pages);
+        setPdfLauncher({});
+        TempAppFolder app;
+        app.writeBytes("\\PDF\\sub\\doc.pdf", bytes);
+        AppContext context(app.folder());
+        QWidget owner;
+        OpenReferencePdf(&owner, context, QStringLiteral("sub/doc.pdf"));
+        const QList<PdfViewerWindow*> shown = viewers();
+        if (pages == 0) {
+            QVERIFY(shown.isEmpty());
+            QCOMPARE(MessageBoxes::shown().size(), 1);
+            QCOMPARE(MessageBoxes::last().text, kNotFound);
+            return;
+        }
+        QVERIFY(MessageBoxes::shown().isEmpty());
+        QCOMPARE(shown.size(), 1);
+        PdfViewerWindow* viewer = shown[0];
+        QCOMPARE(viewer->parentWidget(), &owner);
+        QCOMPARE(viewer->filePath(), QFileInfo(app.path("\\PDF\\sub\\doc.pdf")).canonicalFilePath());
+        QCOMPARE(viewer->pageCount(), pages);
+        // Opening it again brings the same window forward.
+        OpenReferencePdf(&owner, context, QStringLiteral("sub/doc.pdf"));
+        QCOMPARE(viewers().size(), 1);
+        viewer->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(viewers().isEmpty());
     }
 
     void pdfFolderSpelledInAnyCase() {

@@ -137,9 +137,10 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(m_output));
     }
 
-    // Lists in order of first occurrence, one dialog, one document per list with its own page
-    // numbers; a key that selects nothing shows the message and is skipped.
-    void allListsEachItsOwnJob() {
+    // Lists in order of first occurrence after one dialog, all in the one chosen file, each list
+    // from a new page with its own page numbers; a key that selects nothing shows the message and
+    // is skipped.
+    void allListsIntoOneFile() {
         makeFolder({entry("214", "アムロジピン", "ノルバスク錠"), entry("112", "ゾルピデム", "X/Y"),
                     entry("112", "ゾルピデム", "マイスリー錠"), entry("214", "アムロジピン", "ノルバスク錠"),
                     entry("112", "ゾルピデム", "ゾルピデム錠「サワイ」")},
@@ -153,19 +154,45 @@ private Q_SLOTS:
         QCOMPARE(shown[0].icon, QMessageBox::Information);
         QCOMPARE(shown[0].buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(shown[0].defaultButton, QMessageBox::No);
+        // The key "112/ゾルピデム/X" (brand with "/") is list 2 and prints nothing.
         QCOMPARE(shown[1].text, QStringLiteral("印刷するデータがありません."));
         QCOMPARE(m_dialogs, 1);
 
-        QCOMPARE(PdfText::pageCount(out(1)), 1);
-        const QString first = PdfText::page(out(1), 1);
+        QCOMPARE(PdfText::pageCount(m_output), 3);
+        const QString first = PdfText::page(m_output, 1);
         QVERIFY(first.contains(QStringLiteral("ｱﾑﾛｼﾞﾋﾟﾝ")));
         QVERIFY(first.contains(QStringLiteral("ページ 1 / 1")));
-        // The key "112/ゾルピデム/X" (brand with "/") is list 2 and printed nothing.
-        QVERIFY(!QFile::exists(out(2)));
-        QCOMPARE(PdfText::pageCount(out(3)), 2);
-        QVERIFY(PdfText::page(out(3), 1).contains(QStringLiteral("ｿﾞﾙﾋﾟﾃﾞﾑ")));
-        QVERIFY(PdfText::page(out(3), 1).contains(QStringLiteral("ページ 1 / 2")));
-        QVERIFY(PdfText::page(out(3), 2).contains(QStringLiteral("ページ 2 / 2")));
+        for (int page = 2; page <= 3; ++page) {
+            const QString text = PdfText::page(m_output, page);
+            QVERIFY(text.contains(QStringLiteral("ｿﾞﾙﾋﾟﾃﾞﾑ")));
+            QVERIFY(!text.contains(QStringLiteral("ｱﾑﾛｼﾞﾋﾟﾝ")));
+            QVERIFY(text.contains(QStringLiteral("ページ %1 / 2").arg(page - 1)));
+            QVERIFY(text.contains(QStringLiteral("タンジー薬局")));
+        }
+        QVERIFY(PdfText::pageSize(m_output).contains(QStringLiteral("A4")));
+        for (int n = 1; n <= 3; ++n)
+            QVERIFY(!QFile::exists(out(n)));
+    }
+
+    void oneFileInPlaceOfAnOlderOne() {
+        makeFolder(
+            {entry("214", "アムロジピン", "ノルバスク錠"), entry("112", "ゾルピデム", "マイスリー錠")});
+        m_app->writeBytes(QStringLiteral("\\out.pdf"), "an older file");
+        MessageBoxes::queueAnswer(QMessageBox::Yes);
+        run(QString(), QString());
+        QCOMPARE(PdfText::pageCount(m_output), 2);
+        QVERIFY(PdfText::page(m_output, 2).contains(QStringLiteral("ページ 1 / 1")));
+    }
+
+    void unwritableFileSaysSo() {
+        makeFolder({entry("214", "アムロジピン", "ノルバスク錠")});
+        m_output = m_app->path(QStringLiteral("\\no such folder\\out.pdf"));
+        MessageBoxes::queueAnswer(QMessageBox::Yes);
+        run(QString(), QString());
+        QCOMPARE(MessageBoxes::shown().size(), 2);
+        QCOMPARE(MessageBoxes::last().icon, QMessageBox::Critical);
+        QVERIFY(MessageBoxes::last().text.startsWith(QStringLiteral("PDFファイルを保存できませんでした.")));
+        QVERIFY(MessageBoxes::last().text.contains(QStringLiteral("out.pdf")));
         QVERIFY(!QFile::exists(m_output));
     }
 
@@ -212,15 +239,16 @@ private Q_SLOTS:
             if (page == 2)
                 progress.cmdCancel->click();
         });
+        m_app->writeBytes(QStringLiteral("\\out.pdf"), "an older file");
         run(QStringLiteral("112"), QStringLiteral("ゾルピデム"));
         QCOMPARE(seen.size(), 6);
         QCOMPARE(seen[0], QStringLiteral("印刷中...."));
         QCOMPARE(seen[1], QStringLiteral("出力先 PDF ( %1 )").arg(m_output));
         QCOMPARE(seen[2], QStringLiteral("1 ﾍﾟｰｼﾞ目を印刷中"));
         QCOMPARE(seen[5], QStringLiteral("2 ﾍﾟｰｼﾞ目を印刷中"));
-        // 71 rows make three pages; the job stopped after the second.
-        QCOMPARE(PdfText::pageCount(m_output), 2);
-        QVERIFY(PdfText::page(m_output, 2).contains(QStringLiteral("ページ 2 / 3")));
+        // 71 rows make three pages; the run stopped after the second and left the file as it was.
+        QCOMPARE(m_app->readBytes(QStringLiteral("\\out.pdf")), QByteArray("an older file"));
+        QVERIFY(MessageBoxes::shown().isEmpty());
     }
 
     void cancelStopsTheRemainingLists() {
@@ -229,8 +257,7 @@ private Q_SLOTS:
         frmPrint::setPageHook([&](PrintProgress& progress, int) { progress.cmdCancel->click(); });
         MessageBoxes::queueAnswer(QMessageBox::Yes);
         run(QString(), QString());
-        QCOMPARE(PdfText::pageCount(out(1)), 1);
-        QVERIFY(!QFile::exists(out(2)));
+        QVERIFY(!QFile::exists(m_output) && !QFile::exists(out(1)));
     }
 
     void missingDatabaseStopsWithMessage() {
@@ -242,7 +269,7 @@ private Q_SLOTS:
         QCOMPARE(MessageBoxes::shown().size(), 2);
         QCOMPARE(MessageBoxes::last().title, QStringLiteral("エラー"));
         QVERIFY(MessageBoxes::last().text.startsWith(QStringLiteral("印刷データを作成できませんでした.")));
-        QVERIFY(!QFile::exists(out(1)) && !QFile::exists(out(2)));
+        QVERIFY(!QFile::exists(m_output));
     }
 
     void cleanupTestCase() {

@@ -142,6 +142,29 @@ private Q_SLOTS:
         QCOMPARE(s->txtName->text(), longName);
     }
 
+    // A value wider than its box shows its beginning when the screen is opened again, not its end.
+    void longValuesShowTheirStart() {
+        TempAppFolder app;
+        Program p(app);
+        frmSetting* s = p.open();
+        QVERIFY(s);
+        const QString address =
+            QStringLiteral("東京都千代田区霞が関一丁目二番二号　中央合同庁舎第五号館本館十二階");
+        type(s, QStringLiteral("タンジー薬局"), address, QStringLiteral("03-5253-1111"));
+        s->lblMORegist->click();
+        s->lblMOMenu->click();
+        QVERIFY(p.open());
+        QCOMPARE(s->txtAddress->text(), address);
+        QVERIFY(s->txtAddress->fontMetrics().horizontalAdvance(address) > s->txtAddress->width());
+        for (QLineEdit* box : {s->txtName, s->txtAddress, s->txtTel})
+            QCOMPARE(box->cursorPosition(), 0);
+        // What is painted is the beginning: the first character lies inside the box.
+        s->txtAddress->repaint();
+        const QRect first = s->txtAddress->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        QVERIFY(s->txtAddress->rect().contains(first.center()));
+        QVERIFY(first.left() < s->txtAddress->width() / 4);
+    }
+
     void reopeningReplacesUnregisteredEdits() {
         TempAppFolder app;
         app.writeBytes(QStringLiteral("\\Data\\Name.txt"), "Stored\r\nAddr\r\nTel\r\n");

@@ -1,19 +1,27 @@
 // Takes a picture of every screen as the user sees it. Run under an X server (scripts/screenshots
 // starts one with Xvfb): only a real window system paints the HTML panes into the grab.
 #include "detail/frmDetail.h"
+#include "documents/PdfViewerWindow.h"
 #include "search/frmList.h"
 #include "settings/frmSetting.h"
 #include "shell/AppContext.h"
 #include "shell/HtmlView.h"
 #include "shell/MessageBoxes.h"
+#include "shell/QtTranslations.h"
 #include "shell/frmMain.h"
 #include "stockpile/frmDetail2.h"
+#include "store/Record.h"
+#include "support/TempAppFolder.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -71,11 +79,86 @@ bool shoot(QWidget* window, const QString& file, bool outline) {
     return ok;
 }
 
+// A few preparations of the national drug list, one of them a group with a long generic name,
+// ticked as stockpiled; its reference document; a pharmacy with a long address.
+void writeSample(const TempAppFolder& app) {
+    const QString loxo = QStringLiteral("ロキソプロフェンナトリウム水和物");
+    const QString triple = QStringLiteral(
+        "フルチカゾンフランカルボン酸エステル・ウメクリジニウム臭化物・ビランテロールトリフェニル酢酸塩");
+    auto prep = [](const QString& number, const QString& type, const QString& name, const QString& form,
+                   const QString& trait, const QString& content, const QString& brand, const QString& maker,
+                   const QString& price, const QString& mark) {
+        return TempAppFolder::databaseLine({{Record::CategoryNo, number},
+                                            {Record::CategoryName, type},
+                                            {Record::GenericName, name},
+                                            {Record::DosageForm, form},
+                                            {Record::FormulationTrait, trait},
+                                            {Record::Content, content},
+                                            {Record::BrandName, brand},
+                                            {Record::CompanyName, maker},
+                                            {Record::UnitPrice, price},
+                                            {Record::GenericMark, mark}});
+    };
+    const QString pain = QStringLiteral("解熱鎮痛消炎剤");
+    QStringList db{QStringLiteral("sample")};
+    db << prep("114", pain, loxo, "細粒", "細粒剤", "10%1g", "ロキソニン細粒１０％", "第一三共", "13.80", "")
+       << prep("114", pain, loxo, "細粒", "細粒剤", "10%1g", "ロキソプロフェンＮａ細粒１０％「サワイ」",
+               "メディサ新薬", "21.60", "★")
+       << prep("114", pain, loxo, "錠", "素錠", "60mg1錠", "ロキソプロフェンナトリウム６０ｍｇ錠", "",
+               "10.10", "後発品")
+       << prep("114", pain, loxo, "錠", "素錠", "60mg1錠", "ロキソニン錠６０ｍｇ", "第一三共", "10.40", "")
+       << prep("229", QStringLiteral("その他の呼吸器官用薬"), triple, "吸入", "吸入粉末剤", "1吸入",
+               "テリルジー１００エリプタ３０吸入用", "グラクソ・スミスクライン", "7870.30", "");
+    app.writeScrambled(QStringLiteral("\\Data\\data1.txt"), db);
+    app.writeLines(
+        QStringLiteral("\\Data\\Checked.txt"),
+        {QStringLiteral("/114/") + loxo + QStringLiteral("/ロキソニン錠６０ｍｇ/"),
+         QStringLiteral("/114/") + loxo + QStringLiteral("/ロキソプロフェンナトリウム６０ｍｇ錠/"),
+         QStringLiteral("/229/") + triple + QStringLiteral("/テリルジー１００エリプタ３０吸入用/")});
+    app.writeLines(QStringLiteral("\\Data\\data2.txt"),
+                   {TempAppFolder::databaseLine({{Record::DocGenericName, loxo},
+                                                 {Record::KyokugaiStatus, QStringLiteral("収載")},
+                                                 {Record::KyodouStatus, QStringLiteral("掲載")},
+                                                 {Record::ButsuriStatus, QStringLiteral("掲載")},
+                                                 {Record::KyodouPdf, QStringLiteral("kyodou/114_loxo.pdf")},
+                                                 {Record::DocCategoryNo, QStringLiteral("114")}},
+                                                25)});
+    app.writeLines(QStringLiteral("\\Data\\Name.txt"),
+                   {QStringLiteral("タンジー薬局 霞が関店"),
+                    QStringLiteral("東京都千代田区霞が関一丁目二番二号　中央合同庁舎第五号館本館十二階"),
+                    QStringLiteral("03-5253-1111")});
+
+    // The reference document: two A4 pages of text.
+    QDir(app.path(QStringLiteral("\\PDF"))).mkpath(QStringLiteral("kyodou"));
+    QPdfWriter writer(app.path(QStringLiteral("\\PDF\\kyodou\\114_loxo.pdf")));
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setTitle(QStringLiteral("溶出挙動"));
+    QPainter painter(&writer);
+    for (int page = 1; page <= 2; ++page) {
+        if (page > 1)
+            writer.newPage();
+        QFont heading(QStringLiteral("IPAPGothic"));
+        heading.setPointSize(18);
+        painter.setFont(heading);
+        painter.drawText(QRect(0, 0, writer.width(), 1200), Qt::AlignCenter,
+                         QStringLiteral("医療用医薬品の品質情報集\n溶出挙動 %1").arg(page));
+        QFont body(QStringLiteral("IPAPGothic"));
+        body.setPointSize(10);
+        painter.setFont(body);
+        painter.drawText(QRect(600, 1500, writer.width() - 1200, writer.height() - 2000), Qt::TextWordWrap,
+                         QStringLiteral("一般名：%1\n\n試験液：pH1.2、pH4.0、pH6.8 及び水\n回転数：50 rpm\n\n"
+                                        "各試験液において、15分以内に平均85%以上溶出した。")
+                             .arg(loxo));
+        painter.drawRect(QRect(600, 4200, writer.width() - 1200, 3000));
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     HtmlView::registerSchemes();
     QApplication app(argc, argv);
+    QtTranslations::installJapanese();
     QApplication::setQuitOnLastWindowClosed(false);
     QFont font(QStringLiteral("IPAPGothic"));
     font.setPointSizeF(9.5);
@@ -95,18 +178,24 @@ int main(int argc, char* argv[]) {
     const QString out = QDir(positional[0]).absolutePath();
     QDir().mkpath(out);
 
-    // Work on a copy, so the pictures never change the user's files.
+    // Work on a copy, so the pictures never change the user's files; without a folder, on the
+    // shipped pages and a small sample of data.
+    TempAppFolder sample;
     QTemporaryDir work;
-    const QString source =
-        positional.size() > 1 ? positional[1] : QStringLiteral(TANSY_SOURCE_DIR "/appfolder");
-    if (!copyTree(source, work.path())) {
-        std::fprintf(stderr, "no application folder at %s\n", qPrintable(source));
-        return 2;
+    QString root = work.path();
+    if (positional.size() > 1) {
+        if (!copyTree(positional[1], work.path())) {
+            std::fprintf(stderr, "no application folder at %s\n", qPrintable(positional[1]));
+            return 2;
+        }
+        QDir(work.path()).mkpath(QStringLiteral("Data"));
+        QDir(work.path()).mkpath(QStringLiteral("PDF"));
+    } else {
+        writeSample(sample);
+        root = sample.folder().root();
     }
-    QDir(work.path()).mkpath(QStringLiteral("Data"));
-    QDir(work.path()).mkpath(QStringLiteral("PDF"));
 
-    AppContext context{AppFolder(work.path())};
+    AppContext context{AppFolder(root)};
     context.setEndProgramHook([] {});
     frmMain* menu = context.mainWindow();
     menu->load();
@@ -126,8 +215,52 @@ int main(int argc, char* argv[]) {
     ok = shoot(context.detail2(), out + QStringLiteral("/frmDetail2.png"), outline) && ok;
     context.detail2()->hide();
 
-    QWidget* detail = context.detail();
+    // The detail screen of the group with the long generic name, as the search screen opens it.
+    frmDetail* detail = context.detail();
+    detail->txtNumber->setText(QStringLiteral("114"));
+    detail->txtName->setText(QStringLiteral("ロキソプロフェンナトリウム水和物"));
+    detail->Timer1.start();
+    detail->webMain->hide();
     ok = shoot(detail, out + QStringLiteral("/frmDetail.png"), outline) && ok;
     detail->hide();
+
+    // A combination product, whose name is set smaller to fit.
+    detail->txtNumber->setText(QStringLiteral("229"));
+    detail->txtName->setText(QStringLiteral(
+        "フルチカゾンフランカルボン酸エステル・ウメクリジニウム臭化物・ビランテロールトリフェニル酢酸塩"));
+    detail->Timer1.start();
+    detail->webMain->hide();
+    ok = shoot(detail, out + QStringLiteral("/frmDetail_combination.png"), outline) && ok;
+
+    // Its document in the program's own viewer.
+    if (PdfViewerWindow* viewer = PdfViewerWindow::open(
+            detail, context.folder().path(QStringLiteral("\\PDF\\kyodou\\114_loxo.pdf")))) {
+        viewer->resize(820, 760);
+        ok = shoot(viewer, out + QStringLiteral("/PdfViewerWindow.png"), false) && ok;
+        viewer->close();
+    } else {
+        std::fprintf(stderr, "FAILED the sample PDF did not open\n");
+        ok = false;
+    }
+    detail->hide();
+
+    // A question as the screens ask it, and the printer dialog, in Qt's Japanese.
+    QMessageBox question(QMessageBox::Information, QStringLiteral("終了確認"),
+                         QStringLiteral("終了してもよろしいですか？"), QMessageBox::Ok | QMessageBox::Cancel,
+                         menu);
+    question.setDefaultButton(QMessageBox::Cancel);
+    ok = shoot(&question, out + QStringLiteral("/MessageBox.png"), false) && ok;
+    question.hide();
+    QMessageBox yesNo(QMessageBox::Information, QStringLiteral("確認"),
+                      QStringLiteral("全ての備蓄一覧(2つの一覧)を印刷します. よろしいですか?"),
+                      QMessageBox::Yes | QMessageBox::No, menu);
+    yesNo.setDefaultButton(QMessageBox::No);
+    ok = shoot(&yesNo, out + QStringLiteral("/MessageBoxYesNo.png"), false) && ok;
+    yesNo.hide();
+
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog printDialog(&printer, menu);
+    ok = shoot(&printDialog, out + QStringLiteral("/PrintDialog.png"), false) && ok;
+    printDialog.hide();
     return ok ? 0 : 1;
 }

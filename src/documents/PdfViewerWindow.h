@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+
+class QLabel;
+class QPdfDocument;
+class QPdfView;
+class QPrinter;
+class QSpinBox;
+class QToolButton;
+
+// Tansy's own window for a reference PDF: pages, zoom, fit to width or page, printing, and a
+// hand-over to the desktop's viewer. Each window shows one file and goes when closed; opening a
+// file that is already shown brings its window forward.
+class PdfViewerWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // Shows the file in a window of its own over parent; nullptr when the file cannot be read
+    // as a PDF (no window is left open then).
+    static PdfViewerWindow* open(QWidget* parent, const QString& path);
+
+    QString filePath() const { return m_path; }
+    QPdfDocument* document() const { return m_document; }
+    QPdfView* view() const { return m_view; }
+    int pageCount() const;
+    // 0-based.
+    int currentPage() const;
+    void goToPage(int page);
+    // The scale pages are shown at (1 = their printed size), in every zoom mode.
+    qreal zoom() const;
+    void zoomIn();
+    void zoomOut();
+    void fitToWidth();
+    void fitToPage();
+    // Every page of the chosen range onto the printer (or the PDF file it names); false after a
+    // message when it fails.
+    bool printTo(QPrinter& printer);
+
+    QToolButton* cmdPrevious = nullptr;
+    QToolButton* cmdNext = nullptr;
+    QSpinBox* spnPage = nullptr;
+    QLabel* lblPages = nullptr;
+    QToolButton* cmdZoomOut = nullptr;
+    QToolButton* cmdZoomIn = nullptr;
+    QLabel* lblZoom = nullptr;
+    QToolButton* cmdFitWidth = nullptr;
+    QToolButton* cmdFitPage = nullptr;
+    QToolButton* cmdPrint = nullptr;
+    QToolButton* cmdDesktop = nullptr;
+
+    // The printer dialog; true when the user confirmed. Tests replace it so that no dialog opens.
+    using PrintDialogHook = std::function<bool(QPrinter& printer, QWidget* parent)>;
+    static void setPrintDialogHook(PrintDialogHook hook);
+    // The desktop's program to open a file with (xdg-open on Linux); tests point it elsewhere.
+    static void setDesktopOpener(const QString& program);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    PdfViewerWindow(QWidget* parent, const QString& path, QPdfDocument* document);
+    void cmdPrint_Click();
+    void cmdDesktop_Click();
+    void updateControls();
+    void setZoom(qreal factor);
+
+    QString m_path;
+    QPdfDocument* m_document = nullptr;
+    QPdfView* m_view = nullptr;
+};
