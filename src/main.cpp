@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLockFile>
 
 int main(int argc, char* argv[]) {
     HtmlView::registerSchemes();
@@ -16,7 +17,8 @@ int main(int argc, char* argv[]) {
     QApplication::setFont(font);
 
     AppContext context(AppFolder::ofExecutable());
-    if (!Startup::run(context))
+    QLockFile lock(Startup::lockPath(context.folder()));
+    if (!Startup::run(context, &lock))
         return 1;
     return app.exec();
 }

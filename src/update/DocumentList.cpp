@@ -5,9 +5,25 @@
 #include "store/TextLines.h"
 #include "update/UpdateError.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimeZone>
+
+namespace {
+
+// File systems take at most 255 bytes for one name (Windows: 255 UTF-16 units); a longer one
+// could never be created.
+bool tooLongForFileSystem(const QString& name) {
+    QString unified = name;
+    unified.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    for (const QString& part : unified.split(QLatin1Char('/')))
+        if (part.size() > 255 || QFile::encodeName(part).size() > 255)
+            return true;
+    return false;
+}
+
+} // namespace
 
 std::optional<QDateTime> DocumentList::parseDateTime(const QString& rawText) {
     const QString text = rawText.trimmed();
@@ -72,19 +88,28 @@ DocumentList::Selection DocumentList::select(const QByteArray& updateTxt, const 
         const QString timeText = line.text(Record::DocTime);
         const auto serverTime = line.columnCount() > Record::DocTime ? parseDateTime(timeText) : std::nullopt;
         if (!serverTime)
-            throw UpdateError(QStringLiteral("PDF一覧 (Update.txt) の %1 行目の日時を読み取れません: \"%2\"")
+            throw UpdateError(UpdateError::Kind::Database,
+                              QStringLiteral("PDF一覧 (Update.txt) の %1 行目の日時を読み取れません: \"%2\"")
                                   .arg(lineNo)
-                                  .arg(timeText));
+                                  .arg(UpdateError::serverText(timeText, 40)));
         // Drop the data directory, "pdf" and the one separator after it.
         const QString name = docPath.mid(prefix.size() + 1).toString();
+        const auto refuse = [&](const QString& why) {
+            selection.refused.append(docPath.toString());
+            selection.refusedReasons.append(why);
+        };
         const QString local = folder.pathInside(QStringLiteral("\\PDF"), name);
         if (local.isEmpty()) {
-            selection.refused.append(docPath.toString());
+            refuse(QStringLiteral("PDFフォルダーの中のファイル名になりません"));
+            return;
+        }
+        if (tooLongForFileSystem(name)) {
+            refuse(QStringLiteral("ファイル名が長すぎて保存できません"));
             return;
         }
         const QFileInfo info(local);
         if (info.isDir()) {
-            selection.refused.append(docPath.toString());
+            refuse(QStringLiteral("同じ名前のフォルダーがあります"));
             return;
         }
         bool outdated = !info.exists();

@@ -18,8 +18,11 @@ public:
     };
     struct Selection {
         QList<Document> toFetch;
-        // Lines whose name would leave the PDF folder; skipped, never fetched.
+        // Lines whose name cannot be a file of the PDF folder (it leaves the folder, is too long
+        // for the file system, or names a folder); skipped, never fetched. The reasons, in
+        // Japanese, in the same order.
         QStringList refused;
+        QStringList refusedReasons;
     };
 
     // Throws UpdateError for a listed document without a readable date-time.

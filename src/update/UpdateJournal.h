@@ -8,12 +8,12 @@
 // The staging folder of the update (Data\.update-staging) and the replacement of the live files.
 //
 // Everything new is written into the staging folder first. Replacing then works in three moves:
-// every staged file is flushed to disk, the list of (staged file, live file) pairs is written to
-// the journal in one atomic step (the point of no return), and the staged files are renamed over
-// the live ones, each rename atomic on its own. A crash before the journal leaves the previous
-// files untouched (the staging folder is thrown away later); a crash after it is completed by
-// recover(), which renames whatever is still staged before anything reads the data. Readers in the
-// running program never see a mix: the renames run in one go on the only thread.
+// every staged file is flushed to disk, the list of (staged file, live file, size, SHA-256) is
+// written to the journal in one atomic step (the point of no return), and the staged files are
+// renamed over the live ones, each rename atomic on its own. A crash before the journal leaves the
+// previous files untouched (the staging folder is thrown away later); a crash after it is
+// completed by recover(), which renames whatever is still staged before anything reads the data.
+// A staged file that is gone counts as moved only when its live file holds exactly its bytes.
 class UpdateJournal {
 public:
     struct Entry {
@@ -22,6 +22,13 @@ public:
         // A document that cannot be replaced (open in a viewer, say) keeps its old copy; the
         // database files are never left behind.
         bool optional = false;
+    };
+
+    // What recover() found; false when an interrupted replacement could not be finished.
+    struct Recovery {
+        bool ok = true;
+        QString failure; // Japanese: what could not be done, naming the file
+        explicit operator bool() const { return ok; }
     };
 
     explicit UpdateJournal(const AppFolder& folder);
@@ -37,7 +44,7 @@ public:
     void discard();
     // Replaces the live files by the staged ones, as described above, and returns the optional
     // files left as they were. Throws UpdateError when the journal cannot be written (nothing
-    // replaced) or a required rename fails (recover() finishes it later).
+    // replaced) or a required file cannot be put in place (recover() finishes it later).
     QStringList commit(const QList<Entry>& entries);
 
     // The two halves of commit(), apart for tests that stop between them.
@@ -45,9 +52,9 @@ public:
     QStringList replay();
 
     // At start-up and before an update: finishes a commit that a crash interrupted, or drops a
-    // staging folder that never got its journal. False when a rename still fails (the journal stays
-    // for the next attempt).
-    static bool recover(const AppFolder& folder);
+    // staging folder that never got its journal. Fails when a required file cannot be put in
+    // place; the journal then stays for the next attempt.
+    static Recovery recover(const AppFolder& folder);
 
 private:
     AppFolder m_folder;

@@ -1,14 +1,14 @@
 #include "update/UpdateProcedure.h"
 
+#include "store/AtomicFile.h"
 #include "store/FileError.h"
 #include "store/LineCodec.h"
-#include "update/UpdateDownload.h"
-#include "update/UpdateError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <algorithm>
 #include <numeric>
 
 namespace {
@@ -16,13 +16,15 @@ namespace {
 struct DownloadRow {
     const char* serverName;
     const char* stagedName;
+    const char* livePath;
     const char* what;
 };
-// Server names relative to UpdateBaseUrl + UpdateDir, and their names in the staging folder.
+// Server names relative to UpdateBaseUrl + UpdateDir, their names in the staging folder and the
+// files they replace in the end.
 const DownloadRow kDownloads[] = {
-    {"data1.txt", "data1.org.txt", "データベース (data1.txt)"},
-    {"data2.txt", "data2.txt", "文書データ (data2.txt)"},
-    {"topic.html", "Topic.html", "お知らせ (topic.html)"},
+    {"data1.txt", "data1.org.txt", "\\Data\\data1.txt", "データベース (data1.txt)"},
+    {"data2.txt", "data2.txt", "\\Data\\data2.txt", "文書データ (data2.txt)"},
+    {"topic.html", "Topic.html", "\\HTML\\Topic.html", "お知らせ (topic.html)"},
 };
 
 const char* const kStepTexts[] = {
@@ -39,27 +41,37 @@ const char* const kStepTexts[] = {
     "STEP 10/10 : 更新されたPDFをダウンロードしています...",
 };
 
-const QString kPreviousDataStays = QStringLiteral("以前のデータをそのまま使用します。");
-
 QString shownAddress(const QUrl& url) {
-    return url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toDisplayString();
+    return UpdateError::serverText(
+        url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toDisplayString(), 160);
 }
 
 QByteArray readWhole(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw UpdateError(QStringLiteral("作業用ファイルを読み込めませんでした: ") +
-                          QDir::toNativeSeparators(path));
+        throw UpdateError(UpdateError::Kind::Disk, QStringLiteral("作業用ファイルを読み込めませんでした: ") +
+                                                       QDir::toNativeSeparators(path));
     return file.readAll();
 }
 
+UpdateError diskError(const AtomicFile& file, const QString& path) {
+    return UpdateError(
+        UpdateError::Kind::Disk,
+        file.outOfSpace()
+            ? QStringLiteral("ディスクの空き容量が足りないため、新しいデータを保存できませんでした。"
+                             "空き容量を増やしてから、もう一度アップデートしてください。")
+            : QStringLiteral("作業用ファイルに書き込めませんでした: ") + QDir::toNativeSeparators(path));
+}
+
 void writeWhole(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size() ||
-        !file.flush())
-        throw UpdateError(
-            QStringLiteral("作業用ファイルに書き込めませんでした（ディスクの空きを確認してください）: ") +
-            QDir::toNativeSeparators(path));
+    AtomicFile file(path);
+    try {
+        file.open();
+        file.append(content);
+        file.commit();
+    } catch (const FileError&) {
+        throw diskError(file, path);
+    }
 }
 
 } // namespace
@@ -91,7 +103,10 @@ void UpdateProcedure::start() {
     m_cancelRequested = false;
     m_fetched.clear();
     m_refused.clear();
+    m_refusedWhy.clear();
     m_kept.clear();
+    m_error.reset();
+    m_integrity.reset();
     schedule(&UpdateProcedure::prepare);
 }
 
@@ -111,17 +126,18 @@ void UpdateProcedure::run(Step step) {
     if (!m_running)
         return;
     if (m_cancelRequested) {
-        finish(Outcome::Cancelled, QString());
+        finish(Outcome::Cancelled);
         return;
     }
     try {
         (this->*step)();
     } catch (const UpdateError& e) {
-        fail(e.message());
+        fail(e);
     } catch (const FileError& e) {
-        fail(QStringLiteral("ファイルを読み書きできませんでした: ") + QDir::toNativeSeparators(e.path()));
+        fail(UpdateError(UpdateError::Kind::Disk, QStringLiteral("ファイルを読み書きできませんでした: ") +
+                                                      QDir::toNativeSeparators(e.path())));
     } catch (const std::bad_alloc&) {
-        fail(QStringLiteral("メモリが足りません。"));
+        fail(UpdateError(UpdateError::Kind::Memory, QStringLiteral("メモリが足りません。")));
     }
 }
 
@@ -131,12 +147,12 @@ void UpdateProcedure::beginStep(int step) {
     Q_EMIT status(stepText(step));
 }
 
-void UpdateProcedure::fail(const QString& detail) {
-    finish(Outcome::Failed, QStringLiteral("アップデートに失敗しました。\r\n\r\n") + detail +
-                                QStringLiteral("\r\n\r\n") + kPreviousDataStays);
+void UpdateProcedure::fail(const UpdateError& error) {
+    m_error = error;
+    finish(Outcome::Failed);
 }
 
-void UpdateProcedure::finish(Outcome outcome, const QString& message) {
+void UpdateProcedure::finish(Outcome outcome) {
     if (!m_running)
         return;
     m_running = false;
@@ -148,10 +164,7 @@ void UpdateProcedure::finish(Outcome outcome, const QString& message) {
     if (outcome != Outcome::Completed && !QFileInfo::exists(m_journal.journalPath()))
         m_journal.discard();
     releaseWork();
-    QString text = message;
-    if (outcome == Outcome::Cancelled)
-        text = QStringLiteral("アップデートを中止しました。\r\n") + kPreviousDataStays;
-    Q_EMIT finished(outcome, text);
+    Q_EMIT finished(outcome);
 }
 
 void UpdateProcedure::releaseWork() {
@@ -170,17 +183,45 @@ void UpdateProcedure::prepare() {
     m_journal.begin();
     beginStep(1);
     m_row = 0;
+    // The integrity list comes first: without it nothing else can be checked against it.
+    const QString list = m_updateDir + QLatin1String(IntegrityList::kFileName);
+    startDownload(m_server->fileUrl(list), list, QLatin1String(IntegrityList::kFileName), QString(), 0,
+                  std::size(kDownloads), &UpdateProcedure::onIntegrityDownloaded);
+}
+
+void UpdateProcedure::onIntegrityDownloaded(bool ok) {
+    if (!ok) {
+        // A server without the list answers 404; any other failure means the list cannot be trusted.
+        if (!m_download->notFound()) {
+            const QString list = m_updateDir + QLatin1String(IntegrityList::kFileName);
+            fail(downloadFailure(QStringLiteral("検証用一覧 (integrity.txt)"), m_server->fileUrl(list)));
+            return;
+        }
+    } else {
+        m_integrity =
+            IntegrityList::parse(readWhole(m_journal.stagedPath(QLatin1String(IntegrityList::kFileName))));
+    }
     downloadRow();
 }
 
-void UpdateProcedure::startDownload(const QUrl& url, const QString& stagedName, qint64 itemIndex,
-                                    qint64 itemCount, void (UpdateProcedure::*done)(bool, const QString&)) {
+void UpdateProcedure::startDownload(const QUrl& url, const QString& requestPath, const QString& stagedName,
+                                    const QString& livePath, qint64 itemIndex, qint64 itemCount,
+                                    void (UpdateProcedure::*done)(bool)) {
+    std::optional<IntegrityList::Entry> expected;
+    if (m_integrity && requestPath != m_updateDir + QLatin1String(IntegrityList::kFileName)) {
+        expected = m_integrity->find(requestPath);
+        if (!expected)
+            throw UpdateError(
+                UpdateError::Kind::Integrity,
+                QStringLiteral("サーバーの検証用一覧 (integrity.txt) に載っていないファイルです: ") +
+                    UpdateError::serverText(requestPath, 160));
+    }
     // The previous download may be the one whose signal is running now.
     if (m_download) {
         m_download->disconnect(this);
         m_download->deleteLater();
     }
-    m_download = new UpdateDownload(m_network, this);
+    m_download = new UpdateDownload(this);
     connect(m_download, &UpdateDownload::progress, this,
             [this, itemIndex, itemCount](qint64 got, qint64 total) {
                 if (total > 0)
@@ -188,43 +229,54 @@ void UpdateProcedure::startDownload(const QUrl& url, const QString& stagedName, 
                 else
                     Q_EMIT progress(itemIndex, itemCount);
             });
-    connect(m_download, &UpdateDownload::finished, this, [this, done](bool ok, const QString& error) {
+    connect(m_download, &UpdateDownload::finished, this, [this, done](bool ok) {
         if (!m_running)
             return;
         if (m_cancelRequested) {
-            finish(Outcome::Cancelled, QString());
+            finish(Outcome::Cancelled);
             return;
         }
         try {
-            (this->*done)(ok, error);
+            (this->*done)(ok);
         } catch (const UpdateError& e) {
-            fail(e.message());
+            fail(e);
         } catch (const FileError& e) {
-            fail(QStringLiteral("ファイルを読み書きできませんでした: ") + QDir::toNativeSeparators(e.path()));
+            fail(UpdateError(UpdateError::Kind::Disk, QStringLiteral("ファイルを読み書きできませんでした: ") +
+                                                          QDir::toNativeSeparators(e.path())));
         }
     });
+    UpdateDownload::Limits limits;
+    const qint64 old = livePath.isEmpty() ? 0 : QFileInfo(livePath).size();
+    limits.maxBytes = std::clamp(old > m_sizeCeiling / kGrowthFactor ? m_sizeCeiling : old * kGrowthFactor,
+                                 std::min(m_sizeFloor, m_sizeCeiling), m_sizeCeiling);
+    limits.idleTimeoutMs = m_timeoutMs;
+    limits.minBytesPerSecond = m_minRate;
+    limits.rateWindowMs = m_rateWindowMs;
     Q_EMIT progress(itemIndex, itemCount);
-    m_download->start(url, m_journal.stagedPath(stagedName), m_timeoutMs);
+    m_download->start(url, m_journal.stagedPath(stagedName), limits, expected);
 }
 
-QString UpdateProcedure::downloadFailure(const QString& what, const QUrl& url, const QString& error) const {
-    return what + QStringLiteral(" をダウンロードできませんでした。\r\n") + error + QStringLiteral("\r\n(") +
-           shownAddress(url) + QLatin1Char(')');
+UpdateError UpdateProcedure::downloadFailure(const QString& what, const QUrl& url) const {
+    const UpdateError& error = *m_download->error();
+    return UpdateError(error.kind(), what + QStringLiteral(" をダウンロードできませんでした。\r\n") +
+                                         error.detail() + QStringLiteral("\r\n(") + shownAddress(url) +
+                                         QLatin1Char(')'));
 }
 
 // Step 1: the three files of the download table, each into the staging folder.
 void UpdateProcedure::downloadRow() {
     const DownloadRow& row = kDownloads[m_row];
-    startDownload(m_server->fileUrl(m_updateDir + QLatin1String(row.serverName)),
-                  QLatin1String(row.stagedName), m_row, std::size(kDownloads) - 1,
+    const QString request = m_updateDir + QLatin1String(row.serverName);
+    startDownload(m_server->fileUrl(request), request, QLatin1String(row.stagedName),
+                  m_folder.path(QLatin1String(row.livePath)), m_row, std::size(kDownloads),
                   &UpdateProcedure::onRowDownloaded);
 }
 
-void UpdateProcedure::onRowDownloaded(bool ok, const QString& error) {
+void UpdateProcedure::onRowDownloaded(bool ok) {
     const DownloadRow& row = kDownloads[m_row];
     if (!ok) {
         fail(downloadFailure(QString::fromUtf8(row.what),
-                             m_server->fileUrl(m_updateDir + QLatin1String(row.serverName)), error));
+                             m_server->fileUrl(m_updateDir + QLatin1String(row.serverName))));
         return;
     }
     ++m_row;
@@ -278,28 +330,26 @@ void UpdateProcedure::writeIndex(const QString& name) {
     const qint64 n = m_perm.size() - 1;
     Q_EMIT progress(0, n);
     const QString path = m_journal.stagedPath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        throw UpdateError(QStringLiteral("作業用ファイルに書き込めませんでした: ") +
-                          QDir::toNativeSeparators(path));
+    AtomicFile file(path);
     // Written in pieces through one reused buffer rather than as a second copy of the database.
     constexpr qsizetype kPiece = 1 << 20;
     QByteArray piece;
     piece.reserve(kPiece + 64 * 1024);
-    const auto flush = [&] {
-        if (file.write(piece) != piece.size())
-            throw UpdateError(
-                QStringLiteral("作業用ファイルに書き込めませんでした（ディスクの空きを確認してください）: ") +
-                QDir::toNativeSeparators(path));
-        piece.resize(0);
-    };
-    for (qsizetype a = 1; a <= n; ++a) {
-        const int line = m_perm[a];
-        piece.append(m_data1.constData() + m_lineStart[line], m_lineStart[line + 1] - m_lineStart[line]);
-        if (piece.size() >= kPiece)
-            flush();
+    try {
+        file.open();
+        for (qsizetype a = 1; a <= n; ++a) {
+            const int line = m_perm[a];
+            piece.append(m_data1.constData() + m_lineStart[line], m_lineStart[line + 1] - m_lineStart[line]);
+            if (piece.size() >= kPiece) {
+                file.append(piece);
+                piece.resize(0);
+            }
+        }
+        file.append(piece);
+        file.commit();
+    } catch (const FileError&) {
+        throw diskError(file, path);
     }
-    flush();
     Q_EMIT progress(n, n);
 }
 
@@ -347,13 +397,15 @@ void UpdateProcedure::writeH() {
 // Step 9: the document list and the documents missing or older here.
 void UpdateProcedure::fetchList() {
     beginStep(9);
-    startDownload(m_server->listUrl(m_updateDir), QStringLiteral("Update.txt"), 0, 1,
+    startDownload(m_server->listUrl(m_updateDir),
+                  QStringLiteral("update.cgi?v=kirune&dir=") + m_updateDir + QStringLiteral("pdf"),
+                  QStringLiteral("Update.txt"), m_folder.path(QStringLiteral("\\Data\\Update.txt")), 0, 1,
                   &UpdateProcedure::onListDownloaded);
 }
 
-void UpdateProcedure::onListDownloaded(bool ok, const QString& error) {
+void UpdateProcedure::onListDownloaded(bool ok) {
     if (!ok) {
-        fail(downloadFailure(QStringLiteral("PDF一覧 (update.cgi)"), m_server->listUrl(m_updateDir), error));
+        fail(downloadFailure(QStringLiteral("PDF一覧 (update.cgi)"), m_server->listUrl(m_updateDir)));
         return;
     }
     const QByteArray list = readWhole(m_journal.stagedPath(QStringLiteral("Update.txt")));
@@ -361,6 +413,7 @@ void UpdateProcedure::onListDownloaded(bool ok, const QString& error) {
     DocumentList::Selection selection = DocumentList::select(list, m_updateDir, m_folder);
     m_toFetch = std::move(selection.toFetch);
     m_refused = std::move(selection.refused);
+    m_refusedWhy = std::move(selection.refusedReasons);
     Q_EMIT progress(list.size() / 128 + 1, list.size() / 128 + 1);
     schedule(&UpdateProcedure::fetchDocuments);
 }
@@ -378,15 +431,16 @@ void UpdateProcedure::fetchDocuments() {
 
 void UpdateProcedure::downloadDocument() {
     const DocumentList::Document& doc = m_toFetch[m_doc];
-    startDownload(m_server->fileUrl(doc.docPath), QStringLiteral("document-%1").arg(m_doc), m_doc,
-                  m_toFetch.size(), &UpdateProcedure::onDocumentDownloaded);
+    startDownload(m_server->fileUrl(doc.docPath), doc.docPath, QStringLiteral("document-%1").arg(m_doc),
+                  doc.localPath, m_doc, m_toFetch.size(), &UpdateProcedure::onDocumentDownloaded);
 }
 
-void UpdateProcedure::onDocumentDownloaded(bool ok, const QString& error) {
+void UpdateProcedure::onDocumentDownloaded(bool ok) {
     const DocumentList::Document& doc = m_toFetch[m_doc];
     if (!ok) {
-        fail(downloadFailure(QStringLiteral("PDF (") + doc.docPath + QLatin1Char(')'),
-                             m_server->fileUrl(doc.docPath), error));
+        fail(downloadFailure(QStringLiteral("PDF (") + UpdateError::serverText(doc.docPath, 120) +
+                                 QLatin1Char(')'),
+                             m_server->fileUrl(doc.docPath)));
         return;
     }
     ++m_doc;
@@ -399,7 +453,7 @@ void UpdateProcedure::onDocumentDownloaded(bool ok, const QString& error) {
 
 void UpdateProcedure::commit() {
     if (m_cancelRequested) {
-        finish(Outcome::Cancelled, QString());
+        finish(Outcome::Cancelled);
         return;
     }
     QList<UpdateJournal::Entry> entries;
@@ -418,9 +472,7 @@ void UpdateProcedure::commit() {
     } catch (const UpdateError& e) {
         // Once the journal exists the new data is decided; what is left is finished at the next start.
         if (QFileInfo::exists(m_journal.journalPath())) {
-            finish(Outcome::Failed,
-                   QStringLiteral("データの入れ替えを最後まで行えませんでした。\r\n") + e.message() +
-                       QStringLiteral("\r\n\r\n入れ替えは次回の起動時またはアップデート時に完了します。"));
+            fail(UpdateError(UpdateError::Kind::Replace, e.detail()));
             return;
         }
         throw;
@@ -428,5 +480,5 @@ void UpdateProcedure::commit() {
     for (const DocumentList::Document& doc : std::as_const(m_toFetch))
         if (!m_kept.contains(doc.localPath))
             m_fetched.append(doc.docPath);
-    finish(Outcome::Completed, QString());
+    finish(Outcome::Completed);
 }

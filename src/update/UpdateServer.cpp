@@ -23,7 +23,8 @@ UpdateServer UpdateServer::load(const AppFolder& folder) {
     const QString path = folder.path(QLatin1String(kSettingFile));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw UpdateError(QStringLiteral("アップデートサーバーの設定ファイル (Data\\UpdateServer.txt) "
+        throw UpdateError(UpdateError::Kind::Setting,
+                          QStringLiteral("アップデートサーバーの設定ファイル (Data\\UpdateServer.txt) "
                                          "を読み込めませんでした。"));
     const QByteArray bytes = file.readAll();
     QString first;
@@ -39,7 +40,8 @@ UpdateServer UpdateServer::fromText(const QString& rawText) {
     if (text.startsWith(QChar(0xFEFF)))
         text = text.mid(1).trimmed();
     if (text.isEmpty())
-        throw UpdateError(settingProblem(QStringLiteral("アドレスが書かれていません。")));
+        throw UpdateError(UpdateError::Kind::Setting,
+                          settingProblem(QStringLiteral("アドレスが書かれていません。")));
 
     static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):"));
     static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:[\\\\/]"));
@@ -56,20 +58,25 @@ UpdateServer UpdateServer::fromText(const QString& rawText) {
         url = QUrl(hasScheme ? text : QStringLiteral("https://") + text, QUrl::StrictMode);
     }
     if (!url.isValid())
-        throw UpdateError(settingProblem(QStringLiteral("アドレスを読み取れません: ") + text));
+        throw UpdateError(UpdateError::Kind::Setting,
+                          settingProblem(QStringLiteral("アドレスを読み取れません: ") + text));
     const QString s = url.scheme().toLower();
     if (s != QLatin1String("http") && s != QLatin1String("https") && s != QLatin1String("file"))
         throw UpdateError(
+            UpdateError::Kind::Setting,
             settingProblem(QStringLiteral("使えない方式です (http, https, file のみ): ") + text));
     if (s != QLatin1String("file") && url.host().isEmpty())
-        throw UpdateError(settingProblem(QStringLiteral("サーバー名がありません: ") + text));
+        throw UpdateError(UpdateError::Kind::Setting,
+                          settingProblem(QStringLiteral("サーバー名がありません: ") + text));
     if (url.hasQuery() || url.hasFragment())
-        throw UpdateError(settingProblem(QStringLiteral("アドレスに ? や # は使えません: ") + text));
+        throw UpdateError(UpdateError::Kind::Setting,
+                          settingProblem(QStringLiteral("アドレスに ? や # は使えません: ") + text));
     QString path = url.path();
     if (!path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
     if (!path.endsWith(kRequiredEnding))
-        throw UpdateError(settingProblem(QStringLiteral("アドレスは \"") + kRequiredEnding +
+        throw UpdateError(UpdateError::Kind::Setting,
+                          settingProblem(QStringLiteral("アドレスは \"") + kRequiredEnding +
                                          QStringLiteral("\" で終わる必要があります: ") + text));
     url.setPath(path);
     UpdateServer server;

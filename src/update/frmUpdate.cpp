@@ -2,6 +2,7 @@
 
 #include "shell/AppContext.h"
 #include "shell/MessageBoxes.h"
+#include "update/UpdateMessage.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -56,10 +57,23 @@ void frmUpdate::setProgress(qint64 value, qint64 maximum) {
     prgStatus->setValue(static_cast<int>(std::clamp<qint64>(value, 0, maximum)));
 }
 
-void frmUpdate::procedureFinished(UpdateProcedure::Outcome outcome, const QString& message) {
+// Every end of the update becomes its message here.
+void frmUpdate::procedureFinished(UpdateProcedure::Outcome outcome) {
     m_done = true;
     switch (outcome) {
     case UpdateProcedure::Outcome::Completed:
+        if (!m_procedure.refusedDocuments().isEmpty()) {
+            QStringList lines;
+            const QStringList& refused = m_procedure.refusedDocuments();
+            for (qsizetype i = 0; i < refused.size() && i < kListedDocuments; ++i)
+                lines.append(UpdateError::serverText(refused[i], 100) + QStringLiteral(" (") +
+                             m_procedure.refusedReasons().value(i) + QLatin1Char(')'));
+            if (refused.size() > kListedDocuments)
+                lines.append(QStringLiteral("ほか %1 件").arg(refused.size() - kListedDocuments));
+            MessageBoxes::exclamation(this, QStringLiteral("データアップデート"),
+                                      QStringLiteral("次のPDFは名前を使えないため取得しませんでした。\r\n") +
+                                          lines.join(QStringLiteral("\r\n")));
+        }
         if (!m_procedure.keptDocuments().isEmpty()) {
             QStringList names;
             for (const QString& path : m_procedure.keptDocuments())
@@ -73,11 +87,13 @@ void frmUpdate::procedureFinished(UpdateProcedure::Outcome outcome, const QStrin
         accept();
         break;
     case UpdateProcedure::Outcome::Cancelled:
-        MessageBoxes::information(this, QStringLiteral("中止"), message);
+        MessageBoxes::information(this, QStringLiteral("中止"), UpdateMessage::cancelled());
         QDialog::reject();
         break;
     case UpdateProcedure::Outcome::Failed:
-        MessageBoxes::error(this, QStringLiteral("データアップデート"), message);
+        MessageBoxes::error(this, QStringLiteral("データアップデート"),
+                            m_procedure.error() ? UpdateMessage::failure(*m_procedure.error())
+                                                : QStringLiteral("アップデートに失敗しました。"));
         QDialog::reject();
         break;
     }

@@ -28,9 +28,12 @@ protected:
     void reject() override;
 
 private:
+    // Documents named in one message at most; the rest are counted.
+    static constexpr qsizetype kListedDocuments = 10;
+
     void Timer1_Timer();
     void setProgress(qint64 value, qint64 maximum);
-    void procedureFinished(UpdateProcedure::Outcome outcome, const QString& message);
+    void procedureFinished(UpdateProcedure::Outcome outcome);
     // True when the window may close now.
     bool askToStop();
 

@@ -6,6 +6,8 @@
 //     the careless writer the test must catch)
 //   tansy_crash_child register <app folder> <selection entry>...
 //   tansy_crash_child export <app folder>
+//   tansy_crash_child lock <app folder> <lock file>   (takes the lock as the program does, says
+//     "locked" and holds it until killed: a running copy, or a stale lock once killed)
 // TANSY_FSIZE=<bytes> makes every write past that file size fail (instead of a kill).
 #include "detail/StockpileCsv.h"
 #include "detail/StockpileRegistration.h"
@@ -17,10 +19,12 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QLockFile>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -63,13 +67,12 @@ int runUpdate(const AppFolder& folder) {
     UpdateProcedure procedure(folder, false);
     QEventLoop loop;
     UpdateProcedure::Outcome outcome = UpdateProcedure::Outcome::Failed;
-    QObject::connect(&procedure, &UpdateProcedure::finished, &loop,
-                     [&](UpdateProcedure::Outcome o, const QString& message) {
-                         outcome = o;
-                         if (!message.isEmpty())
-                             std::fprintf(stderr, "%s\n", qPrintable(message));
-                         loop.quit();
-                     });
+    QObject::connect(&procedure, &UpdateProcedure::finished, &loop, [&](UpdateProcedure::Outcome o) {
+        outcome = o;
+        if (procedure.error())
+            std::fprintf(stderr, "%s\n", qPrintable(procedure.error()->detail()));
+        loop.quit();
+    });
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
     procedure.start();
     loop.exec();
@@ -98,6 +101,17 @@ int exportCsv(const AppFolder& folder) {
     return 0;
 }
 
+int holdLock(const QString& path) {
+    QLockFile lock(path);
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0))
+        return 2;
+    std::printf("locked\n");
+    std::fflush(stdout);
+    for (;;)
+        ::pause();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -117,5 +131,7 @@ int main(int argc, char** argv) {
         return registerEntries(folder, args.mid(3));
     if (args[1] == QLatin1String("export"))
         return exportCsv(folder);
+    if (args[1] == QLatin1String("lock") && args.size() > 3)
+        return holdLock(args[3]);
     return 64;
 }

@@ -13,6 +13,10 @@ QByteArray reasonOf(int status) {
     switch (status) {
     case 200:
         return "OK";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
     case 404:
         return "Not Found";
     case 500:
@@ -115,10 +119,19 @@ void LoopbackServer::answer(QTcpSocket* socket, const QString& target) {
     }
     if (r.behaviour == Behaviour::Silent)
         return;
+    if (r.behaviour == Behaviour::Raw) {
+        socket->write(r.body);
+        socket->disconnectFromHost();
+        return;
+    }
+    const bool chunked = r.behaviour == Behaviour::Chunked || r.behaviour == Behaviour::ChunkedCut ||
+                         r.behaviour == Behaviour::ChunkedHalf;
     const qint64 announced = r.behaviour == Behaviour::Truncate ? r.body.size() + 1000 : r.body.size();
     QByteArray head = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + reasonOf(r.status) + "\r\n";
     head += "Content-Type: " + r.contentType + "\r\n";
-    if (r.sendLength)
+    if (chunked)
+        head += "Transfer-Encoding: chunked\r\n";
+    else if (r.sendLength && r.behaviour != Behaviour::HalfThenClose)
         head += "Content-Length: " + QByteArray::number(announced) + "\r\n";
     head += r.extraHeaders;
     head += "Connection: close\r\n\r\n";
@@ -134,6 +147,43 @@ void LoopbackServer::answer(QTcpSocket* socket, const QString& target) {
         socket->write(r.body);
         socket->disconnectFromHost();
         break;
+    case Behaviour::Raw:
+        break;
+    case Behaviour::HalfThenClose:
+        socket->write(r.body.left(r.body.size() / 2));
+        socket->disconnectFromHost();
+        break;
+    case Behaviour::Chunked:
+    case Behaviour::ChunkedCut:
+    case Behaviour::ChunkedHalf: {
+        const qsizetype size = r.chunkSize > 0 ? r.chunkSize : std::max<qsizetype>(1, r.body.size() / 7 + 1);
+        QByteArray out;
+        for (qsizetype at = 0; at < r.body.size(); at += size) {
+            const QByteArray piece = r.body.mid(at, size);
+            out += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+        }
+        if (r.behaviour == Behaviour::Chunked)
+            out += "0\r\n\r\n";
+        else if (r.behaviour == Behaviour::ChunkedHalf)
+            out = out.left(out.size() / 2);
+        socket->write(out);
+        socket->disconnectFromHost();
+        break;
+    }
+    case Behaviour::Drip: {
+        auto timer = new QTimer(socket);
+        auto offset = std::make_shared<qsizetype>(0);
+        const QByteArray body = r.body;
+        connect(timer, &QTimer::timeout, socket, [socket, timer, offset, body] {
+            socket->write(body.mid(*offset, 1));
+            if (++*offset >= body.size()) {
+                timer->stop();
+                socket->disconnectFromHost();
+            }
+        });
+        timer->start(100);
+        break;
+    }
     case Behaviour::Die: {
         socket->write(r.body.left(r.body.size() / 2));
         QPointer<QTcpSocket> guard(socket);

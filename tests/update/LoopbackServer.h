@@ -12,17 +12,25 @@
 class QTcpSocket;
 
 // A small HTTP/1.1 server on 127.0.0.1 that plays the update server: it serves a tree of files
-// below /bookdata/tansy/ and can misbehave on purpose (error status, broken or silent answers,
-// dying in the middle of a body). Runs on the caller's event loop.
+// below /bookdata/tansy/ and can misbehave on purpose: error status, broken or silent answers,
+// bodies cut with or without a length or in chunks, a drip, and any head (extraHeaders: repeated
+// or impossible lengths, redirects, oversized headers) or raw bytes. Runs on the caller's event
+// loop.
 class LoopbackServer : public QObject {
     Q_OBJECT
 public:
     enum class Behaviour {
         Normal,
-        Truncate, // announce more bytes than are sent, then close
-        Die,      // send half the body, then drop every connection and stop listening
-        Silent,   // accept and never answer
-        Slow,     // send the body in small pieces over time
+        Truncate,      // announce more bytes than are sent, then close
+        Die,           // send half the body, then drop every connection and stop listening
+        Silent,        // accept and never answer
+        Slow,          // send the body in small pieces over time
+        HalfThenClose, // no length: send half the body, then close as if it were all
+        Chunked,       // chunked transfer coding, ended by its last chunk
+        ChunkedCut,    // every data chunk, then close without the last chunk
+        ChunkedHalf,   // chunked, closed in the middle of a chunk
+        Drip,          // one byte every 100 ms
+        Raw,           // the body is the whole answer, head included
     };
     struct Response {
         int status = 200;
@@ -31,6 +39,8 @@ public:
         bool sendLength = true;
         QByteArray contentType = "application/octet-stream";
         QByteArray extraHeaders; // whole lines, each ended by CR LF
+        // Chunked answers: the body in pieces of this many bytes (0: seven pieces).
+        qsizetype chunkSize = 0;
     };
 
     LoopbackServer();

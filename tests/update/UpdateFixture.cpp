@@ -2,6 +2,7 @@
 
 #include "store/AnsiCodec.h"
 #include "store/IndexBuilder.h"
+#include "update/UpdateMessage.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -216,14 +217,18 @@ UpdateFixture::Result UpdateFixture::run(UpdateProcedure& procedure, int timeout
     QEventLoop loop;
     const auto statusConnection = QObject::connect(
         &procedure, &UpdateProcedure::status, [&](const QString& text) { result.statuses.append(text); });
-    const auto endConnection =
-        QObject::connect(&procedure, &UpdateProcedure::finished, &loop,
-                         [&](UpdateProcedure::Outcome outcome, const QString& message) {
-                             result.outcome = outcome;
-                             result.message = message;
-                             result.ended = true;
-                             loop.quit();
-                         });
+    const auto endConnection = QObject::connect(
+        &procedure, &UpdateProcedure::finished, &loop, [&](UpdateProcedure::Outcome outcome) {
+            result.outcome = outcome;
+            if (outcome == UpdateProcedure::Outcome::Cancelled)
+                result.message = UpdateMessage::cancelled();
+            if (procedure.error()) {
+                result.kind = procedure.error()->kind();
+                result.message = UpdateMessage::failure(*procedure.error());
+            }
+            result.ended = true;
+            loop.quit();
+        });
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     procedure.start();
     loop.exec();

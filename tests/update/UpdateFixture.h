@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QMap>
 #include <QStringList>
+#include <optional>
 
 // The update server's tree for one data directory, the previous data of the application folder,
 // and a runner that waits for the procedure to end.
@@ -44,7 +45,8 @@ public:
 
     struct Result {
         UpdateProcedure::Outcome outcome = UpdateProcedure::Outcome::Failed;
-        QString message;
+        QString message; // as the update window shows it
+        std::optional<UpdateError::Kind> kind;
         QStringList statuses;
         bool ended = false;
     };

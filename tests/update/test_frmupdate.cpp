@@ -50,11 +50,17 @@ private Q_SLOTS:
         menu->lblMOUpdate_Click();
 
         const auto shown = MessageBoxes::shown();
-        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.size(), 3);
         QCOMPARE(shown[0].title, QStringLiteral("更新の確認"));
-        QCOMPARE(shown[1].title, QStringLiteral("完了"));
-        QCOMPARE(shown[1].text, QStringLiteral("完了しました."));
-        QCOMPARE(shown[1].icon, QMessageBox::Information);
+        // the list's names that climb out of the PDF folder were skipped, and the user is told
+        QCOMPARE(shown[1].icon, QMessageBox::Warning);
+        QVERIFY2(shown[1].text.contains(
+                     QStringLiteral("testdir/pdf/../../evil.pdf (PDFフォルダーの中のファイル名になりません)")),
+                 qPrintable(shown[1].text));
+        QVERIFY(shown[1].text.contains(QStringLiteral("testdir/pdf/..\\evil2.pdf")));
+        QCOMPARE(shown[2].title, QStringLiteral("完了"));
+        QCOMPARE(shown[2].text, QStringLiteral("完了しました."));
+        QCOMPARE(shown[2].icon, QMessageBox::Information);
         // the start-up turns operation-check mode on: the test directory was read
         QCOMPARE(app.readBytes(QStringLiteral("\\HTML\\Topic.html")), tree.topic);
         QTRY_COMPARE_WITH_TIMEOUT(newsText(menu->webMain), QStringLiteral("testdir の新しいお知らせ"), 15000);

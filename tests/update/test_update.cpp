@@ -9,6 +9,7 @@
 #include "update/UpdateJournal.h"
 #include "update/UpdateServer.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -571,6 +572,61 @@ private Q_SLOTS:
         QCOMPARE(app.readBytes(QStringLiteral("\\Data\\data2.txt")), tree.data2);
     }
 
+    // A journal whose staged file is gone (and not in place either), or that names a file outside
+    // the staging or the application folder, is not replayed: nothing is renamed, recovery fails
+    // and says why, and the journal stays.
+    void journalThatCannotBeReplayedFails_data() {
+        QTest::addColumn<QString>("staged");
+        QTest::addColumn<QString>("live");
+        QTest::addColumn<bool>("createStaged");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("staged file missing")
+            << "data1.txt"
+            << "Data/data1.txt" << false << QStringLiteral("作業用ファイルが見つかりません");
+        QTest::newRow("staged name climbs out")
+            << "../../evil"
+            << "Data/data1.txt" << false << QStringLiteral("壊れています");
+        QTest::newRow("staged name in a folder")
+            << "sub/data1.txt"
+            << "Data/data1.txt" << false << QStringLiteral("壊れています");
+        QTest::newRow("staged name absolute") << "/etc/hostname"
+                                              << "Data/data1.txt" << false << QStringLiteral("壊れています");
+        QTest::newRow("live path climbs out") << "data1.txt"
+                                              << "../outside.txt" << true << QStringLiteral("壊れています");
+        QTest::newRow("live path absolute") << "data1.txt"
+                                            << "/tmp/outside.txt" << true << QStringLiteral("壊れています");
+    }
+    void journalThatCannotBeReplayedFails() {
+        QFETCH(QString, staged);
+        QFETCH(QString, live);
+        QFETCH(bool, createStaged);
+        QFETCH(QString, expected);
+        TempAppFolder app;
+        UpdateFixture::writePreviousData(app);
+        const auto before = UpdateFixture::snapshot(app);
+        UpdateJournal journal(app.folder());
+        journal.begin();
+        // A sound entry first: it must not be renamed either.
+        app.writeBytes(QStringLiteral("\\Data\\.update-staging\\data2.txt"), "new data2");
+        QByteArray text = "data2.txt\tData/data2.txt\trequired\t9\t" +
+                          QCryptographicHash::hash("new data2", QCryptographicHash::Sha256).toHex() + "\n";
+        if (createStaged)
+            app.writeBytes(QStringLiteral("\\Data\\.update-staging\\") + staged, "new data1");
+        text += staged.toUtf8() + '\t' + live.toUtf8() + "\trequired\t9\t" +
+                QCryptographicHash::hash("new data1", QCryptographicHash::Sha256).toHex() + "\nend\n";
+        app.writeBytes(QStringLiteral("\\Data\\.update-staging\\commit.txt"), text);
+
+        const UpdateJournal::Recovery recovery = UpdateJournal::recover(app.folder());
+        QVERIFY(!recovery);
+        QVERIFY2(recovery.failure.contains(expected), qPrintable(recovery.failure));
+        QVERIFY(QFileInfo::exists(journal.journalPath()));
+        QCOMPARE(app.readBytes(QStringLiteral("\\Data\\data2.txt")),
+                 before.value(QStringLiteral("Data/data2.txt")));
+        QVERIFY(!QFileInfo::exists(QDir(app.folder().root()).filePath(QStringLiteral("../outside.txt"))));
+        // An update refuses to start over it.
+        QVERIFY_THROWS_EXCEPTION(UpdateError, journal.begin());
+    }
+
     void stagingWithoutJournalIsDropped_data() {
         QTest::addColumn<QByteArray>("journalText"); // empty: no journal at all
         QTest::newRow("no journal") << QByteArray();
@@ -713,12 +769,19 @@ private Q_SLOTS:
                                 "200908/pdf//etc/passwd\t2024/05/01 10:00:00\r\n" // absolute
                                 "200908/pdf/C:\\x.pdf\t2024/05/01 10:00:00\r\n"   // drive
                                 "200908/pdf/folder.pdf\t2024/05/01 10:00:00\r\n"  // a folder
-                                "200908/pdfs/x.pdf\t2024/05/01 10:00:00";         // cut leaves "/x.pdf"
+                                "200908/pdfs/x.pdf\t2024/05/01 10:00:00\r\n"      // cut leaves "/x.pdf"
+                                "200908/pdf/sub/" +
+                                AnsiCodec::encode(QString(100, QChar(u'長'))) +
+                                ".pdf\t2024/05/01 10:00:00"; // 304 bytes: no file system takes it
         const auto selection = DocumentList::select(list, QStringLiteral("200908/"), app.folder());
         QCOMPARE(selection.toFetch.size(), 1);
         QCOMPARE(selection.toFetch[0].docPath, QStringLiteral("200908/pdf/Old.pdf"));
         QCOMPARE(selection.toFetch[0].localPath, app.path(QStringLiteral("\\PDF\\Old.pdf")));
-        QCOMPARE(selection.refused.size(), 6);
+        QCOMPARE(selection.refused.size(), 7);
+        QCOMPARE(selection.refusedReasons.size(), 7);
+        QCOMPARE(selection.refusedReasons.last(), QStringLiteral("ファイル名が長すぎて保存できません"));
+        QCOMPARE(selection.refusedReasons.first(),
+                 QStringLiteral("PDFフォルダーの中のファイル名になりません"));
     }
 };
 
