@@ -1,5 +1,6 @@
 #include "search/SearchEngine.h"
 
+#include "search/KeywordFold.h"
 #include "search/RunTable.h"
 #include "shell/ModMain.h"
 #include "shell/PageText.h"
@@ -65,30 +66,33 @@ class Filters {
 public:
     Filters(const SearchEngine::Criteria& criteria, const QString& checkedList)
         : m_criteria(criteria), m_checked(checkedList), m_mode(criteria.keywordMode),
+          m_keyword(KeywordFold::keyword(criteria.keyword)),
           m_index(indexFilterOf(criteria.indexCaption, criteria.indexSet)) {}
 
-    bool anyOn() const { return !m_criteria.keyword.isEmpty() || m_index.on || m_criteria.stockpiledOnly; }
+    bool anyOn() const { return !m_keyword.isEmpty() || m_index.on || m_criteria.stockpiledOnly; }
 
     bool pass(const Record& r) { return keywordPasses(r) && indexPasses(r) && stockPasses(r); }
 
 private:
-    bool keywordPasses(const Record& r) const {
-        const QString& keyword = m_criteria.keyword;
-        if (keyword.isEmpty())
+    // The keyword and the column are compared in their folded forms (KeywordFold).
+    bool keywordPasses(const Record& r) {
+        if (m_keyword.isEmpty())
             return true;
         switch (m_mode) {
         case SearchEngine::NewGenericNameMode:
-            return r.newGenericName().contains(keyword);
+            return folded(r.newGenericName()).contains(m_keyword);
         case SearchEngine::BrandNameMode:
-            return r.brandName().contains(keyword);
+            return folded(r.brandName()).contains(m_keyword);
         case SearchEngine::CategoryNoMode:
-            return r.categoryNo() == keyword;
+            return folded(r.categoryNo()) == m_keyword;
         case SearchEngine::CompanyNameMode:
-            return r.companyName().contains(keyword);
+            return folded(r.companyName()).contains(m_keyword);
         default:
-            return r.genericName().contains(keyword);
+            return folded(r.genericName()).contains(m_keyword);
         }
     }
+
+    QStringView folded(QStringView column) { return KeywordFold::fold(column, m_folded); }
 
     bool indexPasses(const Record& r) const {
         if (!m_index.on)
@@ -119,8 +123,10 @@ private:
     const SearchEngine::Criteria& m_criteria;
     const QString& m_checked;
     const int m_mode;
+    const QString m_keyword;
     const IndexFilter m_index;
     QString m_needle;
+    QString m_folded;
 };
 
 } // namespace
