@@ -101,6 +101,11 @@ bool isDatabaseFile(const QString& path) {
 const QString kUpdateAdvice =
     QStringLiteral("メニューの「インターネットでデータ更新」でデータを更新してください。");
 
+const QString kUnsaveableSelection = QStringLiteral("データフォルダに書き込めないため、備蓄の登録ファイル"
+                                                    "（Checked.txt）を作成できませんでした。\r\n"
+                                                    "備蓄は登録されていないものとして検索します。"
+                                                    "備蓄のチェックを登録しても保存できません。");
+
 QString damageText(const DatabaseHealth::Damaged& e) {
     const QString name = fileNameOf(e.path());
     QString what;
@@ -332,12 +337,7 @@ void frmList::RunSearch(const QString& IndexCaption) {
     webMain->show();
     m_searching = false;
     if (context().mod().takeCheckedListNotice())
-        MessageBoxes::exclamation(
-            this, QStringLiteral("備蓄の登録"),
-            QStringLiteral(
-                "データフォルダに書き込めないため、備蓄の登録ファイル（Checked."
-                "txt）を作成できませんでした。\r\n"
-                "備蓄は登録されていないものとして検索します。備蓄のチェックを登録しても保存できません。"));
+        MessageBoxes::exclamation(this, QStringLiteral("備蓄の登録"), kUnsaveableSelection);
 }
 
 void frmList::webMain_BeforeNavigate(const QString& url, bool& cancel) {
