@@ -22,10 +22,45 @@ QStringView cutBefore(QStringView value, QChar bracket) {
 
 } // namespace
 
+bool StockpileCsv::isPlainNumber(QStringView value) {
+    qsizetype i = value.startsWith(QLatin1Char('-')) ? 1 : 0;
+    const qsizetype digitsFrom = i;
+    while (i < value.size() && value[i].unicode() >= '0' && value[i].unicode() <= '9')
+        ++i;
+    if (i == digitsFrom)
+        return false;
+    if (i < value.size() && value[i] == QLatin1Char('.')) {
+        const qsizetype fractionFrom = ++i;
+        while (i < value.size() && value[i].unicode() >= '0' && value[i].unicode() <= '9')
+            ++i;
+        if (i == fractionFrom)
+            return false;
+    }
+    return i == value.size();
+}
+
+bool StockpileCsv::startsLikeFormula(QStringView value) {
+    if (value.isEmpty() || isPlainNumber(value))
+        return false;
+    switch (value.front().unicode()) {
+    case '=':
+    case '+':
+    case '-':
+    case '@':
+    case '\t':
+    case '\r':
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString StockpileCsv::field(QStringView value) {
     QString out;
-    out.reserve(value.size() + 2);
+    out.reserve(value.size() + 3);
     out += QLatin1Char('"');
+    if (startsLikeFormula(value))
+        out += QLatin1Char('\'');
     for (const QChar c : value) {
         if (c == QLatin1Char('"'))
             out += QLatin1Char('"');

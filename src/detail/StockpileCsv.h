@@ -35,6 +35,11 @@ public:
     static QString recordLine(const Record& record);
     // The manufacturer without its bracketed part: cut before the first "（", then before "(".
     static QString makerName(QStringView value);
-    // A value in double quotes, quotes inside doubled.
+    // A value in double quotes, quotes inside doubled. A spreadsheet would run a value that starts
+    // with "=", "+", "-", "@", TAB or CR as a formula: such a value gets a leading "'", unless it is
+    // a plain number (a negative price stays a number).
     static QString field(QStringView value);
+    static bool startsLikeFormula(QStringView value);
+    // Optional "-", digits, optionally "." and digits; nothing else.
+    static bool isPlainNumber(QStringView value);
 };

@@ -26,5 +26,6 @@ std::optional<QString> StockpileRegistration::merge(const QString& checkedList, 
 }
 
 void StockpileRegistration::save(const AppFolder& folder, const QString& checkedList) {
-    AtomicFile::write(folder.path(QStringLiteral("\\Data\\Checked.txt")), AnsiCodec::encode(checkedList));
+    AtomicFile::write(folder.path(QStringLiteral("\\Data\\Checked.txt")),
+                      AnsiCodec::encodePreserving(checkedList));
 }

@@ -1,5 +1,6 @@
 #include "search/SearchEngine.h"
 
+#include "search/KeywordFold.h"
 #include "search/RunTable.h"
 #include "shell/ModMain.h"
 #include "shell/PageText.h"
@@ -7,6 +8,10 @@
 #include "store/HalfWidth.h"
 #include "store/Record.h"
 #include "store/RecordFile.h"
+
+#include <QMutex>
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -60,34 +65,81 @@ IndexFilter indexFilterOf(const QString& caption, int indexSet) {
     return f;
 }
 
+// The column the keyword of a mode is compared with.
+int keywordColumnOf(int keywordMode) {
+    switch (keywordMode) {
+    case SearchEngine::NewGenericNameMode:
+        return Record::NewGenericName;
+    case SearchEngine::BrandNameMode:
+        return Record::BrandName;
+    case SearchEngine::CategoryNoMode:
+        return Record::CategoryNo;
+    case SearchEngine::CompanyNameMode:
+        return Record::CompanyName;
+    default:
+        return Record::GenericName;
+    }
+}
+
+// One column of every run of a table in KeywordFold's form (null where folding changes nothing),
+// made by the first keyword search that needs it and kept while the table lives, so a repeated
+// search folds nothing.
+using FoldedColumn = QVector<QString>;
+std::shared_ptr<const FoldedColumn> foldedColumnOf(const std::shared_ptr<const RunTable>& table, int column) {
+    struct Entry {
+        std::weak_ptr<const RunTable> table;
+        int column;
+        std::shared_ptr<const FoldedColumn> folded;
+    };
+    static QMutex mutex;
+    static std::vector<Entry> cache;
+    {
+        QMutexLocker lock(&mutex);
+        cache.erase(
+            std::remove_if(cache.begin(), cache.end(), [](const Entry& e) { return e.table.expired(); }),
+            cache.end());
+        for (const Entry& e : cache)
+            if (e.column == column && e.table.lock() == table)
+                return e.folded;
+    }
+    const QVector<RunTable::Run>& runs = table->runs();
+    auto folded = std::make_shared<FoldedColumn>(runs.size());
+    QString buffer;
+    for (qsizetype i = 0; i < runs.size(); ++i) {
+        const QStringView value = table->lastRecord(runs[i]).col(column);
+        const QStringView form = KeywordFold::fold(value, buffer);
+        if (form.data() != value.data())
+            (*folded)[i] = form.toString();
+    }
+    QMutexLocker lock(&mutex);
+    cache.push_back(Entry{table, column, folded});
+    return folded;
+}
+
 // The three filters, applied to a run through the record added to it last.
 class Filters {
 public:
-    Filters(const SearchEngine::Criteria& criteria, const QString& checkedList)
+    Filters(const SearchEngine::Criteria& criteria, const QString& checkedList,
+            const std::shared_ptr<const RunTable>& table)
         : m_criteria(criteria), m_checked(checkedList), m_mode(criteria.keywordMode),
+          m_keyword(KeywordFold::keyword(criteria.keyword)), m_keywordColumn(keywordColumnOf(m_mode)),
+          m_folded(m_keyword.isEmpty() ? nullptr : foldedColumnOf(table, m_keywordColumn)),
           m_index(indexFilterOf(criteria.indexCaption, criteria.indexSet)) {}
 
-    bool anyOn() const { return !m_criteria.keyword.isEmpty() || m_index.on || m_criteria.stockpiledOnly; }
+    bool anyOn() const { return !m_keyword.isEmpty() || m_index.on || m_criteria.stockpiledOnly; }
 
-    bool pass(const Record& r) { return keywordPasses(r) && indexPasses(r) && stockPasses(r); }
+    bool pass(const Record& r, qsizetype run) {
+        return keywordPasses(r, run) && indexPasses(r) && stockPasses(r);
+    }
 
 private:
-    bool keywordPasses(const Record& r) const {
-        const QString& keyword = m_criteria.keyword;
-        if (keyword.isEmpty())
+    // The keyword and the column are compared in their folded forms (KeywordFold).
+    bool keywordPasses(const Record& r, qsizetype run) const {
+        if (m_keyword.isEmpty())
             return true;
-        switch (m_mode) {
-        case SearchEngine::NewGenericNameMode:
-            return r.newGenericName().contains(keyword);
-        case SearchEngine::BrandNameMode:
-            return r.brandName().contains(keyword);
-        case SearchEngine::CategoryNoMode:
-            return r.categoryNo() == keyword;
-        case SearchEngine::CompanyNameMode:
-            return r.companyName().contains(keyword);
-        default:
-            return r.genericName().contains(keyword);
-        }
+        const QString& folded = (*m_folded)[run];
+        const QStringView value = folded.isNull() ? r.col(m_keywordColumn) : QStringView(folded);
+        return m_mode == SearchEngine::CategoryNoMode ? value == m_keyword : value.contains(m_keyword);
     }
 
     bool indexPasses(const Record& r) const {
@@ -119,6 +171,9 @@ private:
     const SearchEngine::Criteria& m_criteria;
     const QString& m_checked;
     const int m_mode;
+    const QString m_keyword;
+    const int m_keywordColumn;
+    const std::shared_ptr<const FoldedColumn> m_folded;
     const IndexFilter m_index;
     QString m_needle;
 };
@@ -176,7 +231,7 @@ SearchEngine::Page SearchEngine::buildPage(const Criteria& criteria,
                                            const ModMain& mod, const AppFolder& folder) {
     const std::shared_ptr<const RunTable> table = RunTable::of(set, keyColumnOf(criteria.keywordMode), path);
     const QVector<RunTable::Run>& runs = table->runs();
-    Filters filters(criteria, mod.CheckedList);
+    Filters filters(criteria, mod.CheckedList, table);
 
     Page page;
     page.pieces.reserve(4);
@@ -188,8 +243,9 @@ SearchEngine::Page SearchEngine::buildPage(const Criteria& criteria,
     } else {
         QString rows;
         const QStringView all(table->rows());
-        for (const RunTable::Run& run : runs) {
-            if (!filters.pass(table->lastRecord(run)))
+        for (qsizetype i = 0; i < runs.size(); ++i) {
+            const RunTable::Run& run = runs[i];
+            if (!filters.pass(table->lastRecord(run), i))
                 continue;
             rows += all.mid(run.rowBegin, run.rowLength);
             ++page.rowCount;

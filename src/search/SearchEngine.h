@@ -30,6 +30,8 @@ public:
         QString indexCaption;
         int keywordMode = GenericNameMode;
         int indexSet = NewGenericNameSet;
+        // As typed: its surrounding spaces are dropped, and it and the searched column are compared
+        // in KeywordFold's forms, so kana and width variants match.
         QString keyword;
         bool stockpiledOnly = false;
     };

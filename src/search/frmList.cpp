@@ -10,6 +10,7 @@
 #include "shell/PictureButton.h"
 #include "shell/ProductInfo.h"
 #include "shell/frmMain.h"
+#include "store/DatabaseHealth.h"
 #include "store/FileError.h"
 
 #include <QButtonGroup>
@@ -97,10 +98,36 @@ QString fileNameOf(const QString& path) {
     return QFileInfo(path).fileName();
 }
 
-bool isIndexFile(const QString& path) {
+bool isDatabaseFile(const QString& path) {
     const QString name = fileNameOf(path).toLower();
-    return name == QLatin1String("data1o.txt") || name == QLatin1String("data1n.txt") ||
-           name == QLatin1String("data1h.txt");
+    return name == QLatin1String("data1.txt") || name == QLatin1String("data1o.txt") ||
+           name == QLatin1String("data1n.txt") || name == QLatin1String("data1h.txt");
+}
+
+const QString kUpdateAdvice =
+    QStringLiteral("メニューの「インターネットでデータ更新」でデータを更新してください。");
+
+const QString kUnsaveableSelection = QStringLiteral("データフォルダに書き込めないため、備蓄の登録ファイル"
+                                                    "（Checked.txt）を作成できませんでした。\r\n"
+                                                    "備蓄は登録されていないものとして検索します。"
+                                                    "備蓄のチェックを登録しても保存できません。");
+
+QString damageText(const DatabaseHealth::Damaged& e) {
+    const QString name = fileNameOf(e.path());
+    QString what;
+    switch (e.fault()) {
+    case DatabaseHealth::Fault::Empty:
+        what = QStringLiteral("データファイル「") + name + QStringLiteral("」が空です。");
+        break;
+    case DatabaseHealth::Fault::Undecodable:
+        what = QStringLiteral("データファイル「") + name + QStringLiteral("」が壊れていて読み取れません。");
+        break;
+    case DatabaseHealth::Fault::OutOfStep:
+        what = QStringLiteral("データファイル「") + name +
+               QStringLiteral("」の内容が「data1.txt」と合っていません（壊れているか、更新が途中です）。");
+        break;
+    }
+    return what + QStringLiteral("\r\nデータが壊れているため、正しく検索できません。\r\n") + kUpdateAdvice;
 }
 
 } // namespace
@@ -221,7 +248,8 @@ frmList::frmList(AppContext& context) : Screen(context, QStringLiteral(":/assets
         indexSelGroup->addButton(option, i);
         optIndexSel.append(option);
     }
-    optIndexSel[SearchEngine::NewGenericNameSet]->setChecked(true);
+    // The set a click on the initial keyword mode gives, so one visible state always searches alike.
+    optIndexSel[SearchEngine::indexSetForKeywordMode(SearchEngine::GenericNameMode)]->setChecked(true);
 
     // Beneath webMain, so they show only while it is hidden.
     Label3 = makeBusyLabel(this, QStringLiteral("Label3"), QPoint(508, 388), QStringLiteral("#FFFFFF"));
@@ -297,17 +325,19 @@ void frmList::RunSearch(const QString& IndexCaption) {
     criteria.stockpiledOnly = chkCheckedSearch->isChecked();
     SearchEngine::Page page;
     try {
+        DatabaseHealth::checkIndex(context().folder(), SearchEngine::dataFileOf(criteria.keywordMode));
         page = SearchEngine::RunSearch(criteria, context().mod(), context().folder());
     } catch (const FileError& e) {
         // Nothing was written yet: the previous page comes back as it was.
         webMain->show();
         m_searching = false;
         const QString name = fileNameOf(e.path());
-        if (isIndexFile(e.path()))
+        if (const auto* damaged = dynamic_cast<const DatabaseHealth::Damaged*>(&e))
+            MessageBoxes::error(this, QStringLiteral("エラー"), damageText(*damaged));
+        else if (isDatabaseFile(e.path()))
             MessageBoxes::error(this, QStringLiteral("エラー"),
-                                QStringLiteral("検索用のデータファイル「") + name +
-                                    QStringLiteral("」が見つからないか、壊れています。\r\n"
-                                                   "メニューからデータの更新を行ってください。"));
+                                QStringLiteral("データファイル「") + name +
+                                    QStringLiteral("」が見つからないか、壊れています。\r\n") + kUpdateAdvice);
         else
             MessageBoxes::error(this, QStringLiteral("エラー"),
                                 QStringLiteral("ファイル「") + name +
@@ -323,6 +353,8 @@ void frmList::RunSearch(const QString& IndexCaption) {
     webMain->closeDocument();
     webMain->show();
     m_searching = false;
+    if (context().mod().takeCheckedListNotice())
+        MessageBoxes::exclamation(this, QStringLiteral("備蓄の登録"), kUnsaveableSelection);
 }
 
 void frmList::webMain_BeforeNavigate(const QString& url, bool& cancel) {

@@ -1,11 +1,13 @@
 #include "shell/ModMain.h"
 
+#include "store/AnsiCodec.h"
 #include "store/AtomicFile.h"
 #include "store/FileError.h"
 #include "store/TextLines.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <utility>
 
 ModMain::ModMain(AppFolder folder) : m_folder(std::move(folder)) {}
 
@@ -37,11 +39,30 @@ QStringList ModMain::readOrCreate(const QString& relative) const {
 
 void ModMain::LoadCheckedList() {
     CheckedList.clear();
-    const QStringList lines = readOrCreate(QStringLiteral("\\Data\\Checked.txt"));
-    for (const QString& line : lines) {
-        CheckedList += line;
-        CheckedList += QLatin1String("\r\n");
+    const QString path = m_folder.path(QStringLiteral("\\Data\\Checked.txt"));
+    if (!QFileInfo::exists(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            // A folder that cannot be written (a read-only share, a write-protected medium): with no
+            // file there is nothing stockpiled, and searching goes on.
+            m_checkedListUnsaveable = true;
+            if (!m_checkedListNoticeRaised)
+                m_checkedListNotice = m_checkedListNoticeRaised = true;
+            return;
+        }
     }
+    m_checkedListUnsaveable = false;
+    // Read so that writing the text back reproduces every byte of the entries, even bytes that
+    // form no character (the registration rewrites the whole file).
+    const QByteArray data = TextLines::readBytes(path);
+    TextLines::forEach(data, [this](QByteArrayView line) {
+        AnsiCodec::decodePreservingAppend(line.data(), line.size(), CheckedList);
+        CheckedList += QLatin1String("\r\n");
+    });
+}
+
+bool ModMain::takeCheckedListNotice() {
+    return std::exchange(m_checkedListNotice, false);
 }
 
 void ModMain::LoadPharmacyInfo() {

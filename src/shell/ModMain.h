@@ -28,8 +28,16 @@ public:
 
     // Throws FileError naming the template that is missing or unreadable.
     void LoadHtmlTemplates();
-    // Creates an empty selection file when there is none. Throws FileError when it cannot.
+    // Creates an empty selection file when there is none; when the folder does not allow that, the
+    // selection is empty and checkedListUnsaveable() says so. Throws FileError when an existing
+    // file cannot be read. The text keeps bytes that form no character (see
+    // AnsiCodec::decodePreserving), so the selection is saved with AnsiCodec::encodePreserving.
     void LoadCheckedList();
+    // The last LoadCheckedList found no selection file and could not create one.
+    bool checkedListUnsaveable() const { return m_checkedListUnsaveable; }
+    // True once per run, after LoadCheckedList first found that: the caller tells the user that ticks cannot
+    // be saved.
+    bool takeCheckedListNotice();
     void LoadPharmacyInfo();
     // Atomic: a failure leaves the previous file. Throws FileError.
     void SavePharmacyInfo();
@@ -42,4 +50,7 @@ private:
     QStringList readOrCreate(const QString& relative) const;
 
     AppFolder m_folder;
+    bool m_checkedListUnsaveable = false;
+    bool m_checkedListNotice = false;
+    bool m_checkedListNoticeRaised = false;
 };

@@ -4,10 +4,18 @@
 #include <QStringEncoder>
 #include <array>
 #include <memory>
+#include <utility>
 
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
+
+// A byte that forms no character of the code page, kept by the preserving codec as this plus the
+// byte: lone low surrogates, which no decoded text holds.
+constexpr char16_t kRawByte = 0xDC00;
+
+constexpr std::pair<unsigned char, char16_t> kSingleExtras[] = {
+    {0x80, 0x0080}, {0xA0, 0xF8F0}, {0xFD, 0xF8F1}, {0xFE, 0xF8F2}, {0xFF, 0xF8F3}};
 
 bool isLeadByte(unsigned char b) {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
@@ -49,6 +57,9 @@ struct Tables {
                     dbcs[(lead << 8) | trail] = s.at(0).unicode();
             }
         }
+        // Bytes the converter leaves out but the code page itself maps, one to one both ways.
+        for (const auto& [byte, unicode] : kSingleExtras)
+            single[byte] = unicode;
         combined = dbcs;
         for (int b = 0; b < 256; ++b)
             combined[b] = single[b];
@@ -139,6 +150,64 @@ void AnsiCodec::decodeAppend(const char* data, qsizetype size, QString& out) {
 QString AnsiCodec::decode(const char* data, qsizetype size) {
     QString out;
     decodeAppend(data, size, out);
+    return out;
+}
+
+void AnsiCodec::decodePreservingAppend(const char* data, qsizetype size, QString& out) {
+    const Tables& t = tables();
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    const auto* end = p + size;
+    out.reserve(out.size() + size);
+    while (p < end) {
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            out += QChar(b);
+            ++p;
+            continue;
+        }
+        if (isLeadByte(b)) {
+            // A pair counts as a character only when that character is written as this very pair.
+            if (p + 1 < end) {
+                const quint32 pair = (quint32(b) << 8) | p[1];
+                const char16_t u = t.dbcs[pair];
+                if (u != kReplacement && t.toAnsi[u] == ((2u << 16) | pair)) {
+                    out += QChar(u);
+                    p += 2;
+                    continue;
+                }
+            }
+            out += QChar(char16_t(kRawByte | b)); // the next byte is read on its own
+            ++p;
+            continue;
+        }
+        const char16_t u = t.single[b];
+        out +=
+            (u != kReplacement && t.toAnsi[u] == ((1u << 16) | b)) ? QChar(u) : QChar(char16_t(kRawByte | b));
+        ++p;
+    }
+}
+
+QString AnsiCodec::decodePreserving(const QByteArray& bytes) {
+    QString out;
+    decodePreservingAppend(bytes.constData(), bytes.size(), out);
+    return out;
+}
+
+QByteArray AnsiCodec::encodePreserving(QStringView text) {
+    QByteArray out;
+    out.reserve(text.size() * 2);
+    qsizetype plainFrom = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        const bool lowSurrogate = QChar::isLowSurrogate(u);
+        const bool paired = lowSurrogate && i > 0 && QChar::isHighSurrogate(text[i - 1].unicode());
+        if (lowSurrogate && !paired && u >= (kRawByte | 0x80) && u <= (kRawByte | 0xFF)) {
+            out += encode(text.mid(plainFrom, i - plainFrom));
+            out += char(u & 0xFF);
+            plainFrom = i + 1;
+        }
+    }
+    out += encode(text.mid(plainFrom));
     return out;
 }
 

@@ -5,7 +5,8 @@
 #include <QStringView>
 
 // Windows-31J (code page 932) text, the encoding of every file of the application folder.
-// Characters the code page cannot hold become "?", as the code page's default character.
+// Characters the code page cannot hold become "?", as the code page's default character. The single
+// bytes 0x80, 0xA0 and 0xFD-0xFF are U+0080, U+F8F0 and U+F8F1-U+F8F3, as in the code page's own table.
 class AnsiCodec {
 public:
     static QByteArray encode(QStringView text);
@@ -13,6 +14,14 @@ public:
     static QString decode(const QByteArray& bytes) { return decode(bytes.constData(), bytes.size()); }
     // Appends the decoded text to out; avoids an allocation per line in hot loops.
     static void decodeAppend(const char* data, qsizetype size, QString& out);
+    // A pair that decode() reads keeps a character; bytes that form no character of the code page
+    // (a lead byte without a valid partner, a pair the code page writes otherwise) decode to
+    // U+DC80..U+DCFF, which encodePreserving() writes back as those bytes. A file read and written
+    // again through these two is byte-identical, whatever it holds.
+    static QString decodePreserving(const QByteArray& bytes);
+    static void decodePreservingAppend(const char* data, qsizetype size, QString& out);
+    static QByteArray encodePreserving(QStringView text);
+
     // True when every character survives a round trip through the code page.
     static bool canEncode(QStringView text);
 

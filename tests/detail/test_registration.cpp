@@ -89,6 +89,45 @@ private Q_SLOTS:
         QCOMPARE(*merged, after);
     }
 
+    // A registration goes through the file: read, merge, write. Entries the page did not change
+    // come back byte for byte, whatever bytes they hold.
+    void untouchedEntriesKeepTheirBytes_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QVector<Tick>>("form");
+        QTest::addColumn<QByteArray>("after");
+        const QByteArray odd("/1/G/A\x81\x20\xa0\xfd\xff/\r\n");
+        QTest::newRow("lead byte and single bytes, another ticked")
+            << odd << QVector<Tick>{{"1/G/B", true}} << odd + "/1/G/B/\r\n";
+        QTest::newRow("lone lead byte before a slash, the next entry unticked")
+            << QByteArray("/1/G/\x81/\r\n/1/G/B/\r\n") << QVector<Tick>{{"1/G/B", false}}
+            << QByteArray("/1/G/\x81/\r\n");
+        QTest::newRow("entries around an unticked one")
+            << QByteArray("/1/X/\x85\x40/\r\n/1/G/A/\r\n/1/Y/\xed\x40\x89/\r\n")
+            << QVector<Tick>{{"1/G/A", false}} << QByteArray("/1/X/\x85\x40/\r\n/1/Y/\xed\x40\x89/\r\n");
+        QTest::newRow("lead byte at the end of the file")
+            << QByteArray("/1/G/A/\r\n/9/\x89") << QVector<Tick>{{"1/G/A", true}}
+            << QByteArray("/1/G/A/\r\n/9/\x89\r\n");
+        // The single bytes read as the page shows them: the page's name finds the entry.
+        QTest::newRow("single bytes match the page's name")
+            << QByteArray("/1/G/\x80/\r\n/1/G/\xa0\xfe/\r\n")
+            << QVector<Tick>{{QString::fromUtf16(u"1/G/\x0080"), true},
+                             {QStringLiteral("1/G/\uF8F0\uF8F2"), false}}
+            << QByteArray("/1/G/\x80/\r\n");
+    }
+    void untouchedEntriesKeepTheirBytes() {
+        QFETCH(QByteArray, before);
+        QFETCH(QVector<Tick>, form);
+        QFETCH(QByteArray, after);
+        TempAppFolder app;
+        app.writeBytes("\\Data\\Checked.txt", before);
+        ModMain mod(app.folder());
+        mod.LoadCheckedList();
+        const auto merged = StockpileRegistration::merge(mod.CheckedList, form, int(form.size()));
+        QVERIFY(merged.has_value());
+        StockpileRegistration::save(app.folder(), *merged);
+        QCOMPARE(app.readBytes("\\Data\\Checked.txt").toHex(' '), after.toHex(' '));
+    }
+
     void fewerElementsThanRows() {
         const QString before = lines({"/1/G/A/"});
         QVERIFY(!StockpileRegistration::merge(before, {{"1/G/A", false}}, 2).has_value());

@@ -75,6 +75,40 @@ private Q_SLOTS:
                                             << "\"\"\"x\"\"\"";
         QTest::newRow("comma kept inside quotes") << "a,b"
                                                   << "\"a,b\"";
+        // A spreadsheet runs a value that starts with one of these as a formula.
+        QTest::newRow("equals") << "=1+1"
+                                << "\"'=1+1\"";
+        QTest::newRow("plus") << "+81-3"
+                              << "\"'+81-3\"";
+        QTest::newRow("minus with a formula") << "-2+3"
+                                              << "\"'-2+3\"";
+        QTest::newRow("minus alone") << "-"
+                                     << "\"'-\"";
+        QTest::newRow("at") << "@SUM(A1)"
+                            << "\"'@SUM(A1)\"";
+        QTest::newRow("tab") << "\tx"
+                             << "\"'\tx\"";
+        QTest::newRow("carriage return") << "\rx"
+                                         << "\"'\rx\"";
+        QTest::newRow("formula with quotes") << "=HYPERLINK(\"u\")"
+                                             << "\"'=HYPERLINK(\"\"u\"\")\"";
+        // Numbers stay numbers.
+        QTest::newRow("negative number") << "-12.5"
+                                         << "\"-12.5\"";
+        QTest::newRow("negative whole number") << "-3"
+                                               << "\"-3\"";
+        QTest::newRow("price") << "9.80"
+                               << "\"9.80\"";
+        QTest::newRow("minus and a dot alone") << "-."
+                                               << "\"'-.\"";
+        QTest::newRow("minus, number, letters") << "-1e3"
+                                                << "\"'-1e3\"";
+        QTest::newRow("sign further in") << "a=b"
+                                         << "\"a=b\"";
+        QTest::newRow("full-width equals") << "＝１"
+                                           << "\"＝１\"";
+        QTest::newRow("space before equals") << " =1"
+                                             << "\" =1\"";
     }
     void fields() {
         QFETCH(QString, value);
@@ -111,6 +145,22 @@ private Q_SLOTS:
                     "\"112\",\"アスピリン\",\"100mg\",\"アスピリン錠\",\"Ａ製薬\",\"9.80\",\"後\",\"規\"\r\n"
                     "\"112\",\"アスピリン\",\"\",\"アスピリン散\",\"C\",\"9.80\",\"後\",\"規\"\r\n"
                     "\"3\",\"Z\",\"\",\"W\"\"Q\"\"\",\"F\",\"9.80\",\"後\",\"規\"\r\n"));
+    }
+
+    // Values from the database that a spreadsheet would run are written as text; a price stays a number.
+    void formulaValuesAreWrittenAsText() {
+        TempAppFolder app;
+        app.writeScrambled("\\Data\\data1.txt", {preparation("112", "=A1", "錠", "@SUM(1)",
+                                                             {{Record::Content, "\"-5\"mg"},
+                                                              {Record::MarketingCompany, "+製薬"},
+                                                              {Record::UnitPrice, "-1.50"},
+                                                              {Record::GenericMark, "-"},
+                                                              {Record::Specification, "=1"}})});
+        app.writeLines("\\Data\\Checked.txt", {"/112/=A1/@SUM(1)/"});
+        ModMain mod(app.folder());
+        QCOMPARE(StockpileCsv::ExportStockpileCsv(mod), 1);
+        QCOMPARE(csvText(app), kHeader + QStringLiteral("\"112\",\"'=A1\",\"'-5mg\",\"'@SUM(1)\",\"'+製薬\","
+                                                        "\"-1.50\",\"'-\",\"'=1\"\r\n"));
     }
 
     void changedDatabaseIsExportedAfresh() {

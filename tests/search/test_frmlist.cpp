@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <QWebEngineView>
 
@@ -35,20 +36,29 @@ QString rec(const QString& category, const QString& name, const QString& brand, 
 // A generic name with every character a link or a page could trip over.
 const QString kTricky = QStringLiteral("塩酸 a/b%2F#?:&<i>x");
 
+// A generic name whose new-style name reads otherwise, for the kana rows.
+QString renamed(const QString& category, const QString& name, const QString& newName, const QString& brand) {
+    return TempAppFolder::databaseLine({{Record::RecordFlag, "1"},
+                                        {Record::CategoryNo, category},
+                                        {Record::GenericName, name},
+                                        {Record::GenericNameKana, "カナ"},
+                                        {Record::NewGenericName, newName},
+                                        {Record::BrandName, brand}});
+}
+
 struct SearchScreen {
     TempAppFolder app;
     AppContext context{app.folder()};
     frmList* list = nullptr;
     QList<QPair<QString, QString>> opened;
+    // Brand names of カ first; アスピリン twice, apart, so the generic-name modes list six runs.
+    const QStringList records = {
+        rec("114", "アスピリン", "カロナール錠"),       rec("232", "ファモチジン", "ガスター錠"),
+        rec("449", "フェキソフェナジン", "アレグラ錠"), rec("114", "アスピリン", "バイアスピリン錠", "錠"),
+        rec("999", kTricky, "トリッキー錠", "散"),      rec("112", "ブロチゾラム", "レンドルミン錠", "錠")};
 
     SearchScreen() {
-        app.writeScrambled("\\Data\\data1o.txt", {rec("114", "アスピリン", "バイアスピリン錠", "錠"),
-                                                  rec("999", kTricky, "トリッキー錠", "散"),
-                                                  rec("112", "ブロチゾラム", "レンドルミン錠", "錠")});
-        app.writeScrambled("\\Data\\data1n.txt", {rec("114", "アスピリン", "バイアスピリン錠")});
-        app.writeScrambled("\\Data\\data1h.txt", {rec("114", "アスピリン", "カロナール錠"),
-                                                  rec("232", "ファモチジン", "ガスター錠"),
-                                                  rec("449", "フェキソフェナジン", "アレグラ錠")});
+        writeDatabase(records);
         context.mod().LoadHtmlTemplates();
         context.setEndProgramHook([] {});
         list = context.list();
@@ -56,6 +66,13 @@ struct SearchScreen {
         list->show();
         list->webMain->waitForLoad();
         MessageBoxes::clear();
+    }
+    // data1.txt (a first line that is no record, then the records) and the three index files
+    // holding the records in the given order, as an update leaves them.
+    void writeDatabase(const QStringList& lines) const {
+        app.writeScrambled("\\Data\\data1.txt", QStringList{TempAppFolder::databaseLine({})} + lines);
+        for (const char* name : {"\\Data\\data1o.txt", "\\Data\\data1n.txt", "\\Data\\data1h.txt"})
+            app.writeScrambled(QString::fromLatin1(name), lines);
     }
     QString page() const { return list->webMain->documentText(); }
     int linkCount() const {
@@ -105,7 +122,8 @@ private Q_SLOTS:
         QCOMPARE(s.list->cmdIndex[52]->pos(), QPoint(160, 624));
         // The index set is out of sight and reach.
         QVERIFY(s.list->Picture1->y() >= 700);
-        QVERIFY(s.list->optIndexSel[0]->isChecked());
+        // At start the set is the one a click on the selected 一般名 gives.
+        QVERIFY(s.list->optIndexSel[SearchEngine::OldGenericNameSet]->isChecked());
         // The busy labels lie beneath the result pane.
         const QObjectList children = s.list->children();
         for (QLabel* busy : {s.list->Label3, s.list->Label4, s.list->Label5}) {
@@ -177,7 +195,7 @@ private Q_SLOTS:
         SearchScreen s;
         QTest::mouseClick(s.list->cmdSearch, Qt::LeftButton);
         const QString byButton = s.page();
-        QCOMPARE(s.linkCount(), 3);
+        QCOMPARE(s.linkCount(), 6);
         s.list->webMain->clearDocument(); // forget it, so the next page is surely new
         QTest::keyClick(s.list->txtKeyword, Qt::Key_Enter);
         QCOMPARE(s.page(), byButton);
@@ -213,37 +231,121 @@ private Q_SLOTS:
         QCOMPARE(s.linkCount(), 0);
     }
 
-    void damagedIndexFileKeepsThePage_data() {
+    // A missing, damaged or mismatched database file is reported (naming the file and the update),
+    // never shown as an empty result; the previous page stays.
+    void damagedDatabaseKeepsThePage_data() {
+        QTest::addColumn<QString>("file");
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("remove");
-        QTest::newRow("short record")
-            << (EncodeLine(TempAppFolder::databaseLine({{3, "114"}}, 12)).toLatin1() + "\r\n") << false;
-        QTest::newRow("missing") << QByteArray() << true;
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<bool>("damaged");
+        QByteArray randomBytes(3000, Qt::Uninitialized);
+        QRandomGenerator random(5);
+        for (char& c : randomBytes)
+            c = char(random.bounded(256));
+        const QByteArray otherIndex =
+            (EncodeLine(rec("114", "別の薬", "別の錠")).toLatin1() + "\r\n").repeated(6);
+        QTest::newRow("short record in the index")
+            << "\\Data\\data1o.txt"
+            << (EncodeLine(TempAppFolder::databaseLine({{3, "114"}}, 12)).toLatin1() + "\r\n") << false
+            << "data1o.txt" << true;
+        QTest::newRow("index missing")
+            << "\\Data\\data1o.txt" << QByteArray() << true << "data1o.txt" << false;
+        QTest::newRow("empty index") << "\\Data\\data1o.txt" << QByteArray() << false << "data1o.txt" << true;
+        QTest::newRow("index of another database")
+            << "\\Data\\data1o.txt" << otherIndex << false << "data1o.txt" << true;
+        QTest::newRow("empty database")
+            << "\\Data\\data1.txt" << QByteArray() << false << "data1.txt" << true;
+        QTest::newRow("random database")
+            << "\\Data\\data1.txt" << randomBytes << false << "data1.txt" << true;
+        QTest::newRow("database missing")
+            << "\\Data\\data1.txt" << QByteArray() << true << "data1.txt" << false;
     }
-    void damagedIndexFileKeepsThePage() {
+    void damagedDatabaseKeepsThePage() {
+        QFETCH(QString, file);
         QFETCH(QByteArray, content);
         QFETCH(bool, remove);
+        QFETCH(QString, named);
+        QFETCH(bool, damaged);
         SearchScreen s;
         s.list->cmdSearch_Click();
         const QString before = s.page();
-        QCOMPARE(s.linkCount(), 3);
+        QCOMPARE(s.linkCount(), 6);
+        const QByteArray sound = s.app.readBytes(file);
         if (remove)
-            QVERIFY(QFile::remove(s.app.path("\\Data\\data1o.txt")));
+            QVERIFY(QFile::remove(s.app.path(file)));
         else
-            s.app.writeBytes("\\Data\\data1o.txt", content);
+            s.app.writeBytes(file, content);
         s.list->cmdSearch_Click();
         QCOMPARE(MessageBoxes::shown().size(), 1);
-        QCOMPARE(MessageBoxes::last().icon, QMessageBox::Critical);
-        QVERIFY2(MessageBoxes::last().text.contains(QLatin1String("data1o.txt")),
-                 qPrintable(MessageBoxes::last().text));
-        QVERIFY(MessageBoxes::last().text.contains(QStringLiteral("更新")));
+        const MessageBoxes::Shown shown = MessageBoxes::last();
+        QCOMPARE(shown.icon, QMessageBox::Critical);
+        QVERIFY2(shown.text.contains(QStringLiteral("「") + named + QStringLiteral("」")),
+                 qPrintable(shown.text));
+        QVERIFY(shown.text.contains(QStringLiteral("インターネットでデータ更新")));
+        QCOMPARE(shown.text.contains(QStringLiteral("正しく検索できません")), damaged);
+        QVERIFY(!shown.text.contains(QStringLiteral("一致するデータはありませんでした")));
         QVERIFY(s.list->webMain->isVisible());
         QCOMPARE(s.page(), before);
-        QCOMPARE(s.linkCount(), 3);
-        // The next search still works once the file is sound again.
-        s.app.writeScrambled("\\Data\\data1o.txt", {rec("114", "アスピリン", "a")});
+        QCOMPARE(s.linkCount(), 6);
+        // The next search works once the file is sound again.
+        s.app.writeBytes(file, sound);
+        s.list->txtKeyword->setText(QStringLiteral("ブロチ"));
         s.list->cmdSearch_Click();
         QCOMPARE(s.linkCount(), 1);
+        QCOMPARE(MessageBoxes::shown().size(), 1);
+    }
+
+    // The row buttons search the old-style generic name from the start, as after a click on the
+    // selected 一般名: one visible state, one result.
+    void rowButtonsAtStartFindHydrochlorides() {
+        SearchScreen s;
+        s.writeDatabase({renamed("212", "塩酸カルテオロール", "カルテオロール塩酸塩", "ミケラン錠"),
+                         renamed("114", "アスピリン", "アスピリン", "バイアスピリン錠")});
+        QPushButton* kaRow = s.list->cmdIndex[45];
+        QCOMPARE(kaRow->text(), QStringLiteral("カ行"));
+        QTest::mouseClick(kaRow, Qt::LeftButton);
+        QCOMPARE(s.linkCount(), 1);
+        const QString atStart = s.page();
+        QVERIFY(atStart.contains(QStringLiteral(">塩酸カルテオロール</a>")));
+        QRadioButton* generic = s.list->optKeywordMode[SearchEngine::GenericNameMode];
+        QTest::mouseClick(generic, Qt::LeftButton, {}, generic->rect().center());
+        s.list->webMain->clearDocument();
+        QTest::mouseClick(kaRow, Qt::LeftButton);
+        QCOMPARE(s.page(), atStart);
+    }
+
+    // What a person types is forgiven: spaces of either width around it, hiragana for katakana.
+    void typedKeywordIsForgiven() {
+        SearchScreen s;
+        s.list->txtKeyword->setText(QStringLiteral("　あすぴりん "));
+        QTest::keyClick(s.list->txtKeyword, Qt::Key_Return);
+        QCOMPARE(s.linkCount(), 2);
+        const QStringList names = s.list->webMain
+                                      ->runScript(QStringLiteral("Array.prototype.map.call(document.links,"
+                                                                 "function(a){return a.textContent;})"))
+                                      .toStringList();
+        QCOMPARE(names, (QStringList{"アスピリン", "アスピリン"}));
+    }
+
+    // With no selection file in a folder that takes none, searching goes on with nothing stockpiled,
+    // and the user hears once that ticks cannot be saved.
+    void uncreatableSelectionIsToldOnce() {
+        SearchScreen s;
+        const QString checked = s.app.path("\\Data\\Checked.txt");
+        QFile::remove(checked);
+        // The name leads into a folder that does not exist: no one can create the file.
+        QVERIFY(QFile::link(s.app.path("\\Data") + QStringLiteral("/gone/Checked.txt"), checked));
+        s.list->cmdSearch_Click();
+        QCOMPARE(s.linkCount(), 6);
+        QCOMPARE(MessageBoxes::shown().size(), 1);
+        QCOMPARE(MessageBoxes::last().icon, QMessageBox::Warning);
+        QVERIFY2(MessageBoxes::last().text.contains(QStringLiteral("保存できません")),
+                 qPrintable(MessageBoxes::last().text));
+        s.list->chkCheckedSearch->setChecked(true);
+        s.list->cmdSearch_Click();
+        QVERIFY(s.page().contains(QStringLiteral("一致するデータはありませんでした。")));
+        QCOMPARE(MessageBoxes::shown().size(), 1);
     }
 
     // While the search yields, the pane is hidden and a second search command does nothing.
@@ -271,7 +373,7 @@ private Q_SLOTS:
         QVERIFY(paneHidden);
         QVERIFY(labelsShow);
         QCOMPARE(MessageBoxes::shown().size(), 0);
-        QCOMPARE(s.linkCount(), 3);
+        QCOMPARE(s.linkCount(), 6);
         // Once it has ended, searching works again.
         s.list->txtKeyword->setText(QStringLiteral("ブロチ"));
         s.list->RunSearch(QString());

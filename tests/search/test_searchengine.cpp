@@ -185,30 +185,54 @@ private Q_SLOTS:
         QCOMPARE(page.rowCount, expected.size());
     }
 
-    // The keyword filter of each mode, on a fixture where each mode's column differs.
+    // The keyword filter of each mode, on a fixture where each mode's column differs. Keyword and
+    // column are compared with surrounding spaces dropped and kana and width folded; case counts.
     void keywordFilter_data() {
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("keyword");
         QTest::addColumn<QStringList>("keys");
         using S = SearchEngine;
+        const QString bayer = QStringLiteral("バイアスピリン錠１００ｍｇ");
         QTest::newRow("一般名 contains") << int(S::GenericNameMode) << "ピリ" << QStringList{"アスピリン"};
-        QTest::newRow("一般名 is width-sensitive") << int(S::GenericNameMode) << "ｱｽﾋﾟﾘﾝ" << QStringList{};
+        QTest::newRow("一般名 half-width kana")
+            << int(S::GenericNameMode) << "ｱｽﾋﾟﾘﾝ" << QStringList{"アスピリン"};
+        QTest::newRow("一般名 hiragana") << int(S::GenericNameMode) << "あすぴ" << QStringList{"アスピリン"};
         QTest::newRow("一般名 is case-sensitive") << int(S::GenericNameMode) << "abc" << QStringList{};
         QTest::newRow("一般名 exact case") << int(S::GenericNameMode) << "ABC" << QStringList{"ABCミン"};
-        QTest::newRow("一般名 does not trim") << int(S::GenericNameMode) << " アスピリン" << QStringList{};
+        QTest::newRow("一般名 full-width letters")
+            << int(S::GenericNameMode) << "ＡＢＣ" << QStringList{"ABCミン"};
+        QTest::newRow("一般名 spaces of both widths around")
+            << int(S::GenericNameMode) << " 　アスピリン　 " << QStringList{"アスピリン"};
+        QTest::newRow("一般名 inner space counts")
+            << int(S::GenericNameMode) << "アス ピリン" << QStringList{};
         QTest::newRow("一般名 empty lists all")
             << int(S::GenericNameMode) << "" << QStringList{"アスピリン", "ABCミン", "ブロチゾラム"};
+        QTest::newRow("一般名 spaces alone list all")
+            << int(S::GenericNameMode) << "　 " << QStringList{"アスピリン", "ABCミン", "ブロチゾラム"};
         QTest::newRow("新一般名 shows column 29")
             << int(S::NewGenericNameMode) << "ゾラム" << QStringList{"新ブロチゾラム"};
+        QTest::newRow("新一般名 hiragana")
+            << int(S::NewGenericNameMode) << "ぶろち" << QStringList{"新ブロチゾラム"};
+        QTest::newRow("新一般名 half-width column, hiragana keyword")
+            << int(S::NewGenericNameMode) << "えーびー" << QStringList{"新ｴｰﾋﾞｰｼｰ"};
         QTest::newRow("新一般名 ignores column 6") << int(S::NewGenericNameMode) << "ABC" << QStringList{};
-        QTest::newRow("販売名 shows brand")
-            << int(S::BrandNameMode) << "バイ" << QStringList{"バイアスピリン錠"};
+        QTest::newRow("販売名 shows brand") << int(S::BrandNameMode) << "バイ" << QStringList{bayer};
+        QTest::newRow("販売名 ASCII finds full-width")
+            << int(S::BrandNameMode) << "100mg" << QStringList{bayer};
+        QTest::newRow("販売名 half-width kana") << int(S::BrandNameMode) << "ﾊﾞｲｱｽ" << QStringList{bayer};
         QTest::newRow("会社名 shows brand")
             << int(S::CompanyNameMode) << "日本" << QStringList{"レンドルミン錠"};
+        QTest::newRow("会社名 hiragana")
+            << int(S::CompanyNameMode) << "べーりんがー" << QStringList{"レンドルミン錠"};
+        QTest::newRow("会社名 half-width kana")
+            << int(S::CompanyNameMode) << "ﾍﾞｰﾘﾝｶﾞｰ" << QStringList{"レンドルミン錠"};
         QTest::newRow("薬効番号 two digits finds nothing") << int(S::CategoryNoMode) << "11" << QStringList{};
         QTest::newRow("薬効番号 three digits")
             << int(S::CategoryNoMode) << "112" << QStringList{"新ブロチゾラム"};
-        QTest::newRow("薬効番号 full-width digits") << int(S::CategoryNoMode) << "１１２" << QStringList{};
+        QTest::newRow("薬効番号 full-width digits")
+            << int(S::CategoryNoMode) << "１１２" << QStringList{"新ブロチゾラム"};
+        QTest::newRow("薬効番号 spaces around")
+            << int(S::CategoryNoMode) << " 112　" << QStringList{"新ブロチゾラム"};
     }
     void keywordFilter() {
         QFETCH(int, mode);
@@ -216,13 +240,13 @@ private Q_SLOTS:
         QFETCH(QStringList, keys);
         Fixture f;
         f.allFiles({rec("339", "アスピリン",
-                        {{Record::BrandName, "バイアスピリン錠"},
+                        {{Record::BrandName, "バイアスピリン錠１００ｍｇ"},
                          {Record::CompanyName, "バイエル薬品"},
                          {Record::NewGenericName, "新アスピリン"}}),
                     rec("114", "ABCミン",
                         {{Record::BrandName, "エービー錠"},
                          {Record::CompanyName, "東和"},
-                         {Record::NewGenericName, "新エービーシー"}}),
+                         {Record::NewGenericName, "新ｴｰﾋﾞｰｼｰ"}}),
                     rec("112", "ブロチゾラム",
                         {{Record::BrandName, "レンドルミン錠"},
                          {Record::CompanyName, "日本ベーリンガー"},

@@ -4,6 +4,7 @@
 #include "store/FileError.h"
 #include "support/TempAppFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -114,6 +115,63 @@ private Q_SLOTS:
         QCOMPARE(mod.CheckedList, QString());
         QVERIFY(QFile::exists(app.path(QStringLiteral("\\Data\\Checked.txt"))));
         QCOMPARE(app.readBytes(QStringLiteral("\\Data\\Checked.txt")), QByteArray());
+    }
+
+    // Without a selection file in a folder that takes none, nothing is stockpiled: reading goes on,
+    // and the caller is told once that ticks cannot be saved.
+    void uncreatableCheckedFileReadsAsEmpty_data() {
+        QTest::addColumn<bool>("readOnlyFolder");
+        QTest::newRow("read-only folder") << true;
+        // The name leads into a folder that does not exist: no one can create the file.
+        QTest::newRow("creation fails") << false;
+    }
+    void uncreatableCheckedFileReadsAsEmpty() {
+        QFETCH(bool, readOnlyFolder);
+        TempAppFolder app;
+        const QString data = app.path(QStringLiteral("\\Data"));
+        const QString checked = app.path(QStringLiteral("\\Data\\Checked.txt"));
+        const QFile::Permissions permissions = QFile(data).permissions();
+        if (readOnlyFolder) {
+            QFile(data).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+            QFile probe(data + QStringLiteral("/probe"));
+            if (probe.open(QIODevice::WriteOnly)) {
+                probe.remove();
+                QFile(data).setPermissions(permissions);
+                QSKIP("the superuser writes into read-only folders");
+            }
+        } else {
+            QVERIFY(QFile::link(app.path(QStringLiteral("\\Data")) + QStringLiteral("/gone/Checked.txt"),
+                                checked));
+        }
+        ModMain mod(app.folder());
+        mod.CheckedList = QStringLiteral("stale");
+        mod.LoadCheckedList();
+        QCOMPARE(mod.CheckedList, QString());
+        QVERIFY(mod.checkedListUnsaveable());
+        QVERIFY(mod.takeCheckedListNotice());
+        QVERIFY(!mod.takeCheckedListNotice());
+        mod.LoadCheckedList();
+        QVERIFY(mod.checkedListUnsaveable());
+        QVERIFY(!mod.takeCheckedListNotice()); // once per run
+
+        // Once the folder takes the file again, it is created and read as before.
+        if (readOnlyFolder)
+            QFile(data).setPermissions(permissions);
+        else
+            QVERIFY(QFile::remove(checked));
+        mod.LoadCheckedList();
+        QVERIFY(!mod.checkedListUnsaveable());
+        QVERIFY(QFile::exists(checked));
+        QVERIFY(!mod.takeCheckedListNotice());
+    }
+
+    // An existing file that cannot be read is an error, not an empty selection.
+    void unreadableCheckedFileIsAnError() {
+        TempAppFolder app;
+        QVERIFY(QDir().mkdir(app.path(QStringLiteral("\\Data")) + QStringLiteral("/Checked.txt")));
+        ModMain mod(app.folder());
+        QVERIFY_THROWS_EXCEPTION(FileError, mod.LoadCheckedList());
+        QVERIFY(!mod.takeCheckedListNotice());
     }
 
     void pharmacyFileFillsAsManyValuesAsItHas_data() {

@@ -1,7 +1,15 @@
 #include "store/AnsiCodec.h"
 #include "store/LineCodec.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+
+namespace {
+// Text with code units a universal character name cannot spell (lone surrogates, control codes).
+QString u16(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
+} // namespace
 
 class TestAnsiCodec : public QObject {
     Q_OBJECT
@@ -73,7 +81,7 @@ private Q_SLOTS:
             }
         }
         for (int b = 0x20; b < 0x100; ++b) {
-            if ((b >= 0x81 && b <= 0x9F) || b >= 0xE0 || b == 0x7F || b == 0x80 || b == 0xA0)
+            if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC) || b == 0x7F)
                 continue;
             const char c = static_cast<char>(b);
             const QString text = AnsiCodec::decode(&c, 1);
@@ -94,6 +102,76 @@ private Q_SLOTS:
             QVERIFY(AnsiCodec::canEncode(text));
             QCOMPARE(DecodeLine(EncodeLineWithKey(text, 0xFF)), text);
         }
+    }
+
+    // The single bytes outside ASCII and half-width kana: the code page's own table gives each a
+    // character of its own, and that character is written as the byte again.
+    void singleBytesOfTheCodePage_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0x80") << QByteArray("\x80") << QString(QChar(0x0080));
+        QTest::newRow("0xA0") << QByteArray("\xa0") << QString(QChar(0xF8F0));
+        QTest::newRow("0xFD") << QByteArray("\xfd") << QString(QChar(0xF8F1));
+        QTest::newRow("0xFE") << QByteArray("\xfe") << QString(QChar(0xF8F2));
+        QTest::newRow("0xFF") << QByteArray("\xff") << QString(QChar(0xF8F3));
+        QTest::newRow("between text")
+            << QByteArray("a\x80\xa0\xfd\xfe\xff\x89\x96") << u16(u"a\x0080\xF8F0\xF8F1\xF8F2\xF8F3塩");
+    }
+    void singleBytesOfTheCodePage() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(AnsiCodec::decode(bytes), text);
+        QCOMPARE(AnsiCodec::encode(text), bytes);
+        QVERIFY(AnsiCodec::canEncode(text));
+        QCOMPARE(AnsiCodec::decodePreserving(bytes), text);
+        for (const quint8 key : {quint8(0x01), quint8(0x80), quint8(0xFF)})
+            QCOMPARE(DecodeLine(EncodeLineWithKey(text, key)), text);
+    }
+
+    // Bytes that form no character survive a read and a write through the preserving pair, and
+    // the characters around them read as they do in decode().
+    void preservingKeepsEveryByte_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("lead byte before a space, single bytes")
+            << QByteArray("\x81\x20\xa0\xfd\xff") << u16(u"\xDC81 \xF8F0\xF8F1\xF8F3");
+        QTest::newRow("lone lead byte keeps the slash after it")
+            << QByteArray("/1/\x81/b/") << u16(u"/1/\xDC81/b/");
+        QTest::newRow("lead byte at the end") << QByteArray("A\x89") << u16(u"A\xDC89");
+        QTest::newRow("lead byte before DEL") << QByteArray("\x81\x7f") << u16(u"\xDC81\x007F");
+        QTest::newRow("pair with no character") << QByteArray("\x85\x40") << u16(u"\xDC85@");
+        // The NEC-selected IBM row: the code page reads the pair but writes the character elsewhere.
+        QTest::newRow("pair written otherwise") << QByteArray("\xed\x40") << u16(u"\xDCED@");
+        QTest::newRow("lead byte before a control code, then a pair")
+            << QByteArray("\x81\x1f\x81\x40") << u16(u"\xDC81\x001F\x3000");
+        QTest::newRow("text") << AnsiCodec::encode(QStringLiteral("/112/塩酸ｱﾝﾋﾟｰ/㈱Ⅱ/"))
+                              << QStringLiteral("/112/塩酸ｱﾝﾋﾟｰ/㈱Ⅱ/");
+        QTest::newRow("empty") << QByteArray() << QString();
+    }
+    void preservingKeepsEveryByte() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(AnsiCodec::decodePreserving(bytes), text);
+        QCOMPARE(AnsiCodec::encodePreserving(text), bytes);
+    }
+
+    void preservingRoundTripsAnyBytes() {
+        QRandomGenerator random(13);
+        for (int n = 0; n < 3000; ++n) {
+            QByteArray bytes(int(random.bounded(1, 40)), Qt::Uninitialized);
+            for (char& c : bytes) // mostly the high half, where lead bytes and gaps lie
+                c = char(random.bounded(4) == 0 ? random.bounded(0x20, 0x80) : random.bounded(0x80, 0x100));
+            QCOMPARE(AnsiCodec::encodePreserving(AnsiCodec::decodePreserving(bytes)), bytes);
+        }
+    }
+
+    // Text that is not the preserving decoder's: surrogate pairs and other lone surrogates are
+    // characters the code page lacks, as in encode().
+    void preservingEncodesOtherTextAsEncode() {
+        const QString text =
+            QString::fromUcs4(U"\U0001F48A") + QChar(0xDC41) + QChar(0xD800) + QStringLiteral("錠");
+        QCOMPARE(AnsiCodec::encodePreserving(text), AnsiCodec::encode(text));
+        QCOMPARE(AnsiCodec::encodePreserving(text), QByteArray("???\x8f\xf9"));
     }
 
     // A lead byte at the very end of the bytes has no partner; decoding does not read past it.

@@ -69,6 +69,29 @@ private Q_SLOTS:
         }
     }
 
+    // The single bytes that are neither ASCII nor half-width kana read as the code page's own table
+    // has them, in whichever block they fall.
+    void singleBytesOfTheCodePage_data() {
+        QTest::addColumn<QByteArray>("byte");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0x80") << QByteArray("\x80") << QString(QChar(0x0080));
+        QTest::newRow("0xA0") << QByteArray("\xa0") << QString(QChar(0xF8F0));
+        QTest::newRow("0xFD") << QByteArray("\xfd") << QString(QChar(0xF8F1));
+        QTest::newRow("0xFE") << QByteArray("\xfe") << QString(QChar(0xF8F2));
+        QTest::newRow("0xFF") << QByteArray("\xff") << QString(QChar(0xF8F3));
+    }
+    void singleBytesOfTheCodePage() {
+        QFETCH(QByteArray, byte);
+        QFETCH(QString, text);
+        LineDecoder decoder;
+        for (const int offset : {0, 1, 62, 63, 64, 127}) {
+            const QByteArray plain = QByteArray(offset, 'a') + byte + "\t" + byte;
+            const Decoded got = decodeWhole(decoder, LineCodec::encodeBytes(plain, 0x3C));
+            QCOMPARE(got.text, QString(offset, QLatin1Char('a')) + text + QLatin1Char('\t') + text);
+            QCOMPARE(got.starts, (QVector<int>{0, int(offset) + 2}));
+        }
+    }
+
     // Where a line ends and whether the decoder takes it: a line ends at the first CR, a lone LF
     // or any other stray character leaves it to the general rule, lower-case digits do not.
     void readLine_data() {
