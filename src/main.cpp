@@ -1,13 +1,25 @@
 #include "shell/AppContext.h"
+#include "shell/CommandLine.h"
 #include "shell/HtmlView.h"
+#include "shell/MessageBoxes.h"
 #include "shell/QtTranslations.h"
 #include "shell/Startup.h"
+#include "store/AppFolderChoice.h"
+#include "store/FileError.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFont>
 #include <QLockFile>
+#include <QTimer>
+#include <cstdio>
 
 int main(int argc, char* argv[]) {
+    // Before any window: --help and --version need no display.
+    const CommandLine options = CommandLine::parse(CommandLine::fromArgv(argc, argv));
+    if (options.action() != CommandLine::Action::Run)
+        return options.answer();
+
     HtmlView::registerSchemes();
     QApplication app(argc, argv);
     QtTranslations::installJapanese();
@@ -16,9 +28,23 @@ int main(int argc, char* argv[]) {
     font.setPointSizeF(9.5);
     QApplication::setFont(font);
 
-    AppContext context(AppFolder::ofExecutable());
+    AppFolder folder;
+    try {
+        folder = AppFolderChoice::resolve(options.appFolder());
+    } catch (const FileError& e) {
+        MessageBoxes::error(nullptr, QStringLiteral("エラー"),
+                            QStringLiteral("アプリケーションフォルダを用意できませんでした。\r\n") +
+                                QDir::toNativeSeparators(e.path()) +
+                                QStringLiteral("\r\nプログラムを終了します。"));
+        return 1;
+    }
+    AppContext context(folder);
     QLockFile lock(Startup::lockPath(context.folder()));
     if (!Startup::run(context, &lock))
         return 1;
+    if (options.startupCheck()) {
+        std::printf("%s\n", QDir::toNativeSeparators(folder.root()).toLocal8Bit().constData());
+        QTimer::singleShot(0, &app, &QApplication::quit);
+    }
     return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "settings/frmSetting.h"
 
+#include "settings/frmServerSetting.h"
 #include "shell/AppContext.h"
 #include "shell/MessageBoxes.h"
 #include "shell/PictureButton.h"
@@ -52,6 +53,11 @@ frmSetting::frmSetting(AppContext& context) : Screen(context, QStringLiteral(":/
     lblMORegist = addPictureButton(QStringLiteral("lblMORegist"), QRect(434, 472, 164, 31));
     lblMOMenu = addPictureButton(QStringLiteral("lblMOMenu"), QRect(835, 11, 165, 30));
 
+    cmdServer = new QPushButton(QStringLiteral("アップデートサーバーの設定..."), this);
+    cmdServer->setObjectName(QStringLiteral("cmdServer"));
+    cmdServer->setGeometry(412, 560, 200, 26);
+    connect(cmdServer, &QPushButton::clicked, this, &frmSetting::cmdServer_Click);
+
     Timer1.setSingleShot(true);
     Timer1.setInterval(100);
     connect(&Timer1, &QTimer::timeout, this, &frmSetting::Timer1_Timer);
@@ -99,6 +105,12 @@ void frmSetting::lblMORegist_Click() {
     }
     MessageBoxes::information(this, QStringLiteral("登録"),
                               QStringLiteral("保険薬局名・連絡先を登録しました."));
+}
+
+void frmSetting::cmdServer_Click() {
+    auto* dialog = new frmServerSetting(context().folder(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
 }
 
 void frmSetting::lblMOMenu_Click() {

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 
 class PictureButton;
@@ -22,9 +23,12 @@ public:
     QLineEdit* txtTel = nullptr;
     PictureButton* lblMORegist = nullptr;
     PictureButton* lblMOMenu = nullptr;
+    QPushButton* cmdServer = nullptr; // the update server setting
     QTimer Timer1;
 
     void Timer1_Timer();
     void lblMORegist_Click();
     void lblMOMenu_Click();
+    // Opens frmServerSetting over this screen (window-modal, deleted when closed).
+    void cmdServer_Click();
 };

@@ -3,8 +3,8 @@
 #include <QString>
 
 // The folder that holds Data, HTML and PDF. Fixed relative paths such as "\Data\Checked.txt" or
-// "\html\topic.html" resolve without regard to letter case, as on the file system the program
-// was first written for; names that do not exist yet get their canonical spelling.
+// "\html\topic.html" resolve without regard to letter case, because the program and its data name
+// the same folders in more than one case; names that do not exist yet get their canonical spelling.
 class AppFolder {
 public:
     AppFolder() = default;

@@ -1,10 +1,58 @@
 #include "store/AppFolder.h"
+#include "store/AppFolderChoice.h"
+#include "store/FileError.h"
 #include "support/TempAppFolder.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+const QDateTime kShipped = QDateTime(QDate(2026, 4, 1), QTime(9, 0), Qt::UTC);
+const QDateTime kEarlier = kShipped.addDays(-30);
+const QDateTime kLater = kShipped.addDays(30);
+
+void put(const QString& path, const QByteArray& bytes, const QDateTime& time) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush() ||
+        !f.setFileTime(time, QFileDevice::FileModificationTime))
+        qFatal("cannot write a test file");
+}
+
+QString S(const char* text) {
+    return QString::fromLatin1(text);
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QDateTime timeOf(const QString& path) {
+    return QFileInfo(path).fileTime(QFileDevice::FileModificationTime);
+}
+
+const QStringList kDatabase = {QStringLiteral("Data/data1.txt"),  QStringLiteral("Data/data1o.txt"),
+                               QStringLiteral("Data/data1n.txt"), QStringLiteral("Data/data1h.txt"),
+                               QStringLiteral("Data/data2.txt"),  QStringLiteral("Data/Update.txt")};
+
+// An installed defaults folder as the package lays it out, every file dated kShipped.
+void shipDefaults(const QString& root, const QByteArray& edition) {
+    for (const QString& rel : kDatabase)
+        put(root + QLatin1Char('/') + rel, "shipped " + edition + " " + rel.toLatin1(), kShipped);
+    put(root + QStringLiteral("/Data/UpdateServer.txt"), "https://shipped.example/bookdata/tansy/\r\n",
+        kShipped);
+    put(root + QStringLiteral("/HTML/List_MainTop.html"), "<table> " + edition, kShipped);
+    put(root + QStringLiteral("/HTML/Topic.html"), "news " + edition, kShipped);
+    put(root + QStringLiteral("/PDF/kyodou/a.pdf"), "%PDF " + edition, kShipped);
+}
+
+} // namespace
 
 class TestAppFolder : public QObject {
     Q_OBJECT
@@ -95,6 +143,144 @@ private Q_SLOTS:
         const QString got =
             app.folder().pathInside(QStringLiteral("\\pdf"), QStringLiteral("kyodou/doc.pdf"));
         QCOMPARE(got, f.fileName());
+    }
+
+    // Which folder the program works in, for each way it can be started.
+    void choiceOfFolder_data() {
+        QTest::addColumn<QString>("explicitFolder"); // names of folders in the scratch folder
+        QTest::addColumn<QString>("executable");
+        QTest::addColumn<bool>("writable");
+        QTest::addColumn<QString>("installed");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("defaults");
+        // build: a folder with Data; bin: one without; shared/new: --app-folder; user: $XDG_DATA_HOME/tansy
+        QTest::newRow("build folder") << S("") << S("build") << true << S("share") << S("build") << S("");
+        QTest::newRow("installed") << S("") << S("bin") << true << S("share") << S("user") << S("share");
+        QTest::newRow("installed, read-only bin")
+            << S("") << S("bin") << false << S("share") << S("user") << S("share");
+        QTest::newRow("read-only copy")
+            << S("") << S("build") << false << S("none") << S("user") << S("build");
+        QTest::newRow("nothing installed") << S("") << S("bin") << false << S("none") << S("bin") << S("");
+        QTest::newRow("existing explicit folder")
+            << S("shared") << S("bin") << false << S("share") << S("shared") << S("");
+        QTest::newRow("explicit beats build")
+            << S("shared") << S("build") << true << S("share") << S("shared") << S("");
+        QTest::newRow("new explicit folder")
+            << S("new") << S("bin") << false << S("share") << S("new") << S("share");
+        QTest::newRow("new explicit, no defaults")
+            << S("new") << S("bin") << false << S("none") << S("new") << S("");
+    }
+    void choiceOfFolder() {
+        QFETCH(QString, explicitFolder);
+        QFETCH(QString, executable);
+        QFETCH(bool, writable);
+        QFETCH(QString, installed);
+        QFETCH(QString, folder);
+        QFETCH(QString, defaults);
+        QTemporaryDir scratch;
+        const QDir root(scratch.path());
+        for (const char* withData : {"build/Data", "share/Data", "shared/data", "user/Data"})
+            root.mkpath(QLatin1String(withData));
+        root.mkpath(QStringLiteral("bin"));
+        const auto at = [&](const QString& name) { return name.isEmpty() ? QString() : root.filePath(name); };
+
+        AppFolderChoice::Places places;
+        places.explicitFolder = at(explicitFolder);
+        places.executableFolder = at(executable);
+        places.executableFolderWritable = writable;
+        places.installedDefaults = at(installed);
+        places.userFolder = at(QStringLiteral("user"));
+        const AppFolderChoice::Choice got = AppFolderChoice::choose(places);
+        QCOMPARE(got.folder, at(folder));
+        QCOMPARE(got.defaults, at(defaults));
+    }
+
+    void firstStartCopiesTheDefaultsWithTheirTimes() {
+        QTemporaryDir scratch;
+        const QString shipped = scratch.filePath(QStringLiteral("share")),
+                      user = scratch.filePath(QStringLiteral("user/tansy"));
+        shipDefaults(shipped, "A");
+        const QStringList written = AppFolderChoice::refresh(shipped, user);
+        QCOMPARE(written.size(), kDatabase.size() + 4);
+        for (const QString& rel : written) {
+            QCOMPARE(bytesOf(user + QLatin1Char('/') + rel), bytesOf(shipped + QLatin1Char('/') + rel));
+            QCOMPARE(timeOf(user + QLatin1Char('/') + rel), kShipped);
+        }
+        // The user files of a working folder are made by the program on first use.
+        QVERIFY(!QFileInfo::exists(user + QStringLiteral("/Data/Checked.txt")));
+        QVERIFY(QFileInfo(user + QStringLiteral("/PDF")).isDir());
+        // A second start with nothing new writes nothing.
+        QCOMPARE(AppFolderChoice::refresh(shipped, user), QStringList());
+    }
+
+    void upgradeNeverReplacesTheUsersFiles() {
+        QTemporaryDir scratch;
+        const QString shipped = scratch.filePath(QStringLiteral("share")),
+                      user = scratch.filePath(QStringLiteral("user"));
+        shipDefaults(shipped, "A");
+        AppFolderChoice::refresh(shipped, user);
+        const QStringList own = {QStringLiteral("Data/Checked.txt"), QStringLiteral("Data/Name.txt"),
+                                 QStringLiteral("Data/Bichiku.csv"), QStringLiteral("Data/UpdateServer.txt")};
+        for (const QString& rel : own)
+            put(user + QLatin1Char('/') + rel, "mine " + rel.toLatin1(), kEarlier);
+        // The next package ships every file anew, including a user file it should not have.
+        QDir(shipped).removeRecursively();
+        shipDefaults(shipped, "B");
+        put(shipped + QStringLiteral("/Data/Name.txt"), "shipped name", kLater);
+        put(shipped + QStringLiteral("/Data/UpdateServer.txt"), "https://new.example/bookdata/tansy/",
+            kLater);
+
+        const QStringList written = AppFolderChoice::refresh(shipped, user);
+        for (const QString& rel : own) {
+            QCOMPARE(bytesOf(user + QLatin1Char('/') + rel), "mine " + rel.toLatin1());
+            QVERIFY2(!written.contains(rel), qPrintable(rel));
+        }
+    }
+
+    // The database files go together: a mix of two editions would search one and show another.
+    void databaseIsReplacedWhole_data() {
+        QTest::addColumn<QString>("odd");      // one database file of the user's that differs
+        QTest::addColumn<QString>("oddState"); // "older" or "missing"; "" for none
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("online update newer than the package") << S("") << S("") << false;
+        QTest::newRow("one file older") << S("Data/data1h.txt") << S("older") << true;
+        QTest::newRow("one file missing (copy cut short)") << S("Data/data2.txt") << S("missing") << true;
+    }
+    void databaseIsReplacedWhole() {
+        QFETCH(QString, odd);
+        QFETCH(QString, oddState);
+        QFETCH(bool, replaced);
+        QTemporaryDir scratch;
+        const QString shipped = scratch.filePath(QStringLiteral("share")),
+                      user = scratch.filePath(QStringLiteral("user"));
+        shipDefaults(shipped, "B");
+        for (const QString& rel : kDatabase)
+            put(user + QLatin1Char('/') + rel, "updated " + rel.toLatin1(), kLater);
+        put(user + QStringLiteral("/HTML/List_MainTop.html"), "old template", kEarlier);
+        put(user + QStringLiteral("/HTML/Topic.html"), "news from the update", kLater);
+        if (oddState == QLatin1String("older"))
+            put(user + QLatin1Char('/') + odd, "old", kEarlier);
+        else if (oddState == QLatin1String("missing"))
+            QFile::remove(user + QLatin1Char('/') + odd);
+
+        AppFolderChoice::refresh(shipped, user);
+        for (const QString& rel : kDatabase) {
+            const QByteArray expected =
+                replaced ? bytesOf(shipped + QLatin1Char('/') + rel) : "updated " + rel.toLatin1();
+            QCOMPARE(bytesOf(user + QLatin1Char('/') + rel), expected);
+        }
+        // Templates and the news page go file by file.
+        QCOMPARE(bytesOf(user + QStringLiteral("/HTML/List_MainTop.html")), QByteArray("<table> B"));
+        QCOMPARE(bytesOf(user + QStringLiteral("/HTML/Topic.html")), QByteArray("news from the update"));
+    }
+
+    void userFolderThatCannotBeMadeThrows() {
+        QTemporaryDir scratch;
+        const QString shipped = scratch.filePath(QStringLiteral("share"));
+        shipDefaults(shipped, "A");
+        put(scratch.filePath(QStringLiteral("user")), "a file where the folder should be", kShipped);
+        QVERIFY_THROWS_EXCEPTION(FileError,
+                                 AppFolderChoice::refresh(shipped, scratch.filePath(QStringLiteral("user"))));
     }
 };
 

@@ -1,0 +1,45 @@
+# tansy_build_config: the compiler settings every target of the project shares (warnings, Qt
+# hygiene, the version header). tansy_link_build_config() links it to every target at the end of
+# the configure step, so a target added anywhere later gets it without remembering to.
+
+add_library(tansy_build_config INTERFACE)
+
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  target_compile_options(tansy_build_config INTERFACE
+    -Wall -Wextra -Wnon-virtual-dtor)
+  if(TANSY_WERROR)
+    target_compile_options(tansy_build_config INTERFACE -Werror)
+  endif()
+elseif(MSVC)
+  target_compile_options(tansy_build_config INTERFACE /W4 /utf-8 /permissive-)
+  if(TANSY_WERROR)
+    target_compile_options(tansy_build_config INTERFACE /WX)
+  endif()
+endif()
+
+# Text stays QString from end to end: no silent conversion of a QString to bytes, no URL parsed
+# behind the reader's back, no narrowing in signal connections.
+target_compile_definitions(tansy_build_config INTERFACE
+  QT_NO_CAST_TO_ASCII
+  QT_NO_URL_CAST_FROM_STRING
+  QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+  QT_NO_FOREACH)
+
+# The version of project() as constants the program reads (TansyVersion.h).
+set(TANSY_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/TansyVersion.h.in ${TANSY_GENERATED_DIR}/TansyVersion.h @ONLY)
+target_include_directories(tansy_build_config INTERFACE ${TANSY_GENERATED_DIR})
+
+function(tansy_link_build_config dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      target_link_libraries(${t} PRIVATE tansy_build_config)
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    tansy_link_build_config(${sub})
+  endforeach()
+endfunction()

@@ -1,0 +1,71 @@
+#include "settings/frmServerSetting.h"
+#include "settings/frmSetting.h"
+#include "shell/AppContext.h"
+#include "shell/PictureButton.h"
+#include "shell/frmMain.h"
+#include "support/GuiTest.h"
+#include "support/TempAppFolder.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+// The registration screen on a fresh folder, and the server dialog opened from its button.
+struct Opened {
+    TempAppFolder app;
+    AppContext context{app.folder()};
+    frmServerSetting* dialog = nullptr;
+
+    explicit Opened(const QByteArray& setting) {
+        app.writeBytes(QStringLiteral("\\Data\\UpdateServer.txt"), setting);
+        context.setEndProgramHook([] {});
+        context.mainWindow()->load();
+        context.mainWindow()->show();
+        context.mainWindow()->lblMOSetting->click();
+        context.setting()->cmdServer->click();
+        dialog = context.setting()->findChild<frmServerSetting*>();
+    }
+};
+} // namespace
+
+class TestFrmServerSetting : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { MessageBoxes::clear(); }
+
+    void savesACheckedAddress() {
+        Opened o("https://old.example/bookdata/tansy/\r\n");
+        QVERIFY(o.dialog);
+        QVERIFY(o.dialog->isVisible());
+        QCOMPARE(o.dialog->txtServer->text(), QStringLiteral("https://old.example/bookdata/tansy/"));
+        o.dialog->txtServer->setText(QStringLiteral("pharmacy-chain.example/bookdata/tansy"));
+        o.dialog->cmdSave->click();
+        QCOMPARE(o.app.readBytes(QStringLiteral("\\Data\\UpdateServer.txt")),
+                 QByteArray("https://pharmacy-chain.example/bookdata/tansy/\r\n"));
+        const auto box = MessageBoxes::last();
+        QCOMPARE(box.icon, QMessageBox::Information);
+        QCOMPARE(box.text, QStringLiteral("アップデートサーバーを登録しました."));
+        QTRY_VERIFY(!o.context.setting()->findChild<frmServerSetting*>());
+    }
+
+    void refusesAnAddressTheUpdateCannotUse() {
+        const QByteArray old = "https://old.example/bookdata/tansy/\r\n";
+        Opened o(old);
+        QVERIFY(o.dialog);
+        o.dialog->txtServer->setText(QStringLiteral("https://example.jp/somewhere/else/"));
+        o.dialog->cmdSave->click();
+        QCOMPARE(MessageBoxes::shown().size(), 1);
+        QCOMPARE(MessageBoxes::last().icon, QMessageBox::Warning);
+        QVERIFY2(MessageBoxes::last().text.contains(QLatin1String("bookdata/tansy/")),
+                 qPrintable(MessageBoxes::last().text));
+        QCOMPARE(o.app.readBytes(QStringLiteral("\\Data\\UpdateServer.txt")), old);
+        // The dialog stays for a correction; cancel leaves the file as it was.
+        QVERIFY(o.dialog->isVisible());
+        o.dialog->cmdCancel->click();
+        QTRY_VERIFY(!o.context.setting()->findChild<frmServerSetting*>());
+        QCOMPARE(o.app.readBytes(QStringLiteral("\\Data\\UpdateServer.txt")), old);
+    }
+};
+
+TANSY_GUI_TEST_MAIN(TestFrmServerSetting)
+#include "test_frmserversetting.moc"
