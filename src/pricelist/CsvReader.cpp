@@ -26,58 +26,72 @@ QString CsvReader::decode(const QByteArray& bytes) {
 
 QVector<QStringList> CsvReader::parse(const QByteArray& bytes, const QString& nameForErrors) {
     const QString text = decode(bytes);
+    const QChar* p = text.constData();
+    const qsizetype n = text.size();
     QVector<QStringList> rows;
     QStringList row;
-    QString field;
-    bool quoted = false;
-    bool any = false; // the current row has begun
-    int line = 1, quoteLine = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == QLatin1Char('"')) {
-                if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
-                    field += c;
+    int line = 1;
+    qsizetype i = 0;
+    bool rowOpen = false; // something of the current row has been read
+    while (i < n) {
+        QString field;
+        if (p[i] == QLatin1Char('"')) {
+            const int quoteLine = line;
+            ++i;
+            qsizetype from = i;
+            for (;;) {
+                if (i >= n)
+                    throw PriceListError(nameForErrors, quoteLine, QString(),
+                                         QStringLiteral("引用符（\"）が閉じていません"));
+                if (p[i] == QLatin1Char('"')) {
+                    field.append(p + from, i - from);
+                    if (i + 1 < n && p[i + 1] == QLatin1Char('"')) {
+                        field += QLatin1Char('"');
+                        i += 2;
+                        from = i;
+                        continue;
+                    }
                     ++i;
-                } else {
-                    quoted = false;
+                    break;
                 }
-            } else {
-                if (c == QLatin1Char('\n'))
+                if (p[i] == QLatin1Char('\n'))
                     ++line;
-                field += c;
+                ++i;
             }
+            // text after the closing quote belongs to the field, as spreadsheets read it
+            const qsizetype rest = i;
+            while (i < n && p[i] != QLatin1Char(',') && p[i] != QLatin1Char('\r') &&
+                   p[i] != QLatin1Char('\n'))
+                ++i;
+            field.append(p + rest, i - rest);
+        } else {
+            const qsizetype from = i;
+            while (i < n && p[i] != QLatin1Char(',') && p[i] != QLatin1Char('\r') &&
+                   p[i] != QLatin1Char('\n'))
+                ++i;
+            field = QString(p + from, i - from);
+        }
+        row.append(field);
+        rowOpen = true;
+        if (i < n && p[i] == QLatin1Char(',')) {
+            ++i;
+            if (i == n)
+                row.append(QString());
             continue;
         }
-        if (c == QLatin1Char('"')) {
-            quoted = true;
-            quoteLine = line;
-            any = true;
-        } else if (c == QLatin1Char(',')) {
-            row.append(field);
-            field.clear();
-            any = true;
-        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
-                ++i;
-            row.append(field);
-            field.clear();
-            rows.append(row);
-            row.clear();
-            any = false;
-            ++line;
-        } else {
-            field += c;
-            any = true;
-        }
+        // end of the row
+        if (i < n && p[i] == QLatin1Char('\r'))
+            ++i;
+        if (i < n && p[i] == QLatin1Char('\n'))
+            ++i;
+        ++line;
+        const qsizetype width = row.size();
+        rows.append(std::move(row));
+        row = QStringList();
+        row.reserve(width);
+        rowOpen = false;
     }
-    if (quoted)
-        throw PriceListError(nameForErrors, quoteLine, QString(),
-                             QStringLiteral("引用符（\"）が閉じていません"));
-    if (any || !field.isEmpty()) {
-        row.append(field);
+    if (rowOpen)
         rows.append(row);
-    }
     return rows;
 }

@@ -67,12 +67,16 @@ QString oldNameOfPart(QString part) {
         salt = part.left(part.size() - ester.size());
     else
         return part;
+    static const QStringList acids = [] {
+        QStringList list;
+        for (const char16_t* a : kAcids)
+            list.append(QString::fromUtf16(a));
+        return list;
+    }();
     QString acid;
-    for (const char16_t* a : kAcids) {
-        const QString candidate = QString::fromUtf16(a);
-        if (salt.endsWith(candidate) && candidate.size() > acid.size())
+    for (const QString& candidate : acids)
+        if (candidate.size() > acid.size() && salt.endsWith(candidate))
             acid = candidate;
-    }
     if (acid.isEmpty())
         return part;
     QString base = salt.left(salt.size() - acid.size());
@@ -171,9 +175,23 @@ QString formOfLetter(QChar letter, const QString& kind) {
 
 // The brand without the company in 「」 or （）, where letters such as ＬＡ may stand for the firm.
 QString brandProper(const QString& brand) {
-    static const QRegularExpression company(QStringLiteral("「[^」]*」|（[^）]*）"));
-    QString s = brand;
-    s.remove(company);
+    if (!brand.contains(QChar(u'「')) && !brand.contains(QChar(u'（')))
+        return brand;
+    QString s;
+    s.reserve(brand.size());
+    QChar close;
+    for (const QChar c : brand) {
+        if (!close.isNull()) {
+            if (c == close)
+                close = QChar();
+        } else if (c == QChar(u'「')) {
+            close = QChar(u'」');
+        } else if (c == QChar(u'（')) {
+            close = QChar(u'）');
+        } else {
+            s += c;
+        }
+    }
     return s;
 }
 
@@ -214,10 +232,16 @@ QString DrugNaming::oldGenericName(const QString& name) {
 DrugNaming::Form DrugNaming::formOf(const QString& brand, const QString& specification, const QString& code,
                                     const QString& kind) {
     const QString proper = brandProper(brand);
+    static const QVector<QPair<QString, QString>> words = [] {
+        QVector<QPair<QString, QString>> list;
+        for (const FormWord& w : kFormWords)
+            list.append({QString::fromUtf16(w.word), QString::fromUtf16(w.form)});
+        return list;
+    }();
     Form f;
-    for (const FormWord& w : kFormWords) {
-        if (proper.contains(QString::fromUtf16(w.word))) {
-            f.dosageForm = QString::fromUtf16(w.form);
+    for (const auto& [word, form] : words) {
+        if (proper.contains(word)) {
+            f.dosageForm = form;
             break;
         }
     }
@@ -252,14 +276,28 @@ DrugNaming::Form DrugNaming::formOf(const QString& brand, const QString& specifi
 }
 
 QString DrugNaming::contentOf(const QString& specification) {
-    static const QRegularExpression perUnit(
-        QStringLiteral("^(.+?)１(錠|カプセル|ｇ|ｍＬ|包|枚|個|本|瓶|袋|キット|管|筒|Ｌ|シート|ｍ|ｃｍ|ｍｇ|"
-                       "噴霧|ブリスター|回分|吸入|滴)$"));
-    const QRegularExpressionMatch m = perUnit.match(specification);
-    return m.hasMatch() ? m.captured(1) : specification;
+    // "<content>１<unit>": the unit is a word of the list, the content before it not empty
+    static const QStringList units = {
+        QStringLiteral("錠"),   QStringLiteral("カプセル"),   QStringLiteral("ｇ"),
+        QStringLiteral("ｍＬ"), QStringLiteral("包"),         QStringLiteral("枚"),
+        QStringLiteral("個"),   QStringLiteral("本"),         QStringLiteral("瓶"),
+        QStringLiteral("袋"),   QStringLiteral("キット"),     QStringLiteral("管"),
+        QStringLiteral("筒"),   QStringLiteral("Ｌ"),         QStringLiteral("シート"),
+        QStringLiteral("ｍ"),   QStringLiteral("ｃｍ"),       QStringLiteral("ｍｇ"),
+        QStringLiteral("噴霧"), QStringLiteral("ブリスター"), QStringLiteral("回分"),
+        QStringLiteral("吸入"), QStringLiteral("滴"),
+    };
+    for (const QString& unit : units) {
+        const qsizetype at = specification.size() - unit.size() - 1;
+        if (at >= 1 && specification[at] == QChar(u'１') && specification.endsWith(unit))
+            return specification.left(at);
+    }
+    return specification;
 }
 
 QDate DrugNaming::expiryDate(const QString& text) {
+    if (text.isEmpty())
+        return QDate();
     const QString s = asciiDigits(text);
     static const QRegularExpression dotted(
         QStringLiteral("([RH令平])[A-Za-z和成]*\\s*(\\d{1,2})[.年](\\d{1,2})[.月](\\d{1,2})"));

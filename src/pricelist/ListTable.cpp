@@ -100,9 +100,14 @@ QString ListTable::value(const Row& row, int column) const {
     if (index < 0 || index >= row.cells.size())
         return QString();
     QString text = row.cells[index];
-    for (QChar& c : text)
-        if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
-            c = QLatin1Char(' ');
+    const QChar* p = text.constData();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (p[i] == QLatin1Char('\t') || p[i] == QLatin1Char('\r') || p[i] == QLatin1Char('\n')) {
+            for (QChar& c : text)
+                if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+                    c = QLatin1Char(' ');
+            break;
+        }
     return text.trimmed();
 }
 

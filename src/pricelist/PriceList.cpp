@@ -66,6 +66,14 @@ constexpr int kMaxReported = 20;
 } // namespace
 
 QString PriceList::normalizedCode(const QString& text) {
+    bool plain = true;
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80 || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))) {
+            plain = false;
+            break;
+        }
+    if (plain)
+        return text;
     QString out;
     out.reserve(text.size());
     for (QChar c : text) {
@@ -122,6 +130,8 @@ QVector<PriceItem> PriceList::read(const QStringList& files) {
     };
     for (const QString& file : files) {
         const ListTable table(file, columns());
+        items.reserve(items.size() + table.rows().size());
+        seen.reserve(items.size() + table.rows().size());
         for (const ListTable::Row& row : table.rows()) {
             const QString where = table.where(row);
             PriceItem item;
@@ -167,7 +177,7 @@ QVector<PriceItem> PriceList::read(const QStringList& files) {
                 fault(where, row.number, Ingredient, QStringLiteral("成分名が空です"));
             if (item.brand.isEmpty())
                 fault(where, row.number, Brand, QStringLiteral("品名が空です"));
-            items.append(item);
+            items.append(std::move(item));
         }
     }
     if (!faults.isEmpty()) {

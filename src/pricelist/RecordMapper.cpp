@@ -33,7 +33,7 @@ enum Carried {
 
 class Readings {
 public:
-    explicit Readings(const NameReader& reader) : m_reader(reader) {}
+    Readings(const NameReader& reader, qsizetype names) : m_reader(reader) { m_cache.reserve(names); }
     QString operator()(const QString& name) {
         auto found = m_cache.constFind(name);
         if (found != m_cache.constEnd())
@@ -46,9 +46,14 @@ private:
     QHash<QString, QString> m_cache;
 };
 
+// "20250521" -> "2025.05 収載"
 QString listingText(const QString& yyyymmdd) {
-    const QDate d = QDate::fromString(yyyymmdd, QStringLiteral("yyyyMMdd"));
-    return d.isValid() ? d.toString(QStringLiteral("yyyy.MM")) + QStringLiteral(" 収載") : QString();
+    if (yyyymmdd.size() != 8)
+        return QString();
+    for (const QChar c : yyyymmdd)
+        if (!c.isDigit())
+            return QString();
+    return yyyymmdd.left(4) + QLatin1Char('.') + yyyymmdd.mid(4, 2) + QStringLiteral(" 収載");
 }
 
 } // namespace
@@ -92,53 +97,71 @@ QString RecordMapper::titleLine() {
     return t.join(QLatin1Char('\t'));
 }
 
-RecordMapper::Output RecordMapper::map(QVector<PriceItem> items, const GenericInfo& genericInfo,
+RecordMapper::Output RecordMapper::map(const QVector<PriceItem>& items, const GenericInfo& genericInfo,
                                        const CategoryTable& categories, const NameReader& reader,
                                        const QDate& edition) {
-    std::stable_sort(items.begin(), items.end(),
-                     [](const PriceItem& a, const PriceItem& b) { return a.code < b.code; });
+    // codes are unique (checked when read), so any sort gives the one order
+    QVector<int> order(items.size());
+    for (int i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return items[a].code < items[b].code; });
+    const auto item = [&](qsizetype i) -> const PriceItem& { return items[order[i]]; };
 
     QVector<QString> oldNames(items.size());
+    QVector<QString> keys(items.size()); // preparation key as the list names it
+    QHash<QString, QString> oldNameOf;
     QHash<QString, int> uses;
+    uses.reserve(items.size());
     for (qsizetype i = 0; i < items.size(); ++i) {
-        oldNames[i] = DrugNaming::oldGenericName(items[i].ingredient);
-        ++uses[items[i].code.left(3) + QLatin1Char('/') + oldNames[i] + QLatin1Char('/') + items[i].brand];
+        const PriceItem& it = item(i);
+        auto known = oldNameOf.constFind(it.ingredient);
+        if (known == oldNameOf.constEnd())
+            known = oldNameOf.insert(it.ingredient, DrugNaming::oldGenericName(it.ingredient));
+        oldNames[i] = *known;
+        keys[i] = it.code.left(3) + QLatin1Char('/') + oldNames[i] + QLatin1Char('/') + it.brand;
+        ++uses[keys[i]];
     }
-    QVector<QString> brands(items.size());
+    // names the list gives once are kept; repeated ones take a name no other preparation has
     QSet<QString> taken;
+    taken.reserve(items.size());
+    for (auto u = uses.constBegin(); u != uses.constEnd(); ++u)
+        if (u.value() == 1)
+            taken.insert(u.key());
+    QVector<QString> brands(items.size());
     for (qsizetype i = 0; i < items.size(); ++i) {
-        const PriceItem& it = items[i];
+        const PriceItem& it = item(i);
+        if (uses.value(keys[i]) == 1) {
+            brands[i] = it.brand;
+            continue;
+        }
         const QString group = it.code.left(3) + QLatin1Char('/') + oldNames[i] + QLatin1Char('/');
-        QString name = it.brand;
-        if (uses.value(group + it.brand) > 1) {
-            const QStringList candidates = {
-                it.brand + DrugNaming::contentOf(it.specification).remove(QLatin1Char('"')),
-                it.brand + it.specification,
-                it.brand + it.specification + QStringLiteral("（%1）").arg(it.maker),
-            };
-            name.clear();
-            for (const QString& c : candidates)
-                if (!taken.contains(group + c)) {
-                    name = c;
-                    break;
-                }
-            for (int n = 2; name.isEmpty(); ++n) {
-                const QString c = it.brand + it.specification + QStringLiteral("（%1）").arg(n);
-                if (!taken.contains(group + c))
-                    name = c;
+        const QStringList candidates = {
+            it.brand + DrugNaming::contentOf(it.specification).remove(QLatin1Char('"')),
+            it.brand + it.specification,
+            it.brand + it.specification + QStringLiteral("（%1）").arg(it.maker),
+        };
+        QString name;
+        for (const QString& c : candidates)
+            if (!taken.contains(group + c)) {
+                name = c;
+                break;
             }
+        for (int n = 2; name.isEmpty(); ++n) {
+            const QString c = it.brand + it.specification + QStringLiteral("（%1）").arg(n);
+            if (!taken.contains(group + c))
+                name = c;
         }
         taken.insert(group + name);
         brands[i] = name;
     }
 
-    Readings read(reader);
+    Readings read(reader, items.size() * 2);
     Output out;
     out.databaseLines.reserve(items.size() + 1);
     out.databaseLines.append(titleLine());
     QSet<QString> groups;
     for (qsizetype i = 0; i < items.size(); ++i) {
-        const PriceItem& it = items[i];
+        const PriceItem& it = item(i);
         const QString category = it.code.left(3);
         const DrugNaming::Form form = DrugNaming::formOf(it.brand, it.specification, it.code, it.kind);
         const GenericInfo::Entry info = genericInfo.entry(it.code);
@@ -156,38 +179,47 @@ RecordMapper::Output RecordMapper::map(QVector<PriceItem> items, const GenericIn
         if (!it.expiry.isEmpty())
             approval.append(QStringLiteral("経過措置 ") + it.expiry);
 
-        QStringList c(kColumns);
-        c[Record::RecordFlag] = expired ? QStringLiteral("0") : QStringLiteral("1");
-        c[Serial] = QString::number(i + 1);
-        c[Code] = it.code;
-        c[Record::CategoryNo] = category;
-        c[Record::CategoryName] = categories.name(category);
-        c[Record::GenericNameKana] = read(oldNames[i]);
-        c[Record::GenericName] = oldNames[i];
-        c[Record::DosageForm] = form.dosageForm;
-        c[Record::FormulationTrait] = form.trait;
-        c[Record::Content] = DrugNaming::contentOf(it.specification);
-        c[Kind] = it.kind;
-        c[Record::BrandName] = brands[i];
-        c[BrandKana] = read(brands[i]);
-        c[Record::CompanyName] = it.maker;
-        c[Record::MarketingCompany] = it.maker;
-        c[Originator] = it.originator;
-        c[Record::UnitPrice] = it.price;
-        c[Record::GenericMark] = it.genericMark;
-        c[Record::Specification] = it.specification;
-        c[Record::ApprovalInfo] = approval.join(QLatin1Char(' '));
-        c[IngredientCode] = it.code.left(7);
-        c[Record::NewGenericNameKana] = read(it.ingredient);
-        c[Record::NewGenericName] = it.ingredient;
-        c[FormLetter] = it.code.mid(7, 1);
-        c[Pharmacopoeia] = it.pharmacopoeia ? QStringLiteral("局") : QString();
-        c[Narcotic] = it.narcotic ? QStringLiteral("麻") : QString();
-        c[OriginatorWithGenerics] = it.originatorWithGenerics ? QStringLiteral("○") : QString();
-        c[Note] = it.note;
-        c[GenericStatus] = GenericInfo::statusText(info.status);
-        c[Record::BrandSortKey] = c[BrandKana];
-        out.databaseLines.append(c.join(QLatin1Char('\t')));
+        // the line is built in place: this loop runs once per preparation of the list
+        QString line;
+        line.reserve(320);
+        int column = 0;
+        const auto put = [&](int at, const QString& value) {
+            for (; column < at; ++column)
+                line += QLatin1Char('\t');
+            line += value;
+        };
+        put(Record::RecordFlag, expired ? QStringLiteral("0") : QStringLiteral("1"));
+        put(Serial, QString::number(i + 1));
+        put(Code, it.code);
+        put(Record::CategoryNo, category);
+        put(Record::CategoryName, categories.name(category));
+        put(Record::GenericNameKana, read(oldNames[i]));
+        put(Record::GenericName, oldNames[i]);
+        put(Record::DosageForm, form.dosageForm);
+        put(Record::FormulationTrait, form.trait);
+        put(Record::Content, DrugNaming::contentOf(it.specification));
+        put(Kind, it.kind);
+        put(Record::BrandName, brands[i]);
+        const QString brandKana = read(brands[i]);
+        put(BrandKana, brandKana);
+        put(Record::CompanyName, it.maker);
+        put(Record::MarketingCompany, it.maker);
+        put(Originator, it.originator);
+        put(Record::UnitPrice, it.price);
+        put(Record::GenericMark, it.genericMark);
+        put(Record::Specification, it.specification);
+        put(Record::ApprovalInfo, approval.join(QLatin1Char(' ')));
+        put(IngredientCode, it.code.left(7));
+        put(Record::NewGenericNameKana, read(it.ingredient));
+        put(Record::NewGenericName, it.ingredient);
+        put(FormLetter, it.code.mid(7, 1));
+        put(Pharmacopoeia, it.pharmacopoeia ? QStringLiteral("局") : QString());
+        put(Narcotic, it.narcotic ? QStringLiteral("麻") : QString());
+        put(OriginatorWithGenerics, it.originatorWithGenerics ? QStringLiteral("○") : QString());
+        put(Note, it.note);
+        put(GenericStatus, GenericInfo::statusText(info.status));
+        put(Record::BrandSortKey, brandKana);
+        out.databaseLines.append(line);
         ++out.records;
         if (expired)
             ++out.expired;
