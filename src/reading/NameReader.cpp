@@ -2,14 +2,327 @@
 
 #include "store/HalfWidth.h"
 
-NameReader::NameReader() = default;
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <mecab.h>
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+bool isKanji(char16_t c) {
+    return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           c == u'々';
+}
+
+bool isKana(char16_t c) {
+    return c >= 0x3041 && c <= 0x30FF;
+}
+
+// Brackets around company names and notes, the middle dot and spaces have no sound.
+bool isSilent(char16_t c) {
+    switch (c) {
+    case u' ':
+    case u'\u3000':
+    case u'・':
+    case u'･':
+    case u'、':
+    case u'「':
+    case u'」':
+    case u'『':
+    case u'』':
+    case u'（':
+    case u'）':
+    case u'(':
+    case u')':
+    case u'〔':
+    case u'〕':
+    case u'［':
+    case u'］':
+    case u'[':
+    case u']':
+    case u'〈':
+    case u'〉':
+    case u'《':
+    case u'》':
+    case u'【':
+    case u'】':
+    case u'｢':
+    case u'｣':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Hiragana become katakana; the katakana without a half-width form become the kana they sound as.
+char16_t toKatakana(char16_t c) {
+    if (c >= 0x3041 && c <= 0x3096)
+        c = static_cast<char16_t>(c + 0x60);
+    switch (c) {
+    case u'ヵ':
+        return u'カ';
+    case u'ヶ':
+        return u'ケ';
+    case u'ヮ':
+        return u'ワ';
+    case u'ヰ':
+        return u'イ';
+    case u'ヱ':
+        return u'エ';
+    default:
+        return c;
+    }
+}
+
+// d-, l-, dl-, D-, L- and DL- name the form of a molecule and are not read: ｌ－メントール sorts and
+// is indexed under メ. They are dropped where a component of the name starts.
+qsizetype stereoPrefixLength(QStringView name) {
+    auto isDescriptor = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == u'd' || u == u'l' || u == u'D' || u == u'L' || u == u'ｄ' || u == u'ｌ' || u == u'Ｄ' ||
+               u == u'Ｌ';
+    };
+    auto isHyphen = [](QChar c) { return c == u'-' || c == u'－' || c == u'‐'; };
+    qsizetype i = 0;
+    while (i < name.size() && i < 2 && isDescriptor(name[i]))
+        ++i;
+    if (i == 0 || i >= name.size() || !isHyphen(name[i]))
+        return 0;
+    ++i;
+    return i < name.size() && isKana(name[i].unicode()) ? i : 0;
+}
+
+QString withoutStereoPrefixes(const QString& name) {
+    QString out;
+    out.reserve(name.size());
+    for (qsizetype i = 0; i < name.size();) {
+        if (i == 0 || isSilent(name[i - 1].unicode())) {
+            const qsizetype skip = stereoPrefixLength(QStringView(name).mid(i));
+            if (skip > 0) {
+                i += skip;
+                continue;
+            }
+        }
+        out.append(name[i]);
+        ++i;
+    }
+    return out;
+}
+
+struct WordReading {
+    QString kana;
+    bool known = false;
+};
+
+} // namespace
+
+struct NameReader::Impl {
+    QHash<QString, QString> table;
+    QHash<QChar, int> longestFrom; // longest table word starting with a character
+    MeCab::Model* model = nullptr;
+    MeCab::Tagger* tagger = nullptr;
+
+    mutable QMutex mutex;
+    mutable QHash<QString, WordReading> dictionaryCache;
+    mutable QHash<QString, Result> nameCache;
+    mutable Statistics stats;
+
+    ~Impl() {
+        delete tagger;
+        delete model;
+    }
+
+    void loadTable() {
+        QFile file(QStringLiteral(":/reading/words.tsv"));
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("the table of word readings is missing from the program");
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        for (const QString& raw : lines) {
+            const QString line = raw.trimmed();
+            if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+                continue;
+            const QStringList f = line.split(QLatin1Char('\t'));
+            if (f.size() != 2 || f[0].isEmpty() || f[1].isEmpty())
+                throw std::runtime_error("malformed line in the table of word readings: " +
+                                         line.toStdString());
+            if (table.contains(f[0]))
+                throw std::runtime_error("word listed twice in the table of word readings: " +
+                                         f[0].toStdString());
+            table.insert(f[0], f[1]);
+            int& longest = longestFrom[f[0].front()];
+            longest = std::max(longest, static_cast<int>(f[0].size()));
+        }
+    }
+
+    void openDictionary() {
+        // Opening through a model keeps MeCab's reason when the configuration or dictionary is missing.
+        model = MeCab::createModel("");
+        if (!model)
+            throw std::runtime_error(std::string("cannot open the MeCab dictionary: ") +
+                                     MeCab::getTaggerError());
+        tagger = model->createTagger();
+        if (!tagger)
+            throw std::runtime_error(std::string("cannot start MeCab: ") + MeCab::getTaggerError());
+    }
+
+    // A run of kanji the table does not cover, read by the dictionary word by word.
+    WordReading dictionaryReading(const QString& word) const {
+        const auto cached = dictionaryCache.constFind(word);
+        if (cached != dictionaryCache.cend())
+            return *cached;
+        WordReading r;
+        r.known = true;
+        const QByteArray utf8 = word.toUtf8();
+        for (const MeCab::Node* node = tagger->parseToNode(utf8.constData(), utf8.size()); node;
+             node = node->next) {
+            if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE)
+                continue;
+            const QString surface = QString::fromUtf8(node->surface, node->length);
+            // The reading is the eighth feature; unknown words have fewer.
+            const QStringList features = QString::fromUtf8(node->feature).split(QLatin1Char(','));
+            const QString kana = features.size() > 7 ? features[7] : QString();
+            if (node->stat == MECAB_UNK_NODE || kana.isEmpty() || kana == QLatin1String("*")) {
+                r.kana += surface;
+                r.known = false;
+            } else {
+                r.kana += kana;
+            }
+        }
+        dictionaryCache.insert(word, r);
+        return r;
+    }
+
+    // Splits the name into table words, kana and the kanji runs left over, preferring fewest unread
+    // kanji, then fewest words, then the most text covered by the table.
+    Result readName(QStringView name) const {
+        struct Cost {
+            int unread = std::numeric_limits<int>::max();
+            int words = 0;
+            int covered = 0;
+            bool operator<(const Cost& o) const {
+                if (unread != o.unread)
+                    return unread < o.unread;
+                if (words != o.words)
+                    return words < o.words;
+                return covered > o.covered;
+            }
+        };
+        struct Step {
+            Cost cost;
+            qsizetype from = -1;
+            bool tableWord = false;
+        };
+        const qsizetype n = name.size();
+        std::vector<Step> best(static_cast<std::size_t>(n) + 1);
+        best[0].cost = Cost{0, 0, 0};
+        for (qsizetype i = 0; i < n; ++i) {
+            const Step& here = best[static_cast<std::size_t>(i)];
+            if (here.cost.unread == std::numeric_limits<int>::max())
+                continue;
+            auto offer = [&](qsizetype to, Cost c, bool tableWord) {
+                Step& there = best[static_cast<std::size_t>(to)];
+                if (c < there.cost)
+                    there = Step{c, i, tableWord};
+            };
+            const int longest = longestFrom.value(name[i], 0);
+            for (qsizetype len = std::min<qsizetype>(longest, n - i); len >= 1; --len) {
+                if (table.contains(name.mid(i, len).toString()))
+                    offer(i + len,
+                          Cost{here.cost.unread, here.cost.words + 1,
+                               here.cost.covered + static_cast<int>(len)},
+                          true);
+            }
+            Cost plain = here.cost;
+            if (isKanji(name[i].unicode()))
+                ++plain.unread;
+            offer(i + 1, plain, false);
+        }
+
+        std::vector<std::pair<qsizetype, qsizetype>> pieces; // [from, to) with the table flag below
+        std::vector<bool> fromTable;
+        for (qsizetype at = n; at > 0; at = best[static_cast<std::size_t>(at)].from) {
+            pieces.emplace_back(best[static_cast<std::size_t>(at)].from, at);
+            fromTable.push_back(best[static_cast<std::size_t>(at)].tableWord);
+        }
+        std::reverse(pieces.begin(), pieces.end());
+        std::reverse(fromTable.begin(), fromTable.end());
+
+        Result result;
+        QString kana;
+        QString pendingKanji;
+        auto flushKanji = [&] {
+            if (pendingKanji.isEmpty())
+                return;
+            const WordReading w = dictionaryReading(pendingKanji);
+            kana += w.kana;
+            if (w.known) {
+                if (result.source == Source::Table)
+                    result.source = Source::Dictionary;
+                if (!stats.dictionaryWords.contains(pendingKanji))
+                    stats.dictionaryWords.append(pendingKanji);
+            } else {
+                result.source = Source::Unknown;
+                if (!stats.unknownWords.contains(pendingKanji))
+                    stats.unknownWords.append(pendingKanji);
+            }
+            pendingKanji.clear();
+        };
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            const QStringView piece = name.mid(pieces[k].first, pieces[k].second - pieces[k].first);
+            if (fromTable[k]) {
+                flushKanji();
+                kana += table.value(piece.toString());
+                continue;
+            }
+            const char16_t c = piece[0].unicode();
+            if (isKanji(c)) {
+                pendingKanji += piece[0];
+                continue;
+            }
+            flushKanji();
+            if (!isSilent(c))
+                kana += QChar(toKatakana(c));
+        }
+        flushKanji();
+        result.kana = HalfWidth::convert(kana);
+        return result;
+    }
+};
+
+NameReader::NameReader() : d(std::make_unique<Impl>()) {
+    d->loadTable();
+    d->openDictionary();
+}
+
+NameReader::~NameReader() = default;
 
 QString NameReader::reading(const QString& name) const {
-    QString kana = name;
-    for (QChar& c : kana) {
-        const char16_t u = c.unicode();
-        if (u >= 0x3041 && u <= 0x3096)
-            c = QChar(static_cast<char16_t>(u + 0x60));
-    }
-    return HalfWidth::convert(kana);
+    return read(name).kana;
+}
+
+NameReader::Result NameReader::read(const QString& name) const {
+    QMutexLocker lock(&d->mutex);
+    const auto cached = d->nameCache.constFind(name);
+    if (cached != d->nameCache.cend())
+        return *cached;
+    const Result r = d->readName(withoutStereoPrefixes(name));
+    ++d->stats.names;
+    if (r.source == Source::Dictionary)
+        ++d->stats.dictionaryNames;
+    else if (r.source == Source::Unknown)
+        ++d->stats.unknownNames;
+    d->nameCache.insert(name, r);
+    return r;
+}
+
+NameReader::Statistics NameReader::statistics() const {
+    QMutexLocker lock(&d->mutex);
+    return d->stats;
 }

@@ -1,15 +1,48 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
-// TEMPORARY stand-in until the reading engine lands: katakana and hiragana read as themselves,
-// in half-width katakana; kanji are left as they are (no dictionary yet).
+#include <memory>
+
+// Half-width katakana readings of drug names, the form the database's kana columns hold: kana read
+// as themselves (hiragana become katakana), kanji words come from a table of the words of drug
+// names first and from the MeCab dictionary for the rest. Brackets, the middle dot and spaces are
+// not read; digits, Latin letters and signs stay, in half-width form. A kanji word that neither
+// knows stays as it is, so the name falls under no kana button rather than a wrong one.
 class NameReader {
 public:
-    NameReader();
+    // Where a name's reading came from; a name counts under its weakest word.
+    enum class Source {
+        Table,      // kana and table words only
+        Dictionary, // at least one word from the dictionary
+        Unknown     // at least one kanji word without a reading, left in the text
+    };
+
+    struct Result {
+        QString kana;
+        Source source = Source::Table;
+    };
+
+    // Counted over the distinct names read so far.
+    struct Statistics {
+        int names = 0;
+        int dictionaryNames = 0;
+        int unknownNames = 0;
+        QStringList dictionaryWords; // words the dictionary read, in first-seen order
+        QStringList unknownWords;
+    };
+
+    NameReader(); // throws std::runtime_error naming what failed if the dictionary cannot be opened
+    ~NameReader();
     NameReader(const NameReader&) = delete;
     NameReader& operator=(const NameReader&) = delete;
-    // Full reading of a drug name (generic or brand) as half-width katakana, as the database's
-    // kana columns hold it.
+
     QString reading(const QString& name) const;
+    Result read(const QString& name) const;
+    Statistics statistics() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };
