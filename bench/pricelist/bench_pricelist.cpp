@@ -130,7 +130,7 @@ void BM_UpdateRebuild(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_TansyDataBuild)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TansyDataBuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_UpdateRebuild)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv) {
