@@ -56,6 +56,9 @@ QByteArray DataBuilder::textBytes(const QStringList& lines) {
 DataBuilder::Built DataBuilder::prepare(const Options& options, const NameReader& reader) {
     if (options.priceLists.isEmpty())
         throw PriceListError(QStringLiteral("薬価基準収載品目リストのファイルが指定されていません"));
+    for (const QString& file : options.priceLists + QStringList{options.genericInfo})
+        if (!file.isEmpty() && !QFileInfo(file).isFile())
+            throw PriceListError(file, 0, QString(), QStringLiteral("ファイルがありません"));
     QDate edition = options.edition;
     if (!edition.isValid())
         edition = DrugNaming::dateInName(QFileInfo(options.priceLists.first()).fileName());

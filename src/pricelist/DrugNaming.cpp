@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 
@@ -60,13 +61,23 @@ QString oldNameOfPart(QString part) {
         part.chop(hydrate.size());
     // salts ("...塩酸塩") and, named the same way, esters ("...プロピオン酸エステル")
     static const QString ester = QStringLiteral("エステル");
+    // esters only of the acids the steroid and vitamin esters were named after
+    static const QStringList esterAcids = {
+        QStringLiteral("プロピオン酸"), QStringLiteral("ジプロピオン酸"),   QStringLiteral("吉草酸"),
+        QStringLiteral("酪酸"),         QStringLiteral("フランカルボン酸"), QStringLiteral("酢酸"),
+        QStringLiteral("パルミチン酸"),
+    };
     QString salt;
-    if (part.endsWith(QChar(u'塩')))
+    if (part.endsWith(QChar(u'塩'))) {
         salt = part.left(part.size() - 1);
-    else if (part.endsWith(ester))
+    } else if (part.endsWith(ester)) {
         salt = part.left(part.size() - ester.size());
-    else
+        if (std::none_of(esterAcids.begin(), esterAcids.end(),
+                         [&](const QString& a) { return salt.endsWith(a); }))
+            return part;
+    } else {
         return part;
+    }
     static const QStringList acids = [] {
         QStringList list;
         for (const char16_t* a : kAcids)

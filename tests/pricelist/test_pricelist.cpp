@@ -99,6 +99,7 @@ private Q_SLOTS:
     void headerFoundByName();
     void validationMessages_data();
     void validationMessages();
+    void missingFile();
     void oldGenericName_data();
     void oldGenericName();
     void dosageForm_data();
@@ -223,6 +224,16 @@ void TestPriceList::validationMessages_data() {
     QTest::newRow("nothing listed") << QStringList{kHeader} << QStringLiteral(": 品目が 1 件もありません");
 }
 
+void TestPriceList::missingFile() {
+    Files files;
+    const NameReader reader;
+    DataBuilder::Options options;
+    options.priceLists = {files.path(QStringLiteral("tp20250716-01_01.xlsx"))};
+    QCOMPARE(errorOf([&] { DataBuilder::build(options, reader, files.path(QStringLiteral("out"))); }),
+             options.priceLists[0] + QStringLiteral(": ファイルがありません"));
+    QVERIFY(!QFileInfo::exists(files.path(QStringLiteral("out"))));
+}
+
 void TestPriceList::validationMessages() {
     QFETCH(QStringList, lines);
     QFETCH(QString, expected);
@@ -246,6 +257,8 @@ void TestPriceList::oldGenericName_data() {
                                               << "二塩酸ヒスタミン";
     QTest::newRow("ester") << "ベタメタゾン吉草酸エステル"
                            << "吉草酸ベタメタゾン";
+    QTest::newRow("other esters stay") << "イキサゾミブクエン酸エステル"
+                                       << "イキサゾミブクエン酸エステル";
     QTest::newRow("no salt") << "アセトアミノフェン"
                              << "アセトアミノフェン";
     QTest::newRow("metal salt stays") << "ロキソプロフェンナトリウム水和物"
