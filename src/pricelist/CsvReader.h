@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// CSV as spreadsheets and the ministry's converters write it: fields separated by commas, quoted
+// with double quotes where needed ("" inside a quoted field is one quote), lines ended by CR LF,
+// LF or CR. The text is UTF-8 (with or without a byte order mark) or, when it is no valid UTF-8,
+// Shift_JIS (Windows-31J).
+class CsvReader {
+public:
+    // Throws PriceListError when the file cannot be read or a quote is never closed.
+    static QVector<QStringList> read(const QString& path);
+    static QVector<QStringList> parse(const QByteArray& bytes, const QString& nameForErrors);
+    static QString decode(const QByteArray& bytes);
+};

@@ -1,0 +1,333 @@
+#include "pricelist/DrugNaming.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+#include <algorithm>
+
+namespace {
+
+// Acids of the salts the lists name ("...塩酸塩"); the longest that ends a name wins.
+const char16_t* const kAcids[] = {
+    u"臭化水素酸",
+    u"ヨウ化水素酸",
+    u"塩酸",
+    u"硫酸",
+    u"硝酸",
+    u"リン酸",
+    u"酢酸",
+    u"乳酸",
+    u"クエン酸",
+    u"酒石酸",
+    u"マレイン酸",
+    u"フマル酸",
+    u"コハク酸",
+    u"メシル酸",
+    u"ベシル酸",
+    u"トシル酸",
+    u"エシル酸",
+    u"カンシル酸",
+    u"イセチオン酸",
+    u"シュウ酸",
+    u"安息香酸",
+    u"パモ酸",
+    u"ナパジシル酸",
+    u"リンゴ酸",
+    u"グルコン酸",
+    u"ラクトビオン酸",
+    u"サリチル酸",
+    u"アスパラギン酸",
+    u"グルタミン酸",
+    u"ヒドロキシナフトエ酸",
+    u"ジメシル酸",
+    u"エタンスルホン酸",
+    u"ベンゼンスルホン酸",
+    u"パントテン酸",
+    u"ステアリン酸",
+    u"テオクル酸",
+    u"トリフルオロ酢酸",
+    u"過塩素酸",
+    u"キシナホ酸",
+    u"プロピオン酸",
+    u"ジプロピオン酸",
+    u"吉草酸",
+    u"酪酸",
+    u"フランカルボン酸",
+    u"パルミチン酸",
+};
+
+QString oldNameOfPart(QString part) {
+    static const QString hydrate = QStringLiteral("水和物");
+    if (part.endsWith(hydrate) && part.size() > hydrate.size())
+        part.chop(hydrate.size());
+    // salts ("...塩酸塩") and, named the same way, esters ("...プロピオン酸エステル")
+    static const QString ester = QStringLiteral("エステル");
+    // esters only of the acids the steroid and vitamin esters were named after
+    static const QStringList esterAcids = {
+        QStringLiteral("プロピオン酸"), QStringLiteral("ジプロピオン酸"),   QStringLiteral("吉草酸"),
+        QStringLiteral("酪酸"),         QStringLiteral("フランカルボン酸"), QStringLiteral("酢酸"),
+        QStringLiteral("パルミチン酸"),
+    };
+    QString salt;
+    if (part.endsWith(QChar(u'塩'))) {
+        salt = part.left(part.size() - 1);
+    } else if (part.endsWith(ester)) {
+        salt = part.left(part.size() - ester.size());
+        if (std::none_of(esterAcids.begin(), esterAcids.end(),
+                         [&](const QString& a) { return salt.endsWith(a); }))
+            return part;
+    } else {
+        return part;
+    }
+    static const QStringList acids = [] {
+        QStringList list;
+        for (const char16_t* a : kAcids)
+            list.append(QString::fromUtf16(a));
+        return list;
+    }();
+    QString acid;
+    for (const QString& candidate : acids)
+        if (candidate.size() > acid.size() && salt.endsWith(candidate))
+            acid = candidate;
+    if (acid.isEmpty())
+        return part;
+    QString base = salt.left(salt.size() - acid.size());
+    // a count of acid molecules goes with the acid: "ヒスタミン二塩酸塩" -> "二塩酸ヒスタミン"
+    static const QString counts = QStringLiteral("一二三四");
+    if (!base.isEmpty() && counts.contains(base.back()) && base.size() > 1) {
+        acid.prepend(base.back());
+        base.chop(1);
+    }
+    if (base.isEmpty())
+        return part;
+    return acid + base;
+}
+
+struct FormWord {
+    const char16_t* word;
+    const char16_t* form;
+};
+
+// Most specific first: "ＯＤ錠" before "錠", "眼軟膏" before "軟膏", "注腸" before "注".
+const FormWord kFormWords[] = {
+    {u"ＯＤ錠", u"ＯＤ錠"},
+    {u"口腔内崩壊錠", u"ＯＤ錠"},
+    {u"チュアブル錠", u"チュアブル錠"},
+    {u"錠", u"錠"},
+    {u"ドライシロップ", u"ドライシロップ"},
+    {u"シロップ", u"シロップ"},
+    {u"カプセル", u"カプセル"},
+    {u"細粒", u"細粒"},
+    {u"顆粒", u"顆粒"},
+    {u"ゼリー", u"ゼリー"},
+    {u"内用液", u"内用液"},
+    {u"注腸", u"注腸剤"},
+    {u"眼軟膏", u"眼軟膏"},
+    {u"点眼", u"点眼液"},
+    {u"点鼻", u"点鼻液"},
+    {u"点耳", u"点耳液"},
+    {u"注", u"注射剤"},
+    {u"軟膏", u"軟膏"},
+    {u"クリーム", u"クリーム"},
+    {u"ローション", u"ローション"},
+    {u"テープ", u"テープ"},
+    {u"パップ", u"パップ"},
+    {u"パッチ", u"貼付剤"},
+    {u"貼付", u"貼付剤"},
+    {u"坐", u"坐剤"},
+    {u"腟", u"腟剤"},
+    {u"ゲル", u"ゲル"},
+    {u"吸入", u"吸入剤"},
+    {u"スプレー", u"噴霧剤"},
+    {u"エアゾール", u"エアゾール剤"},
+    {u"トローチ", u"トローチ"},
+    {u"浣腸", u"浣腸剤"},
+    {u"散", u"散"},
+    {u"末", u"末"},
+    {u"エキス", u"エキス"},
+};
+
+// The code's dosage-form letter by route, where the lists use a letter for one form.
+QString formOfLetter(QChar letter, const QString& kind) {
+    struct Entry {
+        char letter;
+        const char16_t* form;
+    };
+    static const Entry oral[] = {{'A', u"末"},       {'B', u"散"},
+                                 {'C', u"細粒"},     {'D', u"顆粒"},
+                                 {'E', u"顆粒"},     {'F', u"錠"},
+                                 {'G', u"錠"},       {'H', u"錠"},
+                                 {'K', u"錠"},       {'M', u"カプセル"},
+                                 {'N', u"カプセル"}, {'P', u"カプセル"},
+                                 {'Q', u"シロップ"}, {'R', u"ドライシロップ"},
+                                 {'S', u"内用液"}};
+    static const Entry external[] = {{'E', u"トローチ"}, {'G', u"吸入剤"},   {'J', u"坐剤"},
+                                     {'M', u"軟膏"},     {'N', u"クリーム"}, {'Q', u"外用液"},
+                                     {'R', u"噴霧剤"},   {'S', u"貼付剤"},   {'T', u"貼付剤"}};
+    auto look = [&](const auto& table) -> QString {
+        for (const Entry& e : table)
+            if (letter == QLatin1Char(e.letter))
+                return QString::fromUtf16(e.form);
+        return QString();
+    };
+    if (kind == QStringLiteral("内用薬")) {
+        const QString f = look(oral);
+        return f.isEmpty() ? QStringLiteral("内用剤") : f;
+    }
+    if (kind == QStringLiteral("外用薬")) {
+        const QString f = look(external);
+        return f.isEmpty() ? QStringLiteral("外用剤") : f;
+    }
+    if (kind == QStringLiteral("注射薬"))
+        return QStringLiteral("注射剤");
+    if (kind == QStringLiteral("歯科用薬剤"))
+        return QStringLiteral("歯科用剤");
+    return QString();
+}
+
+// The brand without the company in 「」 or （）, where letters such as ＬＡ may stand for the firm.
+QString brandProper(const QString& brand) {
+    if (!brand.contains(QChar(u'「')) && !brand.contains(QChar(u'（')))
+        return brand;
+    QString s;
+    s.reserve(brand.size());
+    QChar close;
+    for (const QChar c : brand) {
+        if (!close.isNull()) {
+            if (c == close)
+                close = QChar();
+        } else if (c == QChar(u'「')) {
+            close = QChar(u'」');
+        } else if (c == QChar(u'（')) {
+            close = QChar(u'）');
+        } else {
+            s += c;
+        }
+    }
+    return s;
+}
+
+int toAsciiDigit(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'０' && u <= u'９')
+        return u - u'０';
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    return -1;
+}
+
+QString asciiDigits(const QString& text) {
+    QString out;
+    for (const QChar c : text) {
+        const int d = toAsciiDigit(c);
+        if (d >= 0)
+            out += QChar(u'0' + d);
+        else if (c == QChar(u'．'))
+            out += QLatin1Char('.');
+        else if (c.unicode() >= 0xFF21 && c.unicode() <= 0xFF3A)
+            out += QChar(c.unicode() - 0xFEE0);
+        else
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+QString DrugNaming::oldGenericName(const QString& name) {
+    QStringList parts = name.split(QChar(u'・'));
+    for (QString& p : parts)
+        p = oldNameOfPart(p);
+    return parts.join(QChar(u'・'));
+}
+
+DrugNaming::Form DrugNaming::formOf(const QString& brand, const QString& specification, const QString& code,
+                                    const QString& kind) {
+    const QString proper = brandProper(brand);
+    static const QVector<QPair<QString, QString>> words = [] {
+        QVector<QPair<QString, QString>> list;
+        for (const FormWord& w : kFormWords)
+            list.append({QString::fromUtf16(w.word), QString::fromUtf16(w.form)});
+        return list;
+    }();
+    Form f;
+    for (const auto& [word, form] : words) {
+        if (proper.contains(word)) {
+            f.dosageForm = form;
+            break;
+        }
+    }
+    if (f.dosageForm == QStringLiteral("注射剤") && kind != QStringLiteral("注射薬") && !kind.isEmpty())
+        f.dosageForm.clear(); // 注 outside injections is part of a name, not a form
+    if (f.dosageForm.isEmpty()) {
+        if (specification.endsWith(QStringLiteral("１錠")))
+            f.dosageForm = QStringLiteral("錠");
+        else if (specification.endsWith(QStringLiteral("１カプセル")))
+            f.dosageForm = QStringLiteral("カプセル");
+        else if (code.size() >= 8)
+            f.dosageForm = formOfLetter(code[7], kind);
+    }
+    if (f.dosageForm.isEmpty() && kind == QStringLiteral("注射薬"))
+        f.dosageForm = QStringLiteral("注射剤");
+
+    QStringList traits;
+    if (proper.contains(QStringLiteral("ＯＤ")) || proper.contains(QStringLiteral("口腔内崩壊")))
+        traits.append(QStringLiteral("口腔内崩壊"));
+    if (proper.contains(QStringLiteral("徐放")) || proper.contains(QStringLiteral("ＬＡ")) ||
+        proper.contains(QStringLiteral("ＣＲ")) || proper.contains(QStringLiteral("ＳＲ")) ||
+        proper.contains(QStringLiteral("ＸＲ")) || proper.contains(QStringLiteral("ＸＬ")))
+        traits.append(QStringLiteral("徐放性"));
+    if (proper.contains(QStringLiteral("腸溶")))
+        traits.append(QStringLiteral("腸溶性"));
+    if (proper.contains(QStringLiteral("チュアブル")))
+        traits.append(QStringLiteral("チュアブル"));
+    if (proper.contains(QStringLiteral("配合")))
+        traits.append(QStringLiteral("配合剤"));
+    f.trait = traits.join(QChar(u'・'));
+    return f;
+}
+
+QString DrugNaming::contentOf(const QString& specification) {
+    // "<content>１<unit>": the unit is a word of the list, the content before it not empty
+    static const QStringList units = {
+        QStringLiteral("錠"),   QStringLiteral("カプセル"),   QStringLiteral("ｇ"),
+        QStringLiteral("ｍＬ"), QStringLiteral("包"),         QStringLiteral("枚"),
+        QStringLiteral("個"),   QStringLiteral("本"),         QStringLiteral("瓶"),
+        QStringLiteral("袋"),   QStringLiteral("キット"),     QStringLiteral("管"),
+        QStringLiteral("筒"),   QStringLiteral("Ｌ"),         QStringLiteral("シート"),
+        QStringLiteral("ｍ"),   QStringLiteral("ｃｍ"),       QStringLiteral("ｍｇ"),
+        QStringLiteral("噴霧"), QStringLiteral("ブリスター"), QStringLiteral("回分"),
+        QStringLiteral("吸入"), QStringLiteral("滴"),
+    };
+    for (const QString& unit : units) {
+        const qsizetype at = specification.size() - unit.size() - 1;
+        if (at >= 1 && specification[at] == QChar(u'１') && specification.endsWith(unit))
+            return specification.left(at);
+    }
+    return specification;
+}
+
+QDate DrugNaming::expiryDate(const QString& text) {
+    if (text.isEmpty())
+        return QDate();
+    const QString s = asciiDigits(text);
+    static const QRegularExpression dotted(
+        QStringLiteral("([RH令平])[A-Za-z和成]*\\s*(\\d{1,2})[.年](\\d{1,2})[.月](\\d{1,2})"));
+    const QRegularExpressionMatch m = dotted.match(s);
+    if (!m.hasMatch())
+        return QDate();
+    const QString era = m.captured(1);
+    const int base = (era == QLatin1String("R") || era == QStringLiteral("令")) ? 2018 : 1988;
+    return QDate(base + m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+}
+
+QDate DrugNaming::dateInName(const QString& fileName) {
+    static const QRegularExpression date(QStringLiteral("(20\\d\\d)[-_.]?([01]\\d)[-_.]?([0-3]\\d)"));
+    QRegularExpressionMatchIterator it = date.globalMatch(fileName);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        if (d.isValid())
+            return d;
+    }
+    return QDate();
+}

@@ -1,0 +1,58 @@
+#include "pricelist/GenericInfo.h"
+
+#include "pricelist/ListTable.h"
+#include "pricelist/PriceList.h"
+#include "pricelist/PriceListError.h"
+
+#include <QStringList>
+
+GenericInfo GenericInfo::read(const QString& path) {
+    enum { Code, Status, Listed };
+    const QVector<ListTable::Column> columns = {
+        {QStringLiteral("薬価基準収載医薬品コード"), {}, true},
+        {QStringLiteral("各先発医薬品の後発医薬品の有無に関する情報"), {}, true},
+        {QStringLiteral("収載年月日"), {}, false},
+    };
+    const ListTable table(path, columns);
+    GenericInfo info;
+    QHash<QString, int> firstRow;
+    QStringList faults;
+    for (const ListTable::Row& row : table.rows()) {
+        const QString code = PriceList::normalizedCode(table.value(row, Code));
+        if (!PriceList::isCode(code)) {
+            faults.append(
+                PriceListError(
+                    table.where(row), row.number, columns[Code].name,
+                    QStringLiteral("コード「%1」は 12 桁の薬価基準収載医薬品コードではありません").arg(code))
+                    .message());
+            continue;
+        }
+        if (firstRow.contains(code)) {
+            faults.append(PriceListError(table.where(row), row.number, columns[Code].name,
+                                         QStringLiteral("コード %1 が重複しています（%2 行目と同じ）")
+                                             .arg(code)
+                                             .arg(firstRow[code]))
+                              .message());
+            continue;
+        }
+        firstRow.insert(code, row.number);
+        info.m_entries.insert(code, Entry{table.value(row, Status), table.value(row, Listed)});
+    }
+    if (!faults.isEmpty())
+        throw PriceListError(faults.mid(0, 20).join(QLatin1Char('\n')));
+    return info;
+}
+
+QString GenericInfo::statusText(const QString& status) {
+    if (status == QLatin1String("1"))
+        return QStringLiteral("後発品がない先発品");
+    if (status == QLatin1String("2"))
+        return QStringLiteral("後発品がある先発品");
+    if (status == QLatin1String("3"))
+        return QStringLiteral("後発品");
+    if (status == QStringLiteral("★"))
+        return QStringLiteral("先発品と同額以上の後発品");
+    if (status == QStringLiteral("☆"))
+        return QStringLiteral("後発品と同額以下の先発品");
+    return status;
+}

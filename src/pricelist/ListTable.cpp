@@ -1,0 +1,117 @@
+#include "pricelist/ListTable.h"
+
+#include "pricelist/PriceListError.h"
+
+namespace {
+
+// A header row is looked for among the first rows only: the lists put at most a title above it.
+constexpr int kHeaderSearchRows = 30;
+
+} // namespace
+
+QString ListTable::normalizedHeader(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text)
+        if (!c.isSpace())
+            out += c;
+    return out;
+}
+
+ListTable::ListTable(const QString& path, const QVector<Column>& columns) : m_path(path), m_columns(columns) {
+    const QVector<TableFile::Sheet> sheets = TableFile::read(path);
+    QStringList bestMissing;
+    int bestRow = 0;
+    QString bestSheet;
+    for (const TableFile::Sheet& sheet : sheets) {
+        const int limit = std::min<int>(kHeaderSearchRows, static_cast<int>(sheet.rows.size()));
+        for (int r = 0; r < limit; ++r) {
+            QStringList names;
+            for (const QString& cell : sheet.rows[r])
+                names.append(normalizedHeader(cell));
+            QVector<int> map(columns.size(), -1);
+            QStringList missing;
+            int found = 0;
+            for (int c = 0; c < columns.size(); ++c) {
+                QStringList accepted{normalizedHeader(columns[c].name)};
+                for (const QString& alias : columns[c].aliases)
+                    accepted.append(normalizedHeader(alias));
+                for (int i = 0; i < names.size() && map[c] < 0; ++i)
+                    if (accepted.contains(names[i]))
+                        map[c] = i;
+                if (map[c] >= 0)
+                    ++found;
+                else if (columns[c].required)
+                    missing.append(columns[c].name);
+            }
+            if (!missing.isEmpty()) {
+                if (found > 0 && (bestMissing.isEmpty() || missing.size() < bestMissing.size())) {
+                    bestMissing = missing;
+                    bestRow = r + 1;
+                    bestSheet = sheet.name;
+                }
+                continue;
+            }
+            const int sheetIndex = static_cast<int>(m_maps.size());
+            m_maps.append(map);
+            m_sheetNames.append(sheet.name);
+            for (int d = r + 1; d < sheet.rows.size(); ++d) {
+                bool empty = true;
+                for (const QString& cell : sheet.rows[d])
+                    if (!cell.trimmed().isEmpty()) {
+                        empty = false;
+                        break;
+                    }
+                if (!empty)
+                    m_rows.append(Row{sheetIndex, d + 1, sheet.rows[d]});
+            }
+            break;
+        }
+    }
+    if (!m_maps.isEmpty())
+        return;
+    QStringList required;
+    for (const Column& c : columns)
+        if (c.required)
+            required.append(QStringLiteral("「%1」").arg(c.name));
+    if (bestMissing.isEmpty())
+        throw PriceListError(path, 0, QString(),
+                             QStringLiteral("見出し行が見つかりません（必要な列: %1）")
+                                 .arg(required.join(QStringLiteral("、"))));
+    QStringList quoted;
+    for (const QString& m : bestMissing)
+        quoted.append(QStringLiteral("「%1」").arg(m));
+    const QString file =
+        bestSheet.isEmpty() ? path : QStringLiteral("%1（シート「%2」）").arg(path, bestSheet);
+    throw PriceListError(
+        file, bestRow, QString(),
+        QStringLiteral("見出し行に列 %1 がありません").arg(quoted.join(QStringLiteral("、"))));
+}
+
+bool ListTable::has(int column) const {
+    for (const QVector<int>& map : m_maps)
+        if (map[column] >= 0)
+            return true;
+    return false;
+}
+
+QString ListTable::value(const Row& row, int column) const {
+    const int index = m_maps[row.sheet][column];
+    if (index < 0 || index >= row.cells.size())
+        return QString();
+    QString text = row.cells[index];
+    const QChar* p = text.constData();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (p[i] == QLatin1Char('\t') || p[i] == QLatin1Char('\r') || p[i] == QLatin1Char('\n')) {
+            for (QChar& c : text)
+                if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+                    c = QLatin1Char(' ');
+            break;
+        }
+    return text.trimmed();
+}
+
+QString ListTable::where(const Row& row) const {
+    const QString& sheet = m_sheetNames[row.sheet];
+    return sheet.isEmpty() ? m_path : QStringLiteral("%1（シート「%2」）").arg(m_path, sheet);
+}

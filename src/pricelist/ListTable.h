@@ -1,0 +1,50 @@
+#pragma once
+
+#include "pricelist/TableFile.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// A list file whose header row is found by its column names, wherever it stands (title lines
+// above it are skipped) and in whatever order its columns come. Header texts match without regard
+// to spaces and line breaks inside a cell. Sheets of a workbook without the header (notes, a
+// cover sheet) are passed over; the data rows of every sheet that has it are read, empty rows left out.
+class ListTable {
+public:
+    struct Column {
+        QString name;
+        QStringList aliases;
+        bool required = true;
+    };
+    struct Row {
+        int sheet = 0;  // index into sheets()
+        int number = 0; // the row's number in the file, from 1
+        QStringList cells;
+    };
+
+    // Throws PriceListError naming the missing columns when no sheet has a header row with all
+    // required columns, or when the file cannot be read.
+    ListTable(const QString& path, const QVector<Column>& columns);
+
+    const QString& path() const { return m_path; }
+    const QVector<Row>& rows() const { return m_rows; }
+    // Whether the file has the column (always true for a required one).
+    bool has(int column) const;
+    // Cell text with TAB and line breaks turned into spaces and the ends trimmed.
+    QString value(const Row& row, int column) const;
+    // The file, and the sheet where a workbook has names for them: what an error message names.
+    QString where(const Row& row) const;
+    const QString& columnName(int column) const { return m_columns[column].name; }
+    // The worksheet names (empty for CSV).
+    const QStringList& sheets() const { return m_sheetNames; }
+
+    static QString normalizedHeader(const QString& text);
+
+private:
+    QString m_path;
+    QVector<Column> m_columns;
+    QStringList m_sheetNames;
+    QVector<QVector<int>> m_maps; // per sheet: column -> cell index, -1 when absent
+    QVector<Row> m_rows;
+};

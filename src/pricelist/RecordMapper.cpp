@@ -1,0 +1,240 @@
+#include "pricelist/RecordMapper.h"
+
+#include "pricelist/CategoryTable.h"
+#include "pricelist/DrugNaming.h"
+#include "pricelist/GenericInfo.h"
+#include "reading/NameReader.h"
+#include "store/Record.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+
+namespace {
+
+constexpr int kColumns = 37;
+constexpr int kDocumentColumns = 25;
+
+// Columns carried for whoever reads the plain download; the screens do not show them.
+enum Carried {
+    Serial = 1,
+    Code = 2,
+    Kind = 12,
+    BrandKana = 14,
+    Originator = 17,
+    IngredientCode = 26,
+    FormLetter = 30,
+    Pharmacopoeia = 31,
+    Narcotic = 32,
+    OriginatorWithGenerics = 33,
+    Note = 34,
+    GenericStatus = 35,
+};
+
+class Readings {
+public:
+    Readings(const NameReader& reader, qsizetype names) : m_reader(reader) { m_cache.reserve(names); }
+    QString operator()(const QString& name) {
+        auto found = m_cache.constFind(name);
+        if (found != m_cache.constEnd())
+            return *found;
+        return *m_cache.insert(name, m_reader.reading(name));
+    }
+
+private:
+    const NameReader& m_reader;
+    QHash<QString, QString> m_cache;
+};
+
+// "20250521" -> "2025.05 収載"
+QString listingText(const QString& yyyymmdd) {
+    if (yyyymmdd.size() != 8)
+        return QString();
+    for (const QChar c : yyyymmdd)
+        if (!c.isDigit())
+            return QString();
+    return yyyymmdd.left(4) + QLatin1Char('.') + yyyymmdd.mid(4, 2) + QStringLiteral(" 収載");
+}
+
+} // namespace
+
+QString RecordMapper::titleLine() {
+    QStringList t(kColumns);
+    t[Record::RecordFlag] = QStringLiteral("区分");
+    t[Serial] = QStringLiteral("番号");
+    t[Code] = QStringLiteral("コード");
+    t[Record::CategoryNo] = QStringLiteral("薬効群");
+    t[Record::CategoryName] = QStringLiteral("薬効分類");
+    t[Record::GenericNameKana] = QStringLiteral("一般名カナ");
+    t[Record::GenericName] = QStringLiteral("有効成分");
+    t[Record::DosageForm] = QStringLiteral("剤形");
+    t[Record::FormulationTrait] = QStringLiteral("製剤特性");
+    t[Record::Content] = QStringLiteral("含量");
+    t[Record::Step] = QStringLiteral("ステップ");
+    t[Record::Standard] = QStringLiteral("標準");
+    t[Kind] = QStringLiteral("種別");
+    t[Record::BrandName] = QStringLiteral("販売名");
+    t[BrandKana] = QStringLiteral("販売名カナ");
+    t[Record::CompanyName] = QStringLiteral("会社名");
+    t[Record::MarketingCompany] = QStringLiteral("製造販売");
+    t[Originator] = QStringLiteral("先発");
+    t[Record::UnitPrice] = QStringLiteral("現行薬価");
+    t[Record::DailyPriceMin] = QStringLiteral("１日薬価（最小）");
+    t[Record::DailyPriceMax] = QStringLiteral("１日薬価（最大）");
+    t[Record::GenericMark] = QStringLiteral("後発品");
+    t[Record::Specification] = QStringLiteral("規格");
+    t[Record::ApprovalInfo] = QStringLiteral("公示 承認");
+    t[IngredientCode] = QStringLiteral("成分コード");
+    t[Record::NewGenericNameKana] = QStringLiteral("新一般名カナ");
+    t[Record::NewGenericName] = QStringLiteral("新一般名");
+    t[FormLetter] = QStringLiteral("剤形記号");
+    t[Pharmacopoeia] = QStringLiteral("局");
+    t[Narcotic] = QStringLiteral("麻");
+    t[OriginatorWithGenerics] = QStringLiteral("後発品あり");
+    t[Note] = QStringLiteral("備考");
+    t[GenericStatus] = QStringLiteral("後発医薬品情報");
+    t[Record::BrandSortKey] = QStringLiteral("販売名ソート");
+    return t.join(QLatin1Char('\t'));
+}
+
+RecordMapper::Output RecordMapper::map(const QVector<PriceItem>& items, const GenericInfo& genericInfo,
+                                       const CategoryTable& categories, const NameReader& reader,
+                                       const QDate& edition) {
+    // codes are unique (checked when read), so any sort gives the one order
+    QVector<int> order(items.size());
+    for (int i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return items[a].code < items[b].code; });
+    const auto item = [&](qsizetype i) -> const PriceItem& { return items[order[i]]; };
+
+    QVector<QString> oldNames(items.size());
+    QVector<QString> keys(items.size()); // preparation key as the list names it
+    QHash<QString, QString> oldNameOf;
+    QHash<QString, int> uses;
+    uses.reserve(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const PriceItem& it = item(i);
+        auto known = oldNameOf.constFind(it.ingredient);
+        if (known == oldNameOf.constEnd())
+            known = oldNameOf.insert(it.ingredient, DrugNaming::oldGenericName(it.ingredient));
+        oldNames[i] = *known;
+        keys[i] = it.code.left(3) + QLatin1Char('/') + oldNames[i] + QLatin1Char('/') + it.brand;
+        ++uses[keys[i]];
+    }
+    // names the list gives once are kept; repeated ones take a name no other preparation has
+    QSet<QString> taken;
+    taken.reserve(items.size());
+    for (auto u = uses.constBegin(); u != uses.constEnd(); ++u)
+        if (u.value() == 1)
+            taken.insert(u.key());
+    QVector<QString> brands(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const PriceItem& it = item(i);
+        if (uses.value(keys[i]) == 1) {
+            brands[i] = it.brand;
+            continue;
+        }
+        const QString group = it.code.left(3) + QLatin1Char('/') + oldNames[i] + QLatin1Char('/');
+        const QStringList candidates = {
+            it.brand + DrugNaming::contentOf(it.specification).remove(QLatin1Char('"')),
+            it.brand + it.specification,
+            it.brand + it.specification + QStringLiteral("（%1）").arg(it.maker),
+        };
+        QString name;
+        for (const QString& c : candidates)
+            if (!taken.contains(group + c)) {
+                name = c;
+                break;
+            }
+        for (int n = 2; name.isEmpty(); ++n) {
+            const QString c = it.brand + it.specification + QStringLiteral("（%1）").arg(n);
+            if (!taken.contains(group + c))
+                name = c;
+        }
+        taken.insert(group + name);
+        brands[i] = name;
+    }
+
+    Readings read(reader, items.size() * 2);
+    Output out;
+    out.databaseLines.reserve(items.size() + 1);
+    out.databaseLines.append(titleLine());
+    QSet<QString> groups;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const PriceItem& it = item(i);
+        const QString category = it.code.left(3);
+        const DrugNaming::Form form = DrugNaming::formOf(it.brand, it.specification, it.code, it.kind);
+        const GenericInfo::Entry info = genericInfo.entry(it.code);
+        const QDate expiry = DrugNaming::expiryDate(it.expiry);
+        const bool expired = expiry.isValid() && edition.isValid() && edition > expiry;
+
+        QStringList approval;
+        if (it.pharmacopoeia)
+            approval.append(QStringLiteral("局"));
+        if (it.narcotic)
+            approval.append(QStringLiteral("麻"));
+        const QString listed = listingText(info.listedDate);
+        if (!listed.isEmpty())
+            approval.append(listed);
+        if (!it.expiry.isEmpty())
+            approval.append(QStringLiteral("経過措置 ") + it.expiry);
+
+        // the line is built in place: this loop runs once per preparation of the list
+        QString line;
+        line.reserve(320);
+        int column = 0;
+        const auto put = [&](int at, const QString& value) {
+            for (; column < at; ++column)
+                line += QLatin1Char('\t');
+            line += value;
+        };
+        put(Record::RecordFlag, expired ? QStringLiteral("0") : QStringLiteral("1"));
+        put(Serial, QString::number(i + 1));
+        put(Code, it.code);
+        put(Record::CategoryNo, category);
+        put(Record::CategoryName, categories.name(category));
+        put(Record::GenericNameKana, read(oldNames[i]));
+        put(Record::GenericName, oldNames[i]);
+        put(Record::DosageForm, form.dosageForm);
+        put(Record::FormulationTrait, form.trait);
+        put(Record::Content, DrugNaming::contentOf(it.specification));
+        put(Kind, it.kind);
+        put(Record::BrandName, brands[i]);
+        const QString brandKana = read(brands[i]);
+        put(BrandKana, brandKana);
+        put(Record::CompanyName, it.maker);
+        put(Record::MarketingCompany, it.maker);
+        put(Originator, it.originator);
+        put(Record::UnitPrice, it.price);
+        put(Record::GenericMark, it.genericMark);
+        put(Record::Specification, it.specification);
+        put(Record::ApprovalInfo, approval.join(QLatin1Char(' ')));
+        put(IngredientCode, it.code.left(7));
+        put(Record::NewGenericNameKana, read(it.ingredient));
+        put(Record::NewGenericName, it.ingredient);
+        put(FormLetter, it.code.mid(7, 1));
+        put(Pharmacopoeia, it.pharmacopoeia ? QStringLiteral("局") : QString());
+        put(Narcotic, it.narcotic ? QStringLiteral("麻") : QString());
+        put(OriginatorWithGenerics, it.originatorWithGenerics ? QStringLiteral("○") : QString());
+        put(Note, it.note);
+        put(GenericStatus, GenericInfo::statusText(info.status));
+        put(Record::BrandSortKey, brandKana);
+        out.databaseLines.append(line);
+        ++out.records;
+        if (expired)
+            ++out.expired;
+
+        const QString groupKey = category + QLatin1Char('/') + oldNames[i];
+        if (!groups.contains(groupKey)) {
+            groups.insert(groupKey);
+            QStringList d(kDocumentColumns);
+            d[0] = QString::number(groups.size());
+            d[3] = categories.name(category);
+            d[Record::DocGenericName] = oldNames[i];
+            d[5] = it.ingredient;
+            d[Record::DocCategoryNo] = category;
+            out.documentLines.append(d.join(QLatin1Char('\t')));
+        }
+    }
+    return out;
+}

@@ -1,0 +1,686 @@
+#include "pricelist/CategoryTable.h"
+#include "pricelist/CsvReader.h"
+#include "pricelist/DataBuilder.h"
+#include "pricelist/DrugNaming.h"
+#include "pricelist/GenericInfo.h"
+#include "pricelist/PriceList.h"
+#include "pricelist/PriceListError.h"
+#include "pricelist/RecordMapper.h"
+#include "reading/NameReader.h"
+#include "store/AnsiCodec.h"
+#include "store/Record.h"
+#include "store/RecordFile.h"
+#include "store/TextLines.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString kHeader =
+    QStringLiteral("区分,薬価基準収載医薬品コード,成分名,規格,日本薬局方,麻薬,業者名追記,品名,メーカー名,"
+                   "診療報酬において加算等の算定対象となる後発医薬品,先発医薬品,"
+                   "同一剤形・規格の後発医薬品がある先発医薬品,薬価,"
+                   "経過措置による使用期限,備考");
+
+QString fixture(const char* name) {
+    return QStringLiteral(TANSY_TEST_DIR "/fixtures/") + QLatin1String(name);
+}
+
+QString listFile(const char* name) {
+    return QStringLiteral(TANSY_SOURCE_DIR "/data/pricelist/") + QLatin1String(name);
+}
+
+// The bytes of every file below a folder, by relative path.
+QMap<QString, QByteArray> tree(const QString& root) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        files.insert(QDir(root).relativeFilePath(path), f.readAll());
+    }
+    return files;
+}
+
+class Files {
+public:
+    QString write(const QString& name, const QByteArray& bytes) {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            qFatal("cannot write fixture");
+        return path;
+    }
+    QString csv(const QString& name, const QStringList& lines) {
+        return write(name, lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
+    }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QString errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const PriceListError& e) {
+        return e.message();
+    }
+    return QStringLiteral("(no error)");
+}
+
+const QStringList kSmallList = {
+    kHeader,
+    QStringLiteral("内用薬,2189017F1022,ピオグリタゾン塩酸塩,１５ｍｇ１錠,局,,,アクトス錠１５,武田薬品工業,,"
+                   "先発品,○,67.2,,"),
+    QStringLiteral("内用薬,2189017F1030,ピオグリタゾン塩酸塩,１５ｍｇ１錠,,,,"
+                   "ピオグリタゾン錠１５ｍｇ「サワイ」,沢井製薬,後発品,,,"
+                   "10.1,R7.3.31まで,"),
+    QStringLiteral("注射薬,3334400A1031,ヘパリンナトリウム,\"１,０００単位１ｍＬ\",局,,,ヘパリンＮａ注,"
+                   "持田製薬,,,,\"1,024.5\",,"),
+};
+
+} // namespace
+
+class TestPriceList : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void xlsxWorkbook();
+    void xlsxSeveralSheetsAndWorkbooks();
+    void csvEncodings_data();
+    void csvEncodings();
+    void headerFoundByName();
+    void validationMessages_data();
+    void validationMessages();
+    void missingFile();
+    void oldGenericName_data();
+    void oldGenericName();
+    void dosageForm_data();
+    void dosageForm();
+    void contentOf_data();
+    void contentOf();
+    void expiryDate_data();
+    void expiryDate();
+    void recordColumns();
+    void expiredPreparationsHidden();
+    void repeatedBrandNamesStayApart();
+    void categoryNames();
+    void buildWritesCompleteFolder();
+    void outputCompleteOrUntouched();
+    void publishTree();
+    void newsCountsChangesAgainstPrevious();
+};
+
+void TestPriceList::xlsxWorkbook() {
+    const QVector<PriceItem> items = PriceList::read({fixture("list-basic.xlsx")});
+    QCOMPARE(items.size(), 3);
+    // the header stands in row 3 under two title rows: the first item is row 4
+    QCOMPARE(items[0].row, 4);
+    QCOMPARE(items[0].code, QStringLiteral("2189017F1022"));
+    QCOMPARE(items[0].brand, QStringLiteral("アクトス錠１５")); // rich text runs joined, reading left out
+    QCOMPARE(items[0].price, QStringLiteral("5802.4"));
+    QCOMPARE(items[0].originator, QStringLiteral("先発品"));
+    QCOMPARE(items[1].maker, QStringLiteral("沢井製薬")); // shared string
+    QCOMPARE(items[1].price, QStringLiteral("12"));
+    QVERIFY(items[1].pharmacopoeia);
+    QCOMPARE(items[1].genericMark, QStringLiteral("後発品"));
+    QCOMPARE(items[2].maker, QStringLiteral("武田テバ薬品")); // inline string
+    QCOMPARE(items[2].price, QStringLiteral("9980.5"));       // price written as text
+    QVERIFY(items[2].narcotic);
+    QCOMPARE(items[2].expiry, QStringLiteral("R8.3.31まで"));
+}
+
+void TestPriceList::xlsxSeveralSheetsAndWorkbooks() {
+    const QVector<PriceItem> items =
+        PriceList::read({fixture("list-two-sheets.xlsx"), fixture("list-basic.xlsx")});
+    QCOMPARE(items.size(), 5);
+    // no 区分 column: the route comes from the sheet name; the cover sheet is passed over
+    QCOMPARE(items[0].kind, QStringLiteral("外用薬"));
+    QCOMPARE(items[0].brand, QStringLiteral("ロキソニンテープ１００ｍｇ"));
+    QCOMPARE(items[1].kind, QStringLiteral("注射薬"));
+    QCOMPARE(items[1].price, QStringLiteral("1024.5"));
+    QCOMPARE(items[1].source, fixture("list-two-sheets.xlsx") + QStringLiteral("（シート「注射薬」）"));
+    QCOMPARE(items[2].kind, QStringLiteral("内用薬"));
+}
+
+void TestPriceList::csvEncodings_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    const QString text = kSmallList.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    QTest::newRow("UTF-8") << text.toUtf8();
+    QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    QTest::newRow("Shift_JIS") << AnsiCodec::encode(text);
+    QTest::newRow("LF line ends")
+        << QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toUtf8();
+}
+
+void TestPriceList::csvEncodings() {
+    QFETCH(QByteArray, bytes);
+    Files files;
+    const QVector<PriceItem> items = PriceList::read({files.write(QStringLiteral("list.csv"), bytes)});
+    QCOMPARE(items.size(), 3);
+    QCOMPARE(items[0].kind, QStringLiteral("内用薬"));
+    QCOMPARE(items[0].ingredient, QStringLiteral("ピオグリタゾン塩酸塩"));
+    QCOMPARE(items[1].brand, QStringLiteral("ピオグリタゾン錠１５ｍｇ「サワイ」"));
+    QCOMPARE(items[2].specification, QStringLiteral("１,０００単位１ｍＬ")); // quoted comma
+    QCOMPARE(items[2].price, QStringLiteral("1024.5"));
+    QCOMPARE(items[2].row, 4);
+}
+
+void TestPriceList::headerFoundByName() {
+    // title lines above, columns in another order, a header cell broken over two lines
+    Files files;
+    const QString path =
+        files.csv(QStringLiteral("list.csv"),
+                  {QStringLiteral("薬価基準収載品目リスト"), QString(),
+                   QStringLiteral("薬価,品名,\"薬価基準収載\n医薬品コード\",規格,成分名"),
+                   QStringLiteral("7.5,ブロモバレリル尿素,1121001X1018,１ｇ,ブロモバレリル尿素")});
+    const QVector<PriceItem> items = PriceList::read({path});
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items[0].code, QStringLiteral("1121001X1018"));
+    QCOMPARE(items[0].price, QStringLiteral("7.5"));
+    QCOMPARE(items[0].brand, QStringLiteral("ブロモバレリル尿素"));
+    QVERIFY(items[0].maker.isEmpty()); // optional column absent
+}
+
+void TestPriceList::validationMessages_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("expected"); // after "<file>"
+    const QString ok =
+        QStringLiteral("内用薬,1121001X1018,ブロモバレリル尿素,１ｇ,局,,,ブロモバレリル尿素,,,,,7.5,,");
+    QString noPrice = kHeader;
+    noPrice.replace(QStringLiteral(",薬価,"), QStringLiteral(",価格,"));
+    QTest::newRow("missing column") << QStringList{noPrice, ok}
+                                    << QStringLiteral(" 1 行目: 見出し行に列 「薬価」 がありません");
+    QTest::newRow("duplicate code") << QStringList{kHeader, ok, ok}
+                                    << QStringLiteral(" 3 行目 列「薬価基準収載医薬品コード」: コード "
+                                                      "1121001X1018 が重複しています（%1 2 行目と同じ）");
+    QTest::newRow("price not a number")
+        << QStringList{kHeader, QString(ok).replace(QStringLiteral(",7.5,"), QStringLiteral(",7.5円,"))}
+        << QStringLiteral(" 2 行目 列「薬価」: 薬価「7.5円」が数値ではありません");
+    QTest::newRow("empty price") << QStringList{kHeader, QString(ok).replace(QStringLiteral(",7.5,"),
+                                                                             QStringLiteral(",,"))}
+                                 << QStringLiteral(" 2 行目 列「薬価」: 薬価「」が数値ではありません");
+    QTest::newRow("malformed code")
+        << QStringList{kHeader, QString(ok).replace(QStringLiteral("1121001X1018"), QStringLiteral("112100"))}
+        << QStringLiteral(" 2 行目 列「薬価基準収載医薬品コード」: コード「112100」は 12 "
+                          "桁の薬価基準収載医薬品コードではありません");
+    QTest::newRow("empty brand") << QStringList{kHeader,
+                                                QString(ok).replace(QStringLiteral(",,,ブロモバレリル尿素,"),
+                                                                    QStringLiteral(",,,,"))}
+                                 << QStringLiteral(" 2 行目 列「品名」: 品名が空です");
+    QTest::newRow("unclosed quote") << QStringList{kHeader, QStringLiteral("内用薬,\"1121001X1018,")}
+                                    << QStringLiteral(" 2 行目: 引用符（\"）が閉じていません");
+    QTest::newRow("no header")
+        << QStringList{QStringLiteral("a,b,c"), QStringLiteral("1,2,3")}
+        << QStringLiteral(": 見出し行が見つかりません（必要な列: "
+                          "「薬価基準収載医薬品コード」、「成分名」、「規格」、「品名」、「薬価」）");
+    QTest::newRow("nothing listed") << QStringList{kHeader} << QStringLiteral(": 品目が 1 件もありません");
+}
+
+void TestPriceList::missingFile() {
+    Files files;
+    const NameReader reader;
+    DataBuilder::Options options;
+    options.priceLists = {files.path(QStringLiteral("tp20250716-01_01.xlsx"))};
+    QCOMPARE(errorOf([&] { DataBuilder::build(options, reader, files.path(QStringLiteral("out"))); }),
+             options.priceLists[0] + QStringLiteral(": ファイルがありません"));
+    QVERIFY(!QFileInfo::exists(files.path(QStringLiteral("out"))));
+}
+
+void TestPriceList::validationMessages() {
+    QFETCH(QStringList, lines);
+    QFETCH(QString, expected);
+    Files files;
+    const QString path = files.csv(QStringLiteral("list.csv"), lines);
+    QCOMPARE(errorOf([&] { PriceList::read({path}); }), path + expected.arg(path));
+}
+
+void TestPriceList::oldGenericName_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("old");
+    QTest::newRow("hydrochloride") << "ピオグリタゾン塩酸塩"
+                                   << "塩酸ピオグリタゾン";
+    QTest::newRow("besilate") << "アムロジピンベシル酸塩"
+                              << "ベシル酸アムロジピン";
+    QTest::newRow("hydrate dropped") << "ミノサイクリン塩酸塩水和物"
+                                     << "塩酸ミノサイクリン";
+    QTest::newRow("longest acid wins") << "デキストロメトルファン臭化水素酸塩水和物"
+                                       << "臭化水素酸デキストロメトルファン";
+    QTest::newRow("count goes with the acid") << "ヒスタミン二塩酸塩"
+                                              << "二塩酸ヒスタミン";
+    QTest::newRow("ester") << "ベタメタゾン吉草酸エステル"
+                           << "吉草酸ベタメタゾン";
+    QTest::newRow("other esters stay") << "イキサゾミブクエン酸エステル"
+                                       << "イキサゾミブクエン酸エステル";
+    QTest::newRow("no salt") << "アセトアミノフェン"
+                             << "アセトアミノフェン";
+    QTest::newRow("metal salt stays") << "ロキソプロフェンナトリウム水和物"
+                                      << "ロキソプロフェンナトリウム";
+    QTest::newRow("acid not a salt") << "アスコルビン酸"
+                                     << "アスコルビン酸";
+    QTest::newRow("unknown acid stays") << "ザルトプロフェンほげ酸塩"
+                                        << "ザルトプロフェンほげ酸塩";
+    QTest::newRow("bare salt word stays") << "塩酸塩"
+                                          << "塩酸塩";
+    QTest::newRow("combination") << "アムロジピンベシル酸塩・アトルバスタチンカルシウム水和物"
+                                 << "ベシル酸アムロジピン・アトルバスタチンカルシウム";
+}
+
+void TestPriceList::oldGenericName() {
+    QFETCH(QString, name);
+    QFETCH(QString, old);
+    QCOMPARE(DrugNaming::oldGenericName(name), old);
+}
+
+void TestPriceList::dosageForm_data() {
+    QTest::addColumn<QString>("brand");
+    QTest::addColumn<QString>("specification");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("trait");
+    QTest::newRow("tablet") << "アクトス錠１５"
+                            << "１５ｍｇ１錠"
+                            << "2189017F1022"
+                            << "内用薬"
+                            << "錠"
+                            << "";
+    QTest::newRow("OD tablet") << "アムロジピンＯＤ錠５ｍｇ「サワイ」"
+                               << "５ｍｇ１錠"
+                               << "2171022F1020"
+                               << "内用薬"
+                               << "ＯＤ錠"
+                               << "口腔内崩壊";
+    QTest::newRow("sustained release") << "ニフェジピンＣＲ錠２０ｍｇ「サワイ」"
+                                       << "２０ｍｇ１錠"
+                                       << "2171014G4030"
+                                       << "内用薬"
+                                       << "錠"
+                                       << "徐放性";
+    QTest::newRow("firm letters are no trait") << "ニフェジピン錠１０ｍｇ「ＣＲ」"
+                                               << "１０ｍｇ１錠"
+                                               << "2171014F1000"
+                                               << "内用薬"
+                                               << "錠"
+                                               << "";
+    QTest::newRow("enteric capsule") << "オメプラゾール腸溶カプセル"
+                                     << "１０ｍｇ１カプセル"
+                                     << "2329022M1000"
+                                     << "内用薬"
+                                     << "カプセル"
+                                     << "腸溶性";
+    QTest::newRow("chewable") << "モンテルカストチュアブル錠５ｍｇ"
+                              << "５ｍｇ１錠"
+                              << "4490026F3000"
+                              << "内用薬"
+                              << "チュアブル錠"
+                              << "チュアブル";
+    QTest::newRow("dry syrup before syrup") << "クラリスドライシロップ１０％小児用"
+                                            << "１００ｍｇ１ｇ"
+                                            << "6149003R1143"
+                                            << "内用薬"
+                                            << "ドライシロップ"
+                                            << "";
+    QTest::newRow("eye ointment before ointment") << "タリビッド眼軟膏０．３％"
+                                                  << "３ｍｇ１ｇ"
+                                                  << "1319720M1021"
+                                                  << "外用薬"
+                                                  << "眼軟膏"
+                                                  << "";
+    QTest::newRow("enema is no injection") << "ステロネマ注腸３ｍｇ"
+                                           << "３．９５ｍｇ１個"
+                                           << "2454700K1000"
+                                           << "外用薬"
+                                           << "注腸剤"
+                                           << "";
+    QTest::newRow("injection") << "ヘパリンＮａ注"
+                               << "１,０００単位１ｍＬ"
+                               << "3334400A1031"
+                               << "注射薬"
+                               << "注射剤"
+                               << "";
+    QTest::newRow("tape") << "ロキソニンテープ１００ｍｇ"
+                          << "１００ｍｇ１０ｃｍ×１４ｃｍ１枚"
+                          << "2649729S1032"
+                          << "外用薬"
+                          << "テープ"
+                          << "";
+    QTest::newRow("eye drops") << "ヒアレイン点眼液０．１％"
+                               << "０．１％５ｍＬ１瓶"
+                               << "1319739Q1000"
+                               << "外用薬"
+                               << "点眼液"
+                               << "";
+    QTest::newRow("no form word: unit of the specification") << "アスピリン「ヨシダ」"
+                                                             << "１０ｍｇ１錠"
+                                                             << "1143001X1000"
+                                                             << "内用薬"
+                                                             << "錠"
+                                                             << "";
+    QTest::newRow("no form word: code letter") << "ブロモバレリル尿素"
+                                               << "１ｇ"
+                                               << "1121001B1018"
+                                               << "内用薬"
+                                               << "散"
+                                               << "";
+    QTest::newRow("no form word: route") << "ハロタン"
+                                         << "１ｍＬ"
+                                         << "1112700X1011"
+                                         << "外用薬"
+                                         << "外用剤"
+                                         << "";
+    QTest::newRow("no form word: injection") << "生理食塩液"
+                                             << "２０ｍＬ１管"
+                                             << "3311401A1000"
+                                             << "注射薬"
+                                             << "注射剤"
+                                             << "";
+}
+
+void TestPriceList::dosageForm() {
+    QFETCH(QString, brand);
+    QFETCH(QString, specification);
+    QFETCH(QString, code);
+    QFETCH(QString, kind);
+    QFETCH(QString, form);
+    QFETCH(QString, trait);
+    const DrugNaming::Form f = DrugNaming::formOf(brand, specification, code, kind);
+    QCOMPARE(f.dosageForm, form);
+    QCOMPARE(f.trait, trait);
+}
+
+void TestPriceList::contentOf_data() {
+    QTest::addColumn<QString>("specification");
+    QTest::addColumn<QString>("content");
+    QTest::newRow("per tablet") << "１５ｍｇ１錠"
+                                << "１５ｍｇ";
+    QTest::newRow("per gram") << "１０％１ｇ"
+                              << "１０％";
+    QTest::newRow("per vial") << "０．１％５ｍＬ１瓶"
+                              << "０．１％５ｍＬ";
+    QTest::newRow("no unit part") << "１ｇ"
+                                  << "１ｇ";
+    QTest::newRow("package") << "２０ｍＬ１管"
+                             << "２０ｍＬ";
+}
+
+void TestPriceList::contentOf() {
+    QFETCH(QString, specification);
+    QFETCH(QString, content);
+    QCOMPARE(DrugNaming::contentOf(specification), content);
+}
+
+void TestPriceList::expiryDate_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("date");
+    QTest::newRow("Reiwa") << "R8.3.31まで" << QDate(2026, 3, 31);
+    QTest::newRow("full-width") << "Ｒ７．９．３０まで" << QDate(2025, 9, 30);
+    QTest::newRow("Heisei") << "H31.3.31まで" << QDate(2019, 3, 31);
+    QTest::newRow("era in kanji") << "令和8年3月31日まで" << QDate(2026, 3, 31);
+    QTest::newRow("none") << "" << QDate();
+    QTest::newRow("no date") << "未定" << QDate();
+}
+
+void TestPriceList::expiryDate() {
+    QFETCH(QString, text);
+    QFETCH(QDate, date);
+    QCOMPARE(DrugNaming::expiryDate(text), date);
+}
+
+void TestPriceList::recordColumns() {
+    Files files;
+    const QVector<PriceItem> items = PriceList::read({files.csv(QStringLiteral("list.csv"), kSmallList)});
+    const NameReader reader;
+    GenericInfo info = GenericInfo::read(files.csv(
+        QStringLiteral("info.csv"),
+        {QStringLiteral(
+             "薬価基準収載医薬品コード,成分名,品名,各先発医薬品の後発医薬品の有無に関する情報,収載年月日"),
+         QStringLiteral("2189017F1022,ピオグリタゾン塩酸塩,アクトス錠１５,2,"),
+         QStringLiteral("2189017F1030,ピオグリタゾン塩酸塩,ピオグリタゾン錠１５ｍｇ「サワイ」,3,20250521")}));
+    const RecordMapper::Output out =
+        RecordMapper::map(items, info, CategoryTable(), reader, QDate(2025, 1, 1));
+    QCOMPARE(out.databaseLines.size(), 4);
+    QCOMPARE(out.databaseLines[0], RecordMapper::titleLine());
+    for (const QString& line : out.databaseLines)
+        QCOMPARE(line.count(QLatin1Char('\t')), 36);
+
+    const Record actos(out.databaseLines[1]);
+    QCOMPARE(actos.text(Record::RecordFlag), QStringLiteral("1"));
+    QCOMPARE(actos.text(Record::CategoryNo), QStringLiteral("218"));
+    QCOMPARE(actos.text(Record::CategoryName), QStringLiteral("高脂血症用剤"));
+    QCOMPARE(actos.text(Record::GenericName), QStringLiteral("塩酸ピオグリタゾン"));
+    QCOMPARE(actos.text(Record::NewGenericName), QStringLiteral("ピオグリタゾン塩酸塩"));
+    QCOMPARE(actos.text(Record::GenericNameKana), reader.reading(QStringLiteral("塩酸ピオグリタゾン")));
+    QCOMPARE(actos.text(Record::NewGenericNameKana), reader.reading(QStringLiteral("ピオグリタゾン塩酸塩")));
+    QCOMPARE(actos.text(Record::BrandSortKey), reader.reading(QStringLiteral("アクトス錠１５")));
+    QCOMPARE(actos.text(Record::DosageForm), QStringLiteral("錠"));
+    QCOMPARE(actos.text(Record::Content), QStringLiteral("１５ｍｇ"));
+    QCOMPARE(actos.text(Record::BrandName), QStringLiteral("アクトス錠１５"));
+    QCOMPARE(actos.text(Record::CompanyName), QStringLiteral("武田薬品工業"));
+    QCOMPARE(actos.text(Record::MarketingCompany), QStringLiteral("武田薬品工業"));
+    QCOMPARE(actos.text(Record::UnitPrice), QStringLiteral("67.2"));
+    QCOMPARE(actos.text(Record::GenericMark), QString()); // originator
+    QCOMPARE(actos.text(Record::Specification), QStringLiteral("１５ｍｇ１錠"));
+    QCOMPARE(actos.text(Record::ApprovalInfo), QStringLiteral("局"));
+    QCOMPARE(actos.text(35), QStringLiteral("後発品がある先発品"));
+
+    const Record generic(out.databaseLines[2]);
+    QCOMPARE(generic.text(Record::GenericMark), QStringLiteral("後発品"));
+    QCOMPARE(generic.text(Record::ApprovalInfo), QStringLiteral("2025.05 収載 経過措置 R7.3.31まで"));
+
+    // one document line per ingredient group, keyed by category and older name
+    QCOMPARE(out.documentLines.size(), 2);
+    const Record doc(out.documentLines[0]);
+    QCOMPARE(doc.text(Record::DocCategoryNo), QStringLiteral("218"));
+    QCOMPARE(doc.text(Record::DocGenericName), QStringLiteral("塩酸ピオグリタゾン"));
+    QCOMPARE(doc.columnCount(), 25);
+    for (int c : {Record::KyokugaiStatus, Record::KyodouStatus, Record::ButsuriStatus, Record::ButsuriPdf,
+                  Record::KyodouPdf, Record::KyokugaiPdf})
+        QVERIFY(doc.text(c).isEmpty());
+}
+
+void TestPriceList::expiredPreparationsHidden() {
+    Files files;
+    const QVector<PriceItem> items = PriceList::read({files.csv(QStringLiteral("list.csv"), kSmallList)});
+    const NameReader reader;
+    // the generic's period ends on 2025-03-31: usable through that day, hidden from the next
+    const auto flag = [&](const QDate& edition) {
+        const RecordMapper::Output out =
+            RecordMapper::map(items, GenericInfo(), CategoryTable(), reader, edition);
+        return Record(out.databaseLines[2]).text(Record::RecordFlag) + QString::number(out.expired);
+    };
+    QCOMPARE(flag(QDate(2025, 3, 31)), QStringLiteral("10"));
+    QCOMPARE(flag(QDate(2025, 4, 1)), QStringLiteral("01"));
+}
+
+void TestPriceList::repeatedBrandNamesStayApart() {
+    Files files;
+    const QVector<PriceItem> items = PriceList::read({files.csv(
+        QStringLiteral("list.csv"),
+        {kHeader,
+         QStringLiteral("内用薬,1130001F1000,フェニトイン,２５ｍｇ１錠,局,,,フェニトイン錠,,,,,9.8,,"),
+         QStringLiteral("内用薬,1130001F2000,フェニトイン,１００ｍｇ１錠,局,,,フェニトイン錠,,,,,12.5,,"),
+         QStringLiteral(
+             "内用薬,1130001F2100,フェニトイン,１００ｍｇ１錠,局,,,フェニトイン錠,三和化学,,,,12.5,,"),
+         QStringLiteral("内用薬,1130001B1000,フェニトイン,１ｇ,局,,,アレビアチン散,,,,,9.8,,")})});
+    const NameReader reader;
+    const RecordMapper::Output out =
+        RecordMapper::map(items, GenericInfo(), CategoryTable(), reader, QDate(2025, 7, 16));
+    QStringList brands;
+    for (qsizetype i = 1; i < out.databaseLines.size(); ++i)
+        brands.append(Record(out.databaseLines[i]).text(Record::BrandName));
+    QCOMPARE(brands, (QStringList{QStringLiteral("アレビアチン散"), QStringLiteral("フェニトイン錠２５ｍｇ"),
+                                  QStringLiteral("フェニトイン錠１００ｍｇ"),
+                                  QStringLiteral("フェニトイン錠１００ｍｇ１錠")}));
+}
+
+void TestPriceList::categoryNames() {
+    const CategoryTable table;
+    QCOMPARE(table.name(QStringLiteral("218")), QStringLiteral("高脂血症用剤"));
+    QCOMPARE(table.name(QStringLiteral("633")), QStringLiteral("抗毒素類及び抗レプトスピラ血清類"));
+    QCOMPARE(table.name(QStringLiteral("998")), QStringLiteral("分類 998"));
+    QCOMPARE(table.name(QStringLiteral("798")), QStringLiteral("分類 798（治療を主目的としない医薬品）"));
+    // every category of the committed lists has its own name
+    for (const char* list : {"drug-price-list-2025-04-01.csv", "drug-price-list-2025-07-16.csv"})
+        for (const PriceItem& item : PriceList::read({listFile(list)}))
+            QVERIFY2(table.contains(item.code.left(3)), qPrintable(item.code));
+}
+
+void TestPriceList::buildWritesCompleteFolder() {
+    Files files;
+    const QString out = files.path(QStringLiteral("out"));
+    DataBuilder::Options options;
+    options.priceLists = {files.csv(QStringLiteral("list-2025-07-16.csv"), kSmallList)};
+    const NameReader reader;
+    const DataBuilder::Summary s = DataBuilder::build(options, reader, out);
+    QCOMPARE(s.edition, QDate(2025, 7, 16)); // from the file name
+    QCOMPARE(s.records, 3);
+    QCOMPARE(s.expired, 1);
+    QCOMPARE(tree(out).keys(), (QStringList{"Data/data1.txt", "Data/data1h.txt", "Data/data1n.txt",
+                                            "Data/data1o.txt", "Data/data2.txt", "HTML/Topic.html"}));
+    const DataBuilder::Built built = DataBuilder::prepare(options, reader);
+    // data1.txt holds every line, line 0 included; the index files the records
+    const auto data1 =
+        RecordFile::readScrambledUncached(QDir(out).filePath(QStringLiteral("Data/data1.txt")));
+    QCOMPARE(data1->records.size(), built.databaseLines.size());
+    for (qsizetype i = 0; i < data1->records.size(); ++i)
+        QCOMPARE(data1->records[i].line().toString(), built.databaseLines[i]);
+    for (const char* index : {"Data/data1o.txt", "Data/data1n.txt", "Data/data1h.txt"})
+        QCOMPARE(RecordFile::readScrambledUncached(QDir(out).filePath(QLatin1String(index)))->records.size(),
+                 built.databaseLines.size() - 1);
+    QCOMPARE(TextLines::readFile(QDir(out).filePath(QStringLiteral("Data/data2.txt"))), built.documentLines);
+    const QString topic = AnsiCodec::decode(tree(out).value(QStringLiteral("HTML/Topic.html")));
+    QVERIFY(topic.contains(QStringLiteral("2025年7月16日")));
+    QVERIFY(topic.contains(QStringLiteral("収載品目数 3 品目")));
+}
+
+void TestPriceList::outputCompleteOrUntouched() {
+    Files files;
+    const QString out = files.path(QStringLiteral("out"));
+    const NameReader reader;
+    DataBuilder::Options good;
+    good.priceLists = {files.csv(QStringLiteral("good.csv"), kSmallList)};
+    good.edition = QDate(2025, 7, 16);
+    DataBuilder::build(good, reader, out);
+    const QMap<QString, QByteArray> before = tree(out);
+
+    // bad input: nothing is written, the earlier output stays byte for byte
+    DataBuilder::Options bad = good;
+    bad.priceLists = {files.csv(QStringLiteral("bad.csv"),
+                                {kHeader, QStringLiteral("内用薬,1121001X1018,ブロモバレリル尿素,"
+                                                         "１ｇ,,,,ブロモバレリル尿素,,,,,abc,,")})};
+    QVERIFY(errorOf([&] {
+                DataBuilder::build(bad, reader, out);
+            }).contains(QStringLiteral("数値ではありません")));
+    QCOMPARE(tree(out), before);
+    QCOMPARE(QDir(files.path(QString())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{"bad.csv", "good.csv", "out"})); // no work folder left behind
+
+    // a folder that holds other files is never replaced
+    const QString foreign = files.path(QStringLiteral("app"));
+    QDir().mkpath(foreign + QStringLiteral("/Data"));
+    files.write(QStringLiteral("app/Data/Checked.txt"), "/218/x/y/\r\n");
+    QVERIFY(errorOf([&] {
+                DataBuilder::build(good, reader, foreign);
+            }).contains(QStringLiteral("tansy-data の書かないファイル Data/Checked.txt")));
+    QCOMPARE(tree(foreign).keys(), QStringList{QStringLiteral("Data/Checked.txt")});
+
+    // a good run replaces the earlier output whole
+    DataBuilder::Options other = good;
+    other.priceLists = {files.csv(QStringLiteral("other.csv"), {kSmallList[0], kSmallList[1]})};
+    DataBuilder::build(other, reader, out);
+    QCOMPARE(tree(out).keys(), before.keys());
+    QVERIFY(tree(out).value(QStringLiteral("Data/data2.txt")) !=
+                before.value(QStringLiteral("Data/data2.txt")) ||
+            tree(out).value(QStringLiteral("HTML/Topic.html")) !=
+                before.value(QStringLiteral("HTML/Topic.html")));
+    QVERIFY(AnsiCodec::decode(tree(out).value(QStringLiteral("HTML/Topic.html")))
+                .contains(QStringLiteral("収載品目数 1 品目")));
+}
+
+void TestPriceList::publishTree() {
+    Files files;
+    const QString root = files.path(QStringLiteral("www"));
+    QDir().mkpath(root);
+    files.write(QStringLiteral("www/index.html"), "<p>other site</p>");
+    DataBuilder::Options options;
+    options.priceLists = {files.csv(QStringLiteral("list.csv"), kSmallList)};
+    options.edition = QDate(2025, 7, 16);
+    const NameReader reader;
+    DataBuilder::publish(options, reader, root);
+    const QMap<QString, QByteArray> files_ = tree(root);
+    QCOMPARE(files_.keys(),
+             (QStringList{"bookdata/tansy/200908/data1.txt", "bookdata/tansy/200908/data2.txt",
+                          "bookdata/tansy/200908/integrity.txt", "bookdata/tansy/200908/topic.html",
+                          "bookdata/tansy/testdir/data1.txt", "bookdata/tansy/testdir/data2.txt",
+                          "bookdata/tansy/testdir/integrity.txt", "bookdata/tansy/testdir/topic.html",
+                          "bookdata/tansy/update.cgi", "index.html"}));
+    const DataBuilder::Built built = DataBuilder::prepare(options, reader);
+    QCOMPARE(files_.value(QStringLiteral("bookdata/tansy/200908/data1.txt")),
+             DataBuilder::textBytes(built.databaseLines));
+    QCOMPARE(files_.value(QStringLiteral("bookdata/tansy/update.cgi")), QByteArray());
+
+    for (const QString& dir : DataBuilder::dataDirectories()) {
+        const QByteArray list = files_.value(QStringLiteral("bookdata/tansy/%1/integrity.txt").arg(dir));
+        QVERIFY(list.endsWith("\r\n"));
+        QStringList paths;
+        for (const QByteArray& line : TextLines::split(list)) {
+            if (line.isEmpty() || line.startsWith('#'))
+                continue;
+            const QList<QByteArray> f = line.split('\t');
+            QCOMPARE(f.size(), 3);
+            const QString path = QString::fromLatin1(f[2]);
+            const QString file =
+                QStringLiteral("bookdata/tansy/") +
+                (path.startsWith(QLatin1String("update.cgi?")) ? QStringLiteral("update.cgi") : path);
+            QVERIFY2(files_.contains(file), qPrintable(file));
+            QCOMPARE(f[0], QCryptographicHash::hash(files_.value(file), QCryptographicHash::Sha256).toHex());
+            QCOMPARE(f[1].toLongLong(), files_.value(file).size());
+            paths.append(path);
+        }
+        QCOMPARE(paths, (QStringList{dir + "/data1.txt", dir + "/data2.txt", dir + "/topic.html",
+                                     "update.cgi?v=kirune&dir=" + dir + "/pdf"}));
+    }
+}
+
+void TestPriceList::newsCountsChangesAgainstPrevious() {
+    Files files;
+    const NameReader reader;
+    DataBuilder::Options april;
+    april.priceLists = {listFile("drug-price-list-2025-04-01.csv")};
+    const QString aprilOut = files.path(QStringLiteral("april"));
+    DataBuilder::build(april, reader, aprilOut);
+
+    DataBuilder::Options july;
+    july.priceLists = {listFile("drug-price-list-2025-07-16.csv")};
+    july.genericInfo = listFile("generic-info-2025-07-16.csv");
+    july.previous = aprilOut; // a built folder: scrambled data1.txt below Data
+    const DataBuilder::Summary s = DataBuilder::build(july, reader, files.path(QStringLiteral("july")));
+    QCOMPARE(s.records, 12434);
+    QVERIFY(s.changes.has_value());
+    QCOMPARE(s.changes->added, 90);
+    QCOMPARE(s.changes->removed, 0);
+    QCOMPARE(s.changes->repriced, 1);
+    const QString topic =
+        AnsiCodec::decode(tree(files.path(QStringLiteral("july"))).value(QStringLiteral("HTML/Topic.html")));
+    QVERIFY(topic.contains(QStringLiteral("収載品目数 12,434 品目")));
+    QVERIFY(topic.contains(QStringLiteral("追加 90 品目、削除 0 品目、薬価変更 1 品目")));
+
+    // the other way round, from a published (plain) data directory
+    DataBuilder::publish(july, reader, files.path(QStringLiteral("www")));
+    april.previous = files.path(QStringLiteral("www/bookdata/tansy/200908"));
+    const DataBuilder::Summary back = DataBuilder::build(april, reader, aprilOut);
+    QCOMPARE(back.changes->added, 0);
+    QCOMPARE(back.changes->removed, 90);
+    QCOMPARE(back.changes->repriced, 1);
+}
+
+QTEST_GUILESS_MAIN(TestPriceList)
+#include "test_pricelist.moc"

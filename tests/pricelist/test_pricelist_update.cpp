@@ -1,0 +1,185 @@
+// From one edition of the price list to the next through the real update: the April list built
+// into a program folder, the July list published, served and fetched.
+#include "LoopbackServer.h"
+#include "UpdateFixture.h"
+
+#include "pricelist/DataBuilder.h"
+#include "pricelist/PriceList.h"
+#include "reading/NameReader.h"
+#include "search/SearchEngine.h"
+#include "shell/ModMain.h"
+#include "store/Record.h"
+#include "store/RecordFile.h"
+#include "support/TempAppFolder.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QHostAddress>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+namespace {
+
+QString listFile(const char* name) {
+    return QStringLiteral(TANSY_SOURCE_DIR "/data/pricelist/") + QLatin1String(name);
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    return f.readAll();
+}
+
+// Every search result row of the brand-name mode, as "category/generic name|brand".
+QSet<QString> brandRows(const TempAppFolder& app) {
+    RecordFile::clearCache();
+    ModMain mod(app.folder());
+    mod.ListMainTop = QStringLiteral("<table>");
+    mod.ListMainBot = QStringLiteral("</table>");
+    SearchEngine::Criteria c;
+    c.keywordMode = SearchEngine::BrandNameMode;
+    const QString page = SearchEngine::RunSearch(c, mod, app.folder()).text();
+    QSet<QString> rows;
+    const QString link = QStringLiteral("<a href=\"QVDetail:");
+    for (qsizetype at = page.indexOf(link); at >= 0; at = page.indexOf(link, at + 1)) {
+        const qsizetype begin = at + link.size();
+        const qsizetype mid = page.indexOf(QStringLiteral("\">"), begin);
+        const qsizetype end = page.indexOf(QStringLiteral("</a>"), mid);
+        // the link carries the group key percent-encoded
+        rows.insert(QUrl::fromPercentEncoding(page.mid(begin, mid - begin).toUtf8()) + QLatin1Char('|') +
+                    page.mid(mid + 2, end - mid - 2));
+    }
+    return rows;
+}
+
+} // namespace
+
+class TestPriceListUpdate : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void updateToTheNextEdition_data();
+    void updateToTheNextEdition();
+};
+
+enum class Served { Loopback, Python, Folder };
+Q_DECLARE_METATYPE(Served)
+
+void TestPriceListUpdate::updateToTheNextEdition_data() {
+    QTest::addColumn<Served>("served");
+    QTest::newRow("loopback server, query ignored") << Served::Loopback;
+    QTest::newRow("python3 -m http.server") << Served::Python;
+    QTest::newRow("published folder") << Served::Folder;
+}
+
+void TestPriceListUpdate::updateToTheNextEdition() {
+    QFETCH(Served, served);
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (served == Served::Python && python.isEmpty())
+        QSKIP("python3 is not installed");
+    const NameReader reader;
+    QTemporaryDir work;
+
+    // the program folder on the April list
+    DataBuilder::Options april;
+    april.priceLists = {listFile("drug-price-list-2025-04-01.csv")};
+    april.genericInfo = listFile("generic-info-2025-07-16.csv");
+    const QString built = work.filePath(QStringLiteral("april"));
+    DataBuilder::build(april, reader, built);
+    TempAppFolder app;
+    for (const char* name : {"data1.txt", "data1o.txt", "data1n.txt", "data1h.txt", "data2.txt"})
+        app.writeBytes(QStringLiteral("\\Data\\") + QLatin1String(name),
+                       readAll(built + QStringLiteral("/Data/") + QLatin1String(name)));
+    app.writeBytes(QStringLiteral("\\HTML\\Topic.html"), readAll(built + QStringLiteral("/HTML/Topic.html")));
+    const QSet<QString> before = brandRows(app);
+    QVERIFY(before.size() > 5000);
+
+    // the July list published, with April as the previous edition
+    DataBuilder::Options july;
+    july.priceLists = {listFile("drug-price-list-2025-07-16.csv")};
+    july.genericInfo = listFile("generic-info-2025-07-16.csv");
+    july.previous = built;
+    const QString root = work.filePath(QStringLiteral("www"));
+    const DataBuilder::Summary published = DataBuilder::publish(july, reader, root);
+    QCOMPARE(published.changes->added, 90);
+
+    // served as a static web server serves the tree: the query of the document list is ignored
+    LoopbackServer server;
+    QProcess httpServer;
+    const QString tree = root + QStringLiteral("/bookdata/tansy");
+    if (served == Served::Python) {
+        const quint16 port = LoopbackServer::closedPort();
+        httpServer.setProgram(python);
+        httpServer.setArguments({QStringLiteral("-m"), QStringLiteral("http.server"), QString::number(port),
+                                 QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
+                                 QStringLiteral("--directory"), root});
+        httpServer.start();
+        QVERIFY(httpServer.waitForStarted());
+        QTcpSocket probe;
+        for (int i = 0; i < 100 && probe.state() != QAbstractSocket::ConnectedState; ++i) {
+            probe.connectToHost(QHostAddress::LocalHost, port);
+            if (!probe.waitForConnected(100))
+                QTest::qWait(100);
+        }
+        QCOMPARE(probe.state(), QAbstractSocket::ConnectedState);
+        probe.disconnectFromHost();
+        UpdateFixture::setUpdateServer(app, QStringLiteral("http://127.0.0.1:%1/bookdata/tansy/").arg(port));
+    } else if (served == Served::Loopback) {
+        QVERIFY(server.listen());
+        QDirIterator it(tree, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            server.setFile(QDir(tree).relativeFilePath(path), readAll(path));
+        }
+        for (const QString& dir : DataBuilder::dataDirectories())
+            server.setFile(QStringLiteral("update.cgi?v=kirune&dir=%1/pdf").arg(dir),
+                           readAll(tree + QStringLiteral("/update.cgi")));
+        UpdateFixture::setUpdateServer(app, server.baseUrl());
+    } else {
+        UpdateFixture::setUpdateServer(app, QUrl::fromLocalFile(tree + QLatin1Char('/')).toString());
+    }
+    UpdateProcedure procedure(app.folder(), false);
+    const UpdateFixture::Result result = UpdateFixture::run(procedure);
+    if (httpServer.state() != QProcess::NotRunning) {
+        httpServer.terminate();
+        httpServer.waitForFinished();
+    }
+    QVERIFY2(result.ended, "the update did not end");
+    QVERIFY2(result.outcome == UpdateProcedure::Outcome::Completed, qPrintable(result.message));
+
+    // the 90 preparations new in July are found, among all 12,434
+    const QVector<PriceItem> aprilItems = PriceList::read(april.priceLists);
+    QSet<QString> aprilCodes;
+    for (const PriceItem& item : aprilItems)
+        aprilCodes.insert(item.code);
+    const DataBuilder::Built julyData = DataBuilder::prepare(july, reader);
+    QSet<QString> added;
+    for (qsizetype i = 1; i < julyData.databaseLines.size(); ++i) {
+        const Record r(julyData.databaseLines[i]);
+        if (!aprilCodes.contains(r.text(2)))
+            added.insert(r.text(Record::CategoryNo) + QLatin1Char('/') + r.text(Record::GenericName) +
+                         QLatin1Char('|') + r.text(Record::BrandName));
+    }
+    QCOMPARE(added.size(), 90);
+    const QSet<QString> after = brandRows(app);
+    for (const QString& row : added) {
+        QVERIFY2(after.contains(row), qPrintable(row));
+        QVERIFY2(!before.contains(row), qPrintable(row));
+    }
+    QCOMPARE(RecordFile::readScrambledUncached(app.path(QStringLiteral("\\Data\\data1.txt")))->records.size(),
+             12434 + 1);
+    QCOMPARE(readAll(app.path(QStringLiteral("\\HTML\\Topic.html"))),
+             readAll(tree + QStringLiteral("/200908/topic.html")));
+    QCOMPARE(readAll(app.path(QStringLiteral("\\Data\\data2.txt"))),
+             readAll(tree + QStringLiteral("/200908/data2.txt")));
+}
+
+QTEST_GUILESS_MAIN(TestPriceListUpdate)
+#include "test_pricelist_update.moc"
