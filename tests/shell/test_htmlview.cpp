@@ -2,6 +2,7 @@
 #include "shell/ModMain.h"
 #include "shell/PageText.h"
 #include "support/GuiTest.h"
+#include "support/ShowRecorder.h"
 #include "support/TempAppFolder.h"
 
 #include <QDir>
@@ -9,7 +10,24 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QUrl>
+#include <QWebEnginePage>
 #include <QWebEngineView>
+
+namespace {
+
+void writePage(HtmlView& view, const QString& marker, int rows) {
+    view.clearDocument();
+    view.openDocument();
+    view.write(QStringLiteral("<html><body><table>"));
+    const QString row =
+        QStringLiteral("<tr><td>%1</td><td>アスピリン錠１００ｍｇ「テスト」</td></tr>").arg(marker);
+    for (int i = 0; i < rows; ++i)
+        view.write(row);
+    view.write(QStringLiteral("<tr><td id=\"last\">%1</td></tr></table></body></html>").arg(marker));
+    view.closeDocument();
+}
+
+} // namespace
 
 class TestHtmlView : public QObject {
     Q_OBJECT
@@ -147,6 +165,34 @@ private Q_SLOTS:
         QCOMPARE(QUrl::fromPercentEncoding(text.mid(slash + 1).toUtf8()), name);
         QTest::qWait(100);
         QCOMPARE(view.currentUrl(), before);
+    }
+
+    // A pane asked to come back when loaded stays hidden while the page is loading, also when an
+    // earlier page's load ends in between, and shows the new page only.
+    void showWhenLoadedWaitsForTheNewPage() {
+        HtmlView view;
+        view.resize(600, 400);
+        view.show();
+        writePage(view, QStringLiteral("old"), 10);
+        QVERIFY(view.waitForLoad());
+        const QUrl oldUrl = view.view()->page()->url();
+        ShowRecorder recorder(&view);
+        writePage(view, QStringLiteral("between"), 20000);
+        writePage(view, QStringLiteral("new"), 20000); // the page in between is cut off: a stale end
+        view.showWhenLoaded();
+        QVERIFY(!view.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(view.isVisible(), 60000);
+        QCOMPARE(recorder.seen.size(), 1);
+        QVERIFY(!recorder.seen[0].loading);
+        QVERIFY(recorder.seen[0].url != oldUrl);
+        QCOMPARE(recorder.seen[0].url, view.view()->page()->url());
+        QCOMPARE(view.runScript(QStringLiteral("document.getElementById('last').textContent")).toString(),
+                 QStringLiteral("new"));
+        QCOMPARE(view.runScript(QStringLiteral("document.getElementsByTagName('tr').length")).toInt(), 20001);
+        // Nothing loading: the pane comes back at once.
+        view.hide();
+        view.showWhenLoaded();
+        QVERIFY(view.isVisible());
     }
 
     void largePageShows() {
