@@ -164,7 +164,7 @@ void HtmlView::setFrameFolder(const QString& folder) {
 }
 
 void HtmlView::navigate(const QString& target) {
-    m_rest.clear();
+    m_restStart = -1;
     startLoad(target.startsWith(QLatin1String("about:")) ? QUrl(target) : QUrl::fromLocalFile(target));
 }
 
@@ -180,9 +180,9 @@ void HtmlView::startLoad(const QUrl& url) {
 void HtmlView::loadEnded(const QUrl& url, bool ok) {
     if (!m_loading || url != m_expected || m_addingGroups)
         return;
-    if (ok && !m_rest.isEmpty()) {
+    if (ok && m_restStart >= 0 && m_restStart < m_written.size()) {
         m_addingGroups = true;
-        m_restOffset = 0;
+        m_restOffset = m_restStart;
         if (m_showWhenLoaded) {
             m_showWhenLoaded = false;
             show();
@@ -196,7 +196,7 @@ void HtmlView::loadEnded(const QUrl& url, bool ok) {
 void HtmlView::addRowGroups(quint64 serial) {
     if (serial != m_loadSerial)
         return; // another page was asked for meanwhile
-    if (m_restOffset >= m_rest.size()) {
+    if (m_restOffset >= m_written.size()) {
         m_addingGroups = false;
         finishLoad(true);
         return;
@@ -205,10 +205,10 @@ void HtmlView::addRowGroups(quint64 serial) {
     const QString opening = RowGroups::groupOpening();
     qsizetype end = m_restOffset;
     for (int i = 0; i < kGroupsPerStep && end >= 0; ++i)
-        end = m_rest.indexOf(opening, end + 1);
+        end = m_written.indexOf(opening, end + 1);
     if (end < 0)
-        end = m_rest.size();
-    const QStringView piece = QStringView(m_rest).mid(m_restOffset, end - m_restOffset);
+        end = m_written.size();
+    const QStringView piece = QStringView(m_written).mid(m_restOffset, end - m_restOffset);
     m_restOffset = end;
     // The groups follow the rows already there, inside the same parent (the form of a detail page),
     // and only on the page they belong to.
@@ -277,12 +277,9 @@ void HtmlView::closeDocument() {
     // A long list loads its first screenful as the page and adds its row groups afterwards, so
     // the pane can come back as soon as the top of the new page is there.
     QStringView first(m_written);
-    m_rest.clear();
     const qsizetype split = m_written.indexOf(RowGroups::groupOpening());
-    if (split > 0) {
-        first = first.left(split);
-        m_rest = m_written.mid(split);
-    }
+    m_restStart = split > 0 ? split : m_written.size();
+    first = first.left(m_restStart);
     // A file, not setHtml: pages may exceed the 2 MB that setHtml takes.
     if (!m_tempDir)
         m_tempDir = std::make_unique<QTemporaryDir>();
@@ -374,20 +371,28 @@ std::optional<QVector<HtmlView::FormElement>> HtmlView::readForm(const QString& 
     QString escaped = formName;
     escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
         .replace(QLatin1Char('\''), QLatin1String("\\'"));
-    const QString script = QStringLiteral("(function(){var f=document.forms['%1'];if(!f)return null;var r=[];"
-                                          "for(var i=0;i<f.elements.length;i++){var e=f.elements[i];"
-                                          "r.push([String(e.name||''),e.checked===true]);}return r;})()")
-                               .arg(escaped);
+    // Names and states come back as two flat lists: one value each, however many boxes.
+    const QString script =
+        QStringLiteral(
+            "(function(){var f=document.forms['%1'];if(!f)return null;var e=f.elements;"
+            "var n=e.length,names=new Array(n),checked=new Array(n);"
+            "for(var i=0;i<n;i++){var x=e[i];names[i]=String(x.name||'');checked[i]=x.checked===true;}"
+            "return [names,checked];})()")
+            .arg(escaped);
     const QVariant v = runScript(script);
     if (!v.isValid() || v.isNull() || v.typeId() != QMetaType::QVariantList)
         return std::nullopt;
+    const QVariantList lists = v.toList();
+    if (lists.size() != 2)
+        return std::nullopt;
+    const QVariantList names = lists[0].toList();
+    const QVariantList checked = lists[1].toList();
+    if (names.size() != checked.size())
+        return std::nullopt;
     QVector<FormElement> out;
-    for (const QVariant& item : v.toList()) {
-        const QVariantList pair = item.toList();
-        if (pair.size() != 2)
-            return std::nullopt;
-        out.append(FormElement{pair[0].toString(), pair[1].toBool()});
-    }
+    out.reserve(names.size());
+    for (qsizetype i = 0; i < names.size(); ++i)
+        out.append(FormElement{names[i].toString(), checked[i].toBool()});
     return out;
 }
 

@@ -42,7 +42,7 @@ public:
     // Such a page also gets no access to local files beyond the frames allowed below.
     void setOwnPagesOnly(bool on);
     // Frames inside a page may show local files from this folder only (and no other scheme but
-    // about:blank). Without a folder no frame shows a local file.
+    // about:blank and about:srcdoc). Without a folder no frame shows a local file.
     void setFrameFolder(const QString& folder);
 
     // A local file path, or "about:blank".
@@ -103,8 +103,9 @@ private:
     bool m_ownPagesOnly = false;
     QUrl m_expected;
     quint64 m_loadSerial = 0;
-    // Row groups of the last generated page still to be added after its first screenful.
-    QString m_rest;
+    // Where the row groups of the last generated page start (-1 for a page navigated to), and
+    // how far they have been added after its first screenful.
+    qsizetype m_restStart = -1;
     qsizetype m_restOffset = 0;
     bool m_addingGroups = false;
     QString m_frameFolder;

@@ -175,6 +175,32 @@ private Q_SLOTS:
                  QStringLiteral("news"));
     }
 
+    // Without a click the news page goes nowhere, and nothing opens in the browser.
+    void newsPageCannotMoveItself_data() {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("local file") << QStringLiteral("file:///etc/passwd");
+        QTest::newRow("web") << QStringLiteral("https://example.org/");
+    }
+    void newsPageCannotMoveItself() {
+        QFETCH(QString, target);
+        QList<QUrl> browser;
+        HtmlView::setExternalOpener([&](const QUrl& url) { browser.append(url); });
+        Program p;
+        p.app.writeBytes(QStringLiteral("\\HTML\\Topic.html"),
+                         "<html><head><title>news</title><meta http-equiv=\"refresh\" content=\"0;url=" +
+                             target.toUtf8() + "\"></head><body>news</body></html>");
+        frmMain* menu = p.start();
+        QVERIFY(menu);
+        QVERIFY(menu->webMain->waitForLoad());
+        const QString page = menu->webMain->currentUrl();
+        QTest::qWait(1500);
+        HtmlView::setExternalOpener(nullptr);
+        QVERIFY(browser.isEmpty());
+        QCOMPARE(menu->webMain->currentUrl(), page);
+        QCOMPARE(menu->webMain->runScript(QStringLiteral("document.title")).toString(),
+                 QStringLiteral("news"));
+    }
+
     // Frames of the news page may show what lies in the HTML folder, nothing else.
     void newsFramesStayInTheHtmlFolder_data() {
         QTest::addColumn<QString>("src");
