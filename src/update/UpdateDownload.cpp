@@ -5,15 +5,14 @@
 #include <QDir>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSslSocket>
-#include <QTcpSocket>
+#include <cerrno>
+#include <curl/curl.h>
 
 namespace {
 
 constexpr qint64 kLocalPiece = 1 << 20;
-// Longer than any chunk-size line a server writes, even with extensions.
-constexpr qsizetype kMaxChunkLine = 1024;
-// 16 hexadecimal or 18 decimal digits stay far below qint64's limit.
+constexpr int kPollMs = 10;
+// 18 decimal digits stay far below qint64's limit.
 constexpr int kMaxLengthDigits = 18;
 
 QString bytesText(qint64 n) {
@@ -26,32 +25,61 @@ QString tooLarge(qint64 limit) {
         .arg(bytesText(limit));
 }
 
+QString diskFailure(const AtomicFile& file, const FileError& e) {
+    return file.outOfSpace()
+               ? QStringLiteral(
+                     "ディスクの空き容量が足りないため、ダウンロードしたファイルを保存できませんでした。"
+                     "空き容量を増やしてから、もう一度アップデートしてください。")
+               : QStringLiteral("ダウンロードしたファイルを保存できませんでした: ") +
+                     QDir::toNativeSeparators(e.path());
+}
+
 bool isRedirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+bool curlReady() {
+    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return ready;
+}
+
 } // namespace
+
+// The curl handles of one transfer; released together.
+struct UpdateDownload::Transfer {
+    CURLM* multi = curl_multi_init();
+    CURL* easy = curl_easy_init();
+    char error[CURL_ERROR_SIZE] = {};
+
+    Transfer() = default;
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+    ~Transfer() {
+        if (multi && easy)
+            curl_multi_remove_handle(multi, easy);
+        if (easy)
+            curl_easy_cleanup(easy);
+        if (multi)
+            curl_multi_cleanup(multi);
+    }
+};
 
 UpdateDownload::UpdateDownload(QObject* parent) : QObject(parent) {
     m_idle.setSingleShot(true);
     connect(&m_idle, &QTimer::timeout, this, [this] {
         fail(UpdateError::Kind::Network, QStringLiteral("サーバーから応答がありませんでした（時間切れ）。"));
     });
-    connect(&m_rate, &QTimer::timeout, this, &UpdateDownload::checkRate);
+    connect(&m_poll, &QTimer::timeout, this, &UpdateDownload::poll);
 }
 
-UpdateDownload::~UpdateDownload() {
-    dropSocket();
-}
+UpdateDownload::~UpdateDownload() = default;
 
 void UpdateDownload::start(const QUrl& url, const QString& targetPath, const Limits& limits,
                            const std::optional<IntegrityList::Entry>& expected) {
     m_limits = limits;
     m_expected = expected;
     m_error.reset();
-    m_visited.clear();
     m_received = 0;
-    m_receivedAtTick = 0;
     m_hash.reset();
     m_running = true;
     m_cancelled = false;
@@ -64,8 +92,6 @@ void UpdateDownload::start(const QUrl& url, const QString& targetPath, const Lim
              QStringLiteral("作業用ファイルを作れませんでした: ") + QDir::toNativeSeparators(targetPath));
         return;
     }
-    if (m_limits.minBytesPerSecond > 0 && m_limits.rateWindowMs > 0)
-        m_rate.start(m_limits.rateWindowMs);
     if (url.isLocalFile()) {
         m_source.setFileName(url.toLocalFile());
         if (!m_source.open(QIODevice::ReadOnly)) {
@@ -83,7 +109,7 @@ void UpdateDownload::start(const QUrl& url, const QString& targetPath, const Lim
         QTimer::singleShot(0, this, &UpdateDownload::copyLocalPiece);
         return;
     }
-    connectTo(url);
+    startTransfer(url);
 }
 
 void UpdateDownload::abort() {
@@ -107,8 +133,7 @@ void UpdateDownload::copyLocalPiece() {
         fail(UpdateError::Kind::Server, QStringLiteral("ファイルを読み込めませんでした。"));
         return;
     }
-    store(piece);
-    if (!m_running)
+    if (!store(piece))
         return;
     if (m_source.atEnd()) {
         m_source.close();
@@ -123,153 +148,178 @@ void UpdateDownload::copyLocalPiece() {
     QTimer::singleShot(0, this, &UpdateDownload::copyLocalPiece);
 }
 
-void UpdateDownload::connectTo(const QUrl& url) {
-    dropSocket();
+void UpdateDownload::startTransfer(const QUrl& url) {
     m_url = url;
-    m_visited.append(url);
-    m_buffer.clear();
     m_headDone = false;
     m_framing = Framing::Close;
     m_length = -1;
-    m_chunkState = ChunkState::Size;
-    m_chunkLeft = 0;
+    m_rawBody = 0;
+    m_status = 0;
+    m_answered = false;
+    m_headBytes = 0;
+    if (!curlReady()) {
+        fail(UpdateError::Kind::Network, QStringLiteral("通信の部品（libcurl）を初期化できませんでした。"));
+        return;
+    }
+    m_transfer = std::make_unique<Transfer>();
+    CURL* easy = m_transfer->easy;
+    if (!m_transfer->multi || !easy) {
+        fail(UpdateError::Kind::Memory, QStringLiteral("通信の準備に必要なメモリが足りません。"));
+        return;
+    }
     const bool tls = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-    if (tls && !QSslSocket::supportsSsl()) {
-        fail(UpdateError::Kind::Network,
-             QStringLiteral("安全な接続（SSL）を使えません。この環境には暗号化通信の部品がありません。"));
-        return;
+    const auto onHeader = +[](char* data, size_t, size_t n, void* self) -> size_t {
+        return static_cast<UpdateDownload*>(self)->headerLine(QByteArrayView(data, qsizetype(n))) ? n : 0;
+    };
+    const auto onBody = +[](char* data, size_t, size_t n, void* self) -> size_t {
+        auto* download = static_cast<UpdateDownload*>(self);
+        download->m_idle.start(download->m_limits.idleTimeoutMs);
+        // The bodies of interim answers and redirects are not the file.
+        if (!download->m_headDone)
+            return download->m_running ? n : 0;
+        return download->store(QByteArrayView(data, qsizetype(n))) ? n : 0;
+    };
+    // curl stops reading a length-delimited body at its length and drops what follows unsaid;
+    // the bytes as read show a server that sent more than it announced.
+    const auto onDebug = +[](CURL*, curl_infotype type, char*, size_t n, void* self) -> int {
+        if (type == CURLINFO_DATA_IN)
+            static_cast<UpdateDownload*>(self)->bodySeen(qint64(n));
+        return 0;
+    };
+    const QByteArray address = url.toEncoded();
+    curl_easy_setopt(easy, CURLOPT_URL, address.constData());
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_transfer->error);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROXY, ""); // a direct connection, whatever the environment says
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    // Once on a secure connection, a redirect may not leave it.
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, tls ? "https" : "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, long(kMaxRedirects));
+    // HTTP/1.1 keeps the framing rules below meaningful (no HTTP/2 over TLS).
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Tansy/8.0");
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, onDebug);
+    curl_easy_setopt(easy, CURLOPT_DEBUGDATA, this);
+    curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
+    if (m_limits.minBytesPerSecond > 0 && m_limits.rateWindowMs > 0) {
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, long(m_limits.minBytesPerSecond));
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
+                         long(std::max(1, (m_limits.rateWindowMs + 999) / 1000)));
     }
-    QTcpSocket* socket = tls ? new QSslSocket(this) : new QTcpSocket(this);
-    m_socket = socket;
-    connect(socket, &QTcpSocket::readyRead, this, &UpdateDownload::onReadyRead);
-    connect(socket, &QTcpSocket::disconnected, this, &UpdateDownload::onClosed);
-    connect(socket, &QTcpSocket::errorOccurred, this, &UpdateDownload::onSocketError);
+    curl_multi_add_handle(m_transfer->multi, easy);
     m_idle.start(m_limits.idleTimeoutMs);
-    const quint16 port = static_cast<quint16>(url.port(tls ? 443 : 80));
-    if (tls) {
-        auto* ssl = static_cast<QSslSocket*>(socket);
-        connect(ssl, &QSslSocket::encrypted, this, &UpdateDownload::sendRequest);
-        ssl->connectToHostEncrypted(url.host(), port);
-    } else {
-        connect(socket, &QTcpSocket::connected, this, &UpdateDownload::sendRequest);
-        socket->connectToHost(url.host(), port);
-    }
+    m_poll.start(kPollMs);
 }
 
-void UpdateDownload::sendRequest() {
-    if (!m_running || !m_socket)
+void UpdateDownload::poll() {
+    if (!m_transfer)
         return;
-    m_idle.start(m_limits.idleTimeoutMs);
-    QByteArray target = m_url.path(QUrl::FullyEncoded).toLatin1();
-    if (target.isEmpty())
-        target = "/";
-    if (m_url.hasQuery())
-        target += '?' + m_url.query(QUrl::FullyEncoded).toLatin1();
-    QByteArray host = m_url.host(QUrl::FullyEncoded).toLatin1();
-    if (host.contains(':'))
-        host = '[' + host + ']';
-    const bool tls = m_url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-    if (m_url.port() != -1 && m_url.port() != (tls ? 443 : 80))
-        host += ':' + QByteArray::number(m_url.port());
-    // The body is stored byte for byte: no compression on the way, one request per connection.
-    const QByteArray request = "GET " + target + " HTTP/1.1\r\nHost: " + host +
-                               "\r\nUser-Agent: Tansy/8.0\r\nAccept-Encoding: identity\r\n"
-                               "Connection: close\r\n\r\n";
-    m_socket->write(request);
-}
-
-void UpdateDownload::onReadyRead() {
-    if (!m_running || !m_socket)
-        return;
-    m_idle.start(m_limits.idleTimeoutMs);
-    const QByteArray data = m_socket->readAll();
-    if (m_headDone) {
-        feedBody(data);
+    int active = 0;
+    m_inCurl = true;
+    const CURLMcode code = curl_multi_perform(m_transfer->multi, &active);
+    m_inCurl = false;
+    if (!m_running) {
+        releaseTransfer(); // failed inside a callback
         return;
     }
-    m_buffer += data;
-    // A head may be preceded by interim answers (100 Continue): each ends at an empty line.
-    while (m_running && !m_headDone) {
-        const qsizetype end = m_buffer.indexOf("\r\n\r\n");
-        if (end < 0) {
-            if (m_buffer.size() > kMaxHeaderBytes)
-                fail(UpdateError::Kind::Server,
-                     QStringLiteral(
-                         "サーバーの応答の見出し（ヘッダー）が大きすぎます（%1 バイトを超えています）。")
-                         .arg(bytesText(kMaxHeaderBytes)));
+    if (code != CURLM_OK) {
+        fail(UpdateError::Kind::Network, QStringLiteral("通信エラーが発生しました（%1）。")
+                                             .arg(QString::fromUtf8(curl_multi_strerror(code))));
+        return;
+    }
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(m_transfer->multi, &left)) {
+        if (msg->msg == CURLMSG_DONE) {
+            transferEnded(msg->data.result);
             return;
         }
-        if (end > kMaxHeaderBytes) {
-            fail(UpdateError::Kind::Server,
-                 QStringLiteral(
-                     "サーバーの応答の見出し（ヘッダー）が大きすぎます（%1 バイトを超えています）。")
-                     .arg(bytesText(kMaxHeaderBytes)));
-            return;
-        }
-        const QByteArray head = m_buffer.left(end);
-        const QByteArray rest = m_buffer.mid(end + 4);
-        m_buffer = rest;
-        if (!parseHead(head))
-            return; // failed, redirected, or an interim answer consumed
-    }
-    if (m_running && m_headDone) {
-        const QByteArray body = m_buffer;
-        m_buffer.clear();
-        feedBody(body);
     }
 }
 
-// Reads the status line and the headers; false when no body follows on this connection.
-bool UpdateDownload::parseHead(const QByteArray& head) {
-    const QList<QByteArray> lines = head.split('\n');
-    static const QRegularExpression statusLine(QStringLiteral("^HTTP/1\\.[01] (\\d{3})(?: (.*))?$"));
-    const auto m = statusLine.match(QString::fromLatin1(lines[0]).remove(QLatin1Char('\r')));
-    if (!m.hasMatch()) {
-        fail(UpdateError::Kind::Server,
-             QStringLiteral("サーバーから正しい応答がありませんでした（HTTP の応答ではありません）。"));
+// Every line of every head, the status line first and the empty line last.
+bool UpdateDownload::headerLine(QByteArrayView raw) {
+    if (!m_running)
         return false;
-    }
-    const int status = m.captured(1).toInt();
-    const QString reason = UpdateError::serverText(m.captured(2).trimmed(), 40);
-    QList<QByteArray> lengths;
-    QList<QByteArray> codings;
-    QByteArray encoding;
-    QByteArray location;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        QByteArray line = lines[i];
-        if (line.endsWith('\r'))
-            line.chop(1);
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0 || line.startsWith(' ') || line.startsWith('\t')) {
+    m_idle.start(m_limits.idleTimeoutMs);
+    if (m_headDone)
+        return true; // the trailer of a chunked body
+    QByteArray line = raw.toByteArray();
+    if (m_status == 0) {
+        static const QRegularExpression statusLine(QStringLiteral("^HTTP/1\\.[01] (\\d{3})(?: (.*))?$"));
+        const auto m =
+            statusLine.match(QString::fromLatin1(line).remove(QLatin1Char('\r')).remove(QLatin1Char('\n')));
+        if (!m.hasMatch()) {
             fail(UpdateError::Kind::Server,
-                 QStringLiteral("サーバーの応答の見出し（ヘッダー）が正しくありません。"));
+                 QStringLiteral("サーバーから正しい応答がありませんでした（HTTP の応答ではありません）。"));
             return false;
         }
-        const QByteArray name = line.left(colon).trimmed().toLower();
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        if (name == "content-length") {
-            for (const QByteArray& v : value.split(','))
-                lengths.append(v.trimmed());
-        } else if (name == "transfer-encoding") {
-            for (const QByteArray& v : value.split(','))
-                codings.append(v.trimmed().toLower());
-        } else if (name == "content-encoding") {
-            encoding = encoding.isEmpty() ? value.toLower() : encoding + ", " + value.toLower();
-        } else if (name == "location") {
-            location = value;
-        }
+        m_status = m.captured(1).toInt();
+        m_answered = true;
+        m_reason = UpdateError::serverText(m.captured(2).trimmed(), 40);
+        m_headBytes = 0;
+        m_lengths.clear();
+        m_codings.clear();
+        m_encoding.clear();
+        m_location.clear();
     }
+    m_headBytes += line.size();
+    if (m_headBytes > kMaxHeaderBytes) {
+        fail(UpdateError::Kind::Server,
+             QStringLiteral("サーバーの応答の見出し（ヘッダー）が大きすぎます（%1 バイトを超えています）。")
+                 .arg(bytesText(kMaxHeaderBytes)));
+        return false;
+    }
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    if (line.isEmpty())
+        return headEnded();
+    if (line.startsWith("HTTP/"))
+        return true; // the status line, read above
+    const qsizetype colon = line.indexOf(':');
+    if (colon <= 0 || line.startsWith(' ') || line.startsWith('\t')) {
+        fail(UpdateError::Kind::Server,
+             QStringLiteral("サーバーの応答の見出し（ヘッダー）が正しくありません。"));
+        return false;
+    }
+    const QByteArray name = line.left(colon).trimmed().toLower();
+    const QByteArray value = line.mid(colon + 1).trimmed();
+    if (name == "content-length") {
+        for (const QByteArray& v : value.split(','))
+            m_lengths.append(v.trimmed());
+    } else if (name == "transfer-encoding") {
+        for (const QByteArray& v : value.split(','))
+            m_codings.append(v.trimmed().toLower());
+    } else if (name == "content-encoding") {
+        m_encoding = m_encoding.isEmpty() ? value.toLower() : m_encoding + ", " + value.toLower();
+    } else if (name == "location") {
+        m_location = value;
+    }
+    return true;
+}
+
+// A whole head has arrived: decide whether its body is taken as the file.
+bool UpdateDownload::headEnded() {
+    const int status = m_status;
+    m_status = 0; // another head may follow
     if (status >= 100 && status < 200)
         return true; // an interim answer; the real one follows
     if (isRedirect(status)) {
-        const QUrl next = m_url.resolved(QUrl::fromEncoded(location));
-        if (location.isEmpty() || !next.isValid()) {
+        char* at = nullptr;
+        curl_easy_getinfo(m_transfer->easy, CURLINFO_EFFECTIVE_URL, &at);
+        const QUrl here = at ? QUrl::fromEncoded(at) : m_url;
+        const QUrl next = here.resolved(QUrl::fromEncoded(m_location));
+        if (m_location.isEmpty() || !next.isValid()) {
             fail(UpdateError::Kind::Server,
                  QStringLiteral("サーバーが転送先を示さずに転送（HTTP %1）を返しました。").arg(status));
             return false;
         }
         const QString scheme = next.scheme().toLower();
-        const bool downgrade = m_url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+        const bool downgrade = here.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
                                scheme != QLatin1String("https");
         if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || downgrade) {
             fail(UpdateError::Kind::Server,
@@ -277,60 +327,53 @@ bool UpdateDownload::parseHead(const QByteArray& head) {
                      UpdateError::serverText(next.toDisplayString()));
             return false;
         }
-        if (m_visited.contains(next) || m_visited.size() > kMaxRedirects) {
-            fail(UpdateError::Kind::Server,
-                 QStringLiteral(
-                     "サーバーの転送（リダイレクト）が繰り返され、ファイルにたどり着けませんでした。"
-                     "サーバーの設定を確認してください。"));
-            return false;
-        }
-        connectTo(next);
-        return false;
+        return true; // curl follows it, at most kMaxRedirects times
     }
     if (status != 200) {
         m_notFound = status == 404;
         fail(UpdateError::Kind::Server,
-             QStringLiteral("サーバーがエラーを返しました（HTTP %1 %2）。").arg(status).arg(reason));
+             QStringLiteral("サーバーがエラーを返しました（HTTP %1 %2）。").arg(status).arg(m_reason));
         return false;
     }
     // Files are stored byte for byte: a compressed body would be stored compressed.
-    if (!encoding.isEmpty() && encoding != "identity") {
-        fail(UpdateError::Kind::Server, QStringLiteral("サーバーが圧縮された応答を返しました（%1）。")
-                                            .arg(UpdateError::serverText(QString::fromLatin1(encoding), 40)));
+    if (!m_encoding.isEmpty() && m_encoding != "identity") {
+        fail(UpdateError::Kind::Server,
+             QStringLiteral("サーバーが圧縮された応答を返しました（%1）。")
+                 .arg(UpdateError::serverText(QString::fromLatin1(m_encoding), 40)));
         return false;
     }
     static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
-    for (const QByteArray& v : std::as_const(lengths)) {
+    for (const QByteArray& v : std::as_const(m_lengths)) {
         if (!digits.match(QString::fromLatin1(v)).hasMatch() || v.size() > kMaxLengthDigits) {
             fail(UpdateError::Kind::Server,
                  QStringLiteral("サーバーが示したファイルの大きさ（%1）が正しくありません。")
                      .arg(UpdateError::serverText(QString::fromLatin1(v), 40)));
             return false;
         }
-        if (v.toLongLong() != lengths.first().toLongLong()) {
+        if (v.toLongLong() != m_lengths.first().toLongLong()) {
             fail(UpdateError::Kind::Server,
                  QStringLiteral("サーバーがファイルの大きさを食い違った値で二通り示しました（%1 と %2）。")
-                     .arg(QString::fromLatin1(lengths.first()), QString::fromLatin1(v)));
+                     .arg(QString::fromLatin1(m_lengths.first()), QString::fromLatin1(v)));
             return false;
         }
     }
-    if (!codings.isEmpty()) {
-        if (codings != QList<QByteArray>{"chunked"}) {
+    if (!m_codings.isEmpty()) {
+        if (m_codings != QList<QByteArray>{"chunked"}) {
             fail(UpdateError::Kind::Server,
                  QStringLiteral("サーバーが対応していない転送方式で応答しました（%1）。")
-                     .arg(UpdateError::serverText(QString::fromLatin1(codings.join(", ")), 40)));
+                     .arg(UpdateError::serverText(QString::fromLatin1(m_codings.join(", ")), 40)));
             return false;
         }
-        if (!lengths.isEmpty()) {
+        if (!m_lengths.isEmpty()) {
             fail(UpdateError::Kind::Server,
                  QStringLiteral(
                      "サーバーの応答がファイルの大きさと分割転送を同時に示しており、食い違っています。"));
             return false;
         }
         m_framing = Framing::Chunked;
-    } else if (!lengths.isEmpty()) {
+    } else if (!m_lengths.isEmpty()) {
         m_framing = Framing::Length;
-        m_length = lengths.first().toLongLong();
+        m_length = m_lengths.first().toLongLong();
         if (m_length > m_limits.maxBytes) {
             fail(UpdateError::Kind::Server, tooLarge(m_limits.maxBytes));
             return false;
@@ -348,218 +391,141 @@ bool UpdateDownload::parseHead(const QByteArray& head) {
     }
     m_headDone = true;
     Q_EMIT progress(0, total());
-    if (m_framing == Framing::Length && m_length == 0)
-        complete();
     return true;
 }
 
-void UpdateDownload::feedBody(QByteArrayView bytes) {
-    if (!m_running || bytes.isEmpty())
-        return;
-    switch (m_framing) {
-    case Framing::Length:
-        if (m_received + bytes.size() > m_length) {
+void UpdateDownload::bodySeen(qint64 rawBytes) {
+    if (m_headDone && m_framing == Framing::Length)
+        m_rawBody += rawBytes;
+}
+
+void UpdateDownload::transferEnded(int result) {
+    const auto code = static_cast<CURLcode>(result);
+    const QString curlText =
+        QString::fromUtf8(m_transfer->error[0] ? m_transfer->error : curl_easy_strerror(code));
+    switch (code) {
+    case CURLE_OK:
+        if (!m_headDone) {
+            failCut(); // curl ends a head cut by the close without an error
+        } else if (m_framing == Framing::Length && m_rawBody > m_length) {
             fail(UpdateError::Kind::Server,
                  QStringLiteral("サーバーが知らせた大きさ（%1 バイト）より多くのデータが届きました。")
                      .arg(bytesText(m_length)));
-            return;
-        }
-        store(bytes);
-        if (m_running && m_received == m_length)
+        } else if (m_framing == Framing::Length && m_received != m_length) {
+            failCut();
+        } else {
             complete();
-        break;
-    case Framing::Chunked:
-        feedChunked(bytes);
-        break;
-    case Framing::Close:
-        store(bytes);
-        break;
-    }
-}
-
-void UpdateDownload::feedChunked(QByteArrayView bytes) {
-    qsizetype pos = 0;
-    const auto chunkFault = [this] {
-        fail(UpdateError::Kind::Server,
-             QStringLiteral("サーバーの分割転送（chunked）の区切りが正しくありません。"));
-    };
-    while (m_running && pos < bytes.size() && m_chunkState != ChunkState::Done) {
-        if (m_chunkState == ChunkState::Data) {
-            const qsizetype n = std::min<qint64>(m_chunkLeft, bytes.size() - pos);
-            store(bytes.sliced(pos, n));
-            pos += n;
-            m_chunkLeft -= n;
-            if (m_chunkLeft == 0)
-                m_chunkState = ChunkState::DataEnd;
-            continue;
         }
-        // The other states read whole lines.
-        const qsizetype lf = bytes.sliced(pos).indexOf('\n');
-        if (lf < 0) {
-            m_buffer.append(bytes.sliced(pos).data(), bytes.size() - pos);
-            if (m_buffer.size() > kMaxChunkLine)
-                chunkFault();
-            return;
-        }
-        m_buffer.append(bytes.sliced(pos, lf).data(), lf);
-        pos += lf + 1;
-        QByteArray line = m_buffer;
-        m_buffer.clear();
-        if (line.size() > kMaxChunkLine) {
-            chunkFault();
-            return;
-        }
-        if (line.endsWith('\r'))
-            line.chop(1);
-        switch (m_chunkState) {
-        case ChunkState::Size: {
-            const qsizetype semicolon = line.indexOf(';');
-            const QByteArray hex = (semicolon < 0 ? line : line.left(semicolon)).trimmed();
-            bool ok = false;
-            const qint64 size = hex.size() <= 15 ? hex.toLongLong(&ok, 16) : -1;
-            static const QRegularExpression hexDigits(QStringLiteral("^[0-9A-Fa-f]+$"));
-            if (!ok || size < 0 || !hexDigits.match(QString::fromLatin1(hex)).hasMatch()) {
-                chunkFault();
-                return;
-            }
-            if (m_received + size > m_limits.maxBytes) {
-                fail(UpdateError::Kind::Server, tooLarge(m_limits.maxBytes));
-                return;
-            }
-            m_chunkLeft = size;
-            m_chunkState = size == 0 ? ChunkState::Trailer : ChunkState::Data;
-            break;
-        }
-        case ChunkState::DataEnd:
-            if (!line.isEmpty()) {
-                chunkFault();
-                return;
-            }
-            m_chunkState = ChunkState::Size;
-            break;
-        case ChunkState::Trailer:
-            if (line.isEmpty())
-                m_chunkState = ChunkState::Done;
-            break;
-        case ChunkState::Data:
-        case ChunkState::Done:
-            break;
-        }
-    }
-    if (m_running && m_chunkState == ChunkState::Done)
-        complete();
-}
-
-void UpdateDownload::store(QByteArrayView bytes) {
-    if (bytes.isEmpty())
         return;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+        failCut();
+        return;
+    case CURLE_COULDNT_CONNECT: {
+        long osError = 0;
+        curl_easy_getinfo(m_transfer->easy, CURLINFO_OS_ERRNO, &osError);
+        fail(UpdateError::Kind::Network,
+             osError == ECONNREFUSED
+                 ? QStringLiteral("サーバーに接続できませんでした（接続を拒否されました）。")
+                 : QStringLiteral("サーバーに接続できませんでした。"));
+        return;
+    }
+    case CURLE_COULDNT_RESOLVE_HOST:
+        fail(UpdateError::Kind::Network,
+             QStringLiteral("サーバーが見つかりませんでした。インターネットへの接続を確認してください。"));
+        return;
+    case CURLE_OPERATION_TIMEDOUT:
+        // The only time limit curl keeps is the minimum rate.
+        fail(UpdateError::Kind::Network,
+             QStringLiteral("通信が遅すぎるため中断しました（%1 秒間、毎秒 %2 バイトに届きませんでした）。"
+                            "通信環境のよいときに、もう一度アップデートしてください。")
+                 .arg((m_limits.rateWindowMs + 999) / 1000)
+                 .arg(bytesText(m_limits.minBytesPerSecond)));
+        return;
+    case CURLE_TOO_MANY_REDIRECTS:
+        fail(UpdateError::Kind::Server,
+             QStringLiteral("サーバーの転送（リダイレクト）が繰り返され、ファイルにたどり着けませんでした。"
+                            "サーバーの設定を確認してください。"));
+        return;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_WEIRD_SERVER_REPLY:
+        if (!m_answered) {
+            fail(UpdateError::Kind::Server,
+                 QStringLiteral("サーバーから正しい応答がありませんでした（HTTP の応答ではありません）。"));
+        } else if (curlText.contains(QLatin1String("Content-Length"))) {
+            // curl refuses a negative or garbled length before the line reaches headerLine().
+            fail(UpdateError::Kind::Server,
+                 QStringLiteral("サーバーが示したファイルの大きさ（Content-Length）が正しくありません。"));
+        } else {
+            fail(UpdateError::Kind::Server,
+                 QStringLiteral("サーバーの応答の見出し（ヘッダー）が正しくありません（%1）。")
+                     .arg(UpdateError::serverText(curlText, 60)));
+        }
+        return;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+        fail(UpdateError::Kind::Network, QStringLiteral("安全な接続（SSL）を確立できませんでした（%1）。")
+                                             .arg(UpdateError::serverText(curlText)));
+        return;
+    default:
+        fail(UpdateError::Kind::Network,
+             QStringLiteral("通信エラーが発生しました（%1）。").arg(UpdateError::serverText(curlText)));
+        return;
+    }
+}
+
+// The connection ended before the body did.
+void UpdateDownload::failCut() {
+    if (!m_headDone) {
+        fail(UpdateError::Kind::Server,
+             QStringLiteral("サーバーから正しい応答がありませんでした（応答の途中で接続が切れました）。"));
+    } else if (m_framing == Framing::Chunked) {
+        fail(UpdateError::Kind::Server,
+             QStringLiteral("ダウンロードが途中で切れました（%1 バイトの後、最後の区切りが届いていません）。")
+                 .arg(bytesText(m_received)));
+    } else {
+        fail(UpdateError::Kind::Server,
+             QStringLiteral("ダウンロードが途中で切れました（%1 バイト中 %2 バイト）。")
+                 .arg(bytesText(m_length), bytesText(m_received)));
+    }
+}
+
+bool UpdateDownload::store(QByteArrayView bytes) {
+    if (!m_running)
+        return false;
+    if (bytes.isEmpty())
+        return true;
     if (m_expected && m_received + bytes.size() > m_expected->size) {
         fail(
             UpdateError::Kind::Integrity,
             QStringLiteral("ファイルが検証用一覧 (integrity.txt) の大きさ（%1 バイト）より大きくなりました。")
                 .arg(bytesText(m_expected->size)));
-        return;
+        return false;
     }
     if (m_received + bytes.size() > m_limits.maxBytes) {
         fail(UpdateError::Kind::Server, tooLarge(m_limits.maxBytes));
-        return;
+        return false;
     }
     try {
         m_file->append(bytes);
     } catch (const FileError& e) {
-        fail(UpdateError::Kind::Disk,
-             m_file->outOfSpace()
-                 ? QStringLiteral(
-                       "ディスクの空き容量が足りないため、ダウンロードしたファイルを保存できませんでした。"
-                       "空き容量を増やしてから、もう一度アップデートしてください。")
-                 : QStringLiteral("ダウンロードしたファイルを保存できませんでした: ") +
-                       QDir::toNativeSeparators(e.path()));
-        return;
+        fail(UpdateError::Kind::Disk, diskFailure(*m_file, e));
+        return false;
     }
     m_hash.addData(bytes);
     m_received += bytes.size();
     Q_EMIT progress(m_received, total());
-}
-
-void UpdateDownload::onClosed() {
-    if (!m_running)
-        return;
-    if (m_socket && m_socket->bytesAvailable() > 0)
-        onReadyRead();
-    if (!m_running)
-        return;
-    if (!m_headDone) {
-        fail(UpdateError::Kind::Server,
-             QStringLiteral("サーバーから正しい応答がありませんでした（応答の途中で接続が切れました）。"));
-        return;
-    }
-    switch (m_framing) {
-    case Framing::Length:
-        fail(UpdateError::Kind::Server,
-             QStringLiteral("ダウンロードが途中で切れました（%1 バイト中 %2 バイト）。")
-                 .arg(bytesText(m_length), bytesText(m_received)));
-        break;
-    case Framing::Chunked:
-        fail(UpdateError::Kind::Server,
-             QStringLiteral("ダウンロードが途中で切れました（%1 バイトの後、最後の区切りが届いていません）。")
-                 .arg(bytesText(m_received)));
-        break;
-    case Framing::Close:
-        complete();
-        break;
-    }
-}
-
-void UpdateDownload::onSocketError() {
-    if (!m_running || !m_socket)
-        return;
-    switch (m_socket->error()) {
-    case QAbstractSocket::RemoteHostClosedError:
-        onClosed();
-        return;
-    case QAbstractSocket::ConnectionRefusedError:
-        fail(UpdateError::Kind::Network,
-             QStringLiteral("サーバーに接続できませんでした（接続を拒否されました）。"));
-        return;
-    case QAbstractSocket::HostNotFoundError:
-        fail(UpdateError::Kind::Network,
-             QStringLiteral("サーバーが見つかりませんでした。インターネットへの接続を確認してください。"));
-        return;
-    case QAbstractSocket::SocketTimeoutError:
-        fail(UpdateError::Kind::Network, QStringLiteral("サーバーから応答がありませんでした（時間切れ）。"));
-        return;
-    case QAbstractSocket::SslHandshakeFailedError:
-    case QAbstractSocket::SslInvalidUserDataError:
-    case QAbstractSocket::SslInternalError:
-        fail(UpdateError::Kind::Network, QStringLiteral("安全な接続（SSL）を確立できませんでした。"));
-        return;
-    default:
-        fail(UpdateError::Kind::Network, QStringLiteral("通信エラーが発生しました（%1）。")
-                                             .arg(UpdateError::serverText(m_socket->errorString())));
-        return;
-    }
-}
-
-void UpdateDownload::checkRate() {
-    if (!m_running)
-        return;
-    const qint64 got = m_received - m_receivedAtTick;
-    m_receivedAtTick = m_received;
-    const qint64 needed = m_limits.minBytesPerSecond * m_limits.rateWindowMs / 1000;
-    if (got < needed)
-        fail(UpdateError::Kind::Network,
-             QStringLiteral("通信が遅すぎるため中断しました（%1 秒間に %2 バイトしか届きませんでした）。"
-                            "通信環境のよいときに、もう一度アップデートしてください。")
-                 .arg(m_limits.rateWindowMs / 1000.0, 0, 'g', 3)
-                 .arg(bytesText(got)));
+    return m_running;
 }
 
 void UpdateDownload::complete() {
     if (!m_running)
         return;
-    m_idle.stop();
-    m_rate.stop();
-    dropSocket();
+    releaseTransfer();
     if (m_expected) {
         if (m_received != m_expected->size) {
             fail(UpdateError::Kind::Integrity,
@@ -577,36 +543,25 @@ void UpdateDownload::complete() {
     try {
         m_file->commit();
     } catch (const FileError& e) {
-        fail(UpdateError::Kind::Disk,
-             m_file->outOfSpace()
-                 ? QStringLiteral(
-                       "ディスクの空き容量が足りないため、ダウンロードしたファイルを保存できませんでした。"
-                       "空き容量を増やしてから、もう一度アップデートしてください。")
-                 : QStringLiteral("ダウンロードしたファイルを保存できませんでした: ") +
-                       QDir::toNativeSeparators(e.path()));
+        fail(UpdateError::Kind::Disk, diskFailure(*m_file, e));
         return;
     }
     m_running = false;
     QTimer::singleShot(0, this, [this] { Q_EMIT finished(true); });
 }
 
-void UpdateDownload::dropSocket() {
-    if (!m_socket)
-        return;
-    QTcpSocket* socket = m_socket;
-    m_socket = nullptr;
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
+void UpdateDownload::releaseTransfer() {
+    m_idle.stop();
+    m_poll.stop();
+    if (!m_inCurl)
+        m_transfer.reset(); // else poll() releases it when curl returns
 }
 
 void UpdateDownload::fail(UpdateError::Kind kind, const QString& detail) {
     if (!m_running)
         return;
     m_running = false;
-    m_idle.stop();
-    m_rate.stop();
-    dropSocket();
+    releaseTransfer();
     if (m_source.isOpen())
         m_source.close();
     if (m_file)

@@ -9,23 +9,19 @@
 #include <QFile>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
 #include <memory>
 #include <optional>
 
-class QTcpSocket;
-
-// One GET of the update, its body streamed into a file (through AtomicFile). It speaks HTTP/1.1
-// itself rather than through QNetworkAccessManager, because the update may store a body only
-// when it is known to be whole, and Qt's reply hides the framing: a body is complete when its
-// Content-Length has arrived in full, or when a chunked body has ended with its last chunk.
-// A body that only ends because the server closed the connection is accepted only when the
-// server's integrity list vouches for its size and SHA-256. Conflicting or impossible lengths,
-// oversized headers, redirect loops, compressed bodies, bodies beyond a size cap and transfers
-// slower than a minimum rate all fail. Local files (file: URLs) are copied the same way.
+// One GET of the update, its body streamed into a file (through AtomicFile). libcurl speaks
+// HTTP and reports a body cut short; this class decides what the update accepts: a body only
+// when it is known to be whole (its Content-Length received in full, or a chunked body ended by
+// its last chunk), and a body that only ends because the server closed the connection only when
+// the server's integrity list vouches for its size and SHA-256. Conflicting or impossible
+// lengths, oversized headers, redirect loops, compressed bodies, bodies beyond a size cap and
+// transfers slower than a minimum rate all fail. Local files (file: URLs) are copied the same way.
 class UpdateDownload : public QObject {
     Q_OBJECT
 public:
@@ -60,47 +56,52 @@ Q_SIGNALS:
     void finished(bool ok);
 
 private:
+    struct Transfer;
     enum class Framing { Length, Chunked, Close };
-    enum class ChunkState { Size, Data, DataEnd, Trailer, Done };
 
-    void connectTo(const QUrl& url);
-    void sendRequest();
-    void onReadyRead();
-    void onClosed();
-    void onSocketError();
-    bool parseHead(const QByteArray& head);
-    void feedBody(QByteArrayView bytes);
-    void feedChunked(QByteArrayView bytes);
-    void store(QByteArrayView bytes);
+    void startTransfer(const QUrl& url);
+    void poll();
+    bool headerLine(QByteArrayView line);
+    bool headEnded();
+    void bodySeen(qint64 rawBytes);
+    void transferEnded(int code);
+    bool store(QByteArrayView bytes);
     void complete();
     void copyLocalPiece();
-    void checkRate();
-    void dropSocket();
     void fail(UpdateError::Kind kind, const QString& detail);
+    void failCut();
+    void releaseTransfer();
     qint64 total() const;
 
+    std::unique_ptr<Transfer> m_transfer;
     std::unique_ptr<AtomicFile> m_file;
-    QPointer<QTcpSocket> m_socket;
     QFile m_source;
+    QTimer m_poll;
     QTimer m_idle;
-    QTimer m_rate;
     QCryptographicHash m_hash{QCryptographicHash::Sha256};
     Limits m_limits;
     std::optional<IntegrityList::Entry> m_expected;
     std::optional<UpdateError> m_error;
-    QList<QUrl> m_visited;
     QUrl m_url;
 
-    QByteArray m_buffer;
-    bool m_headDone = false;
+    // The answer whose head is being read (interim answers and redirects each start one).
+    qsizetype m_headBytes = 0;
+    int m_status = 0;        // of the head being read; 0 between heads
+    bool m_answered = false; // a status line has arrived
+    QString m_reason;
+    QList<QByteArray> m_lengths;
+    QList<QByteArray> m_codings;
+    QByteArray m_encoding;
+    QByteArray m_location;
+
+    bool m_headDone = false; // the final answer's head is accepted: its body is the file
     Framing m_framing = Framing::Close;
     qint64 m_length = -1;
-    ChunkState m_chunkState = ChunkState::Size;
-    qint64 m_chunkLeft = 0;
+    qint64 m_rawBody = 0; // body bytes as read from the connection, before curl trims them
     qint64 m_received = 0;
-    qint64 m_receivedAtTick = 0;
 
     bool m_running = false;
     bool m_cancelled = false;
     bool m_notFound = false;
+    bool m_inCurl = false; // inside curl_multi_perform: its handles must live until it returns
 };
