@@ -80,6 +80,14 @@ def header_page(title, widths, heads, height, nowrap=None):
     return lines
 
 
+def row_groups_css(width, height):
+    # Row groups after the first screenful (written by the renderers) are laid out only when they
+    # come into view; the estimate keeps the scrollbar close until then. Each group's table
+    # overlaps the border above it, so the lines stay one pixel wide.
+    return [f"div.rows {{ content-visibility: auto; contain-intrinsic-size: auto {width}px auto {height}px; "
+            "margin-top: -1px; }"]
+
+
 def list_main_top():
     css = ["html { overflow-y: scroll; }"] + scrollbar_css() + [
         f"body {{ margin: 0; {FONT} font-size: 12px; color: #2B3A38; background: #F8FBFA; }}",
@@ -88,7 +96,7 @@ def list_main_top():
         "table.grid td:first-child { font-weight: bold; }",
         "a { color: #1F5F57; text-decoration: none; }",
         "a:hover { color: #C0392B; text-decoration: underline; }",
-    ]
+    ] + row_groups_css(sum(LIST_COLS) + 1, 2600)
     lines = head("検索結果", css)
     lines += ["<body>", '<table class="grid">', colgroup(LIST_COLS)]
     return lines
@@ -109,7 +117,7 @@ def detail_main_top():
         "input[type=checkbox] { width: 16px; height: 16px; margin: 0; cursor: pointer; }",
         "a { color: #1F5F57; font-weight: bold; }",
         "a:hover { color: #C0392B; }",
-    ] + nowrap_css(NOWRAP_COL)
+    ] + nowrap_css(NOWRAP_COL) + row_groups_css(sum(DETAIL_COLS) + 1, 4500)
     lines = head("詳細表示", css)
     lines += ["<body>", '<form name="regform">', '<table class="grid">', colgroup(DETAIL_COLS)]
     return lines

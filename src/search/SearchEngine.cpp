@@ -4,6 +4,7 @@
 #include "search/RunTable.h"
 #include "shell/ModMain.h"
 #include "shell/PageText.h"
+#include "shell/RowGroups.h"
 #include "store/FileError.h"
 #include "store/HalfWidth.h"
 #include "store/Record.h"
@@ -237,21 +238,29 @@ SearchEngine::Page SearchEngine::buildPage(const Criteria& criteria,
     page.pieces.reserve(4);
     page.pieces.append(mod.ListMainTop);
     page.pieces.append(PageText::baseTag(folder));
+    // Long lists go out in row groups the browser lays out as they come into view.
+    RowGroups groups(mod.ListMainTop);
+    QString rows;
+    const QStringView all(table->rows());
     if (!filters.anyOn()) {
+        rows.reserve(all.size() + all.size() / 8);
+        for (const RunTable::Run& run : runs) {
+            groups.beforeRow(rows);
+            rows += all.mid(run.rowBegin, run.rowLength);
+        }
         page.rowCount = int(runs.size());
-        page.pieces.append(table->rows());
     } else {
-        QString rows;
-        const QStringView all(table->rows());
         for (qsizetype i = 0; i < runs.size(); ++i) {
             const RunTable::Run& run = runs[i];
             if (!filters.pass(table->lastRecord(run), i))
                 continue;
+            groups.beforeRow(rows);
             rows += all.mid(run.rowBegin, run.rowLength);
             ++page.rowCount;
         }
-        page.pieces.append(rows);
     }
+    groups.finish(rows);
+    page.pieces.append(rows);
     if (page.rowCount == 0)
         page.pieces.last() = noMatchRow();
     page.pieces.append(mod.ListMainBot);

@@ -329,7 +329,7 @@ void frmList::RunSearch(const QString& IndexCaption) {
         page = SearchEngine::RunSearch(criteria, context().mod(), context().folder());
     } catch (const FileError& e) {
         // Nothing was written yet: the previous page comes back as it was.
-        webMain->show();
+        webMain->showWhenLoaded();
         m_searching = false;
         const QString name = fileNameOf(e.path());
         if (const auto* damaged = dynamic_cast<const DatabaseHealth::Damaged*>(&e))
@@ -351,7 +351,8 @@ void frmList::RunSearch(const QString& IndexCaption) {
     for (const QString& piece : std::as_const(page.pieces))
         webMain->write(piece);
     webMain->closeDocument();
-    webMain->show();
+    // The busy caption stays until the new page is there: never the previous one, never half.
+    webMain->showWhenLoaded();
     m_searching = false;
     if (context().mod().takeCheckedListNotice())
         MessageBoxes::exclamation(this, QStringLiteral("備蓄の登録"), kUnsaveableSelection);

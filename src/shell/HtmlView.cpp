@@ -1,9 +1,15 @@
 #include "shell/HtmlView.h"
 
+#include "shell/RowGroups.h"
+
+#include <QDesktopServices>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -14,6 +20,57 @@
 #include <QWebEngineView>
 
 namespace {
+
+HtmlView::ExternalOpener& externalOpener() {
+    static HtmlView::ExternalOpener opener = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    return opener;
+}
+
+// A piece of page text as a script's string literal.
+QString scriptString(QStringView text) {
+    QString out;
+    out.reserve(text.size() + text.size() / 16 + 2);
+    out += QLatin1Char('\'');
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '\'':
+            out += QLatin1String("\\'");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        case 0x2028:
+            out += QLatin1String("\\u2028");
+            break;
+        case 0x2029:
+            out += QLatin1String("\\u2029");
+            break;
+        default:
+            out += c;
+        }
+    }
+    out += QLatin1Char('\'');
+    return out;
+}
+
+// Row groups added per step once the first screenful shows; the browser paints between steps.
+constexpr int kGroupsPerStep = 20;
+
+// A file inside folder, symbolic links and ".." resolved; a file that does not exist is outside.
+bool isInside(const QString& folder, const QString& file) {
+    if (folder.isEmpty())
+        return false;
+    const QString canonical = QFileInfo(file).canonicalFilePath();
+    if (canonical.isEmpty())
+        return false;
+    return canonical.startsWith(folder + QLatin1Char('/'));
+}
 
 const char kScheme[] = "qvdetail";
 
@@ -45,7 +102,7 @@ public:
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
         if (!isMainFrame)
-            return true;
+            return m_owner->acceptFrameNavigation(url);
         return m_owner->acceptNavigation(url, type == NavigationTypeLinkClicked);
     }
 
@@ -69,26 +126,130 @@ HtmlView::HtmlView(QWidget* parent) : QWidget(parent) {
     // Generated pages carry no script; the program reads forms through its own isolated world.
     QWebEngineSettings* s = m_page->settings();
     s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    // Generated pages lie in a temporary folder and show pictures of the application folder
+    // through their base; pages from outside get no such access (setOwnPagesOnly).
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
     layout->addWidget(m_view);
-    connect(m_page, &QWebEnginePage::loadStarted, this, [this] { m_loading = true; });
-    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        m_loading = false;
-        m_lastLoadOk = ok;
-        Q_EMIT loadFinished(ok);
+    // Finished loads are told apart by their address: an earlier page can finish after a later
+    // one was asked for, and must not pass for it.
+    connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+            loadEnded(info.url(), info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
     });
 }
 
-HtmlView::~HtmlView() = default;
+HtmlView::~HtmlView() {
+    // Script answers still on their way find no page of theirs.
+    ++m_loadSerial;
+    delete m_view;
+    delete m_page;
+}
+
+void HtmlView::setExternalOpener(ExternalOpener opener) {
+    externalOpener() =
+        opener ? std::move(opener) : ExternalOpener([](const QUrl& url) { QDesktopServices::openUrl(url); });
+}
+
+void HtmlView::setOwnPagesOnly(bool on) {
+    m_ownPagesOnly = on;
+    m_page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, !on);
+}
+
+void HtmlView::setFrameFolder(const QString& folder) {
+    m_frameFolder = QFileInfo(folder).canonicalFilePath();
+}
 
 void HtmlView::navigate(const QString& target) {
-    const QUrl url = target.startsWith(QLatin1String("about:")) ? QUrl(target) : QUrl::fromLocalFile(target);
+    m_restStart = -1;
+    startLoad(target.startsWith(QLatin1String("about:")) ? QUrl(target) : QUrl::fromLocalFile(target));
+}
+
+void HtmlView::startLoad(const QUrl& url) {
+    ++m_loadSerial;
+    m_addingGroups = false;
+    m_restOffset = 0;
+    m_expected = url;
     m_loading = true;
     m_page->load(url);
+}
+
+void HtmlView::loadEnded(const QUrl& url, bool ok) {
+    if (!m_loading || url != m_expected || m_addingGroups)
+        return;
+    if (ok && m_restStart >= 0 && m_restStart < m_written.size()) {
+        m_addingGroups = true;
+        m_restOffset = m_restStart;
+        if (m_showWhenLoaded) {
+            m_showWhenLoaded = false;
+            show();
+        }
+        addRowGroups(m_loadSerial);
+        return;
+    }
+    finishLoad(ok);
+}
+
+void HtmlView::addRowGroups(quint64 serial) {
+    if (serial != m_loadSerial)
+        return; // another page was asked for meanwhile
+    if (m_restOffset >= m_written.size()) {
+        m_addingGroups = false;
+        finishLoad(true);
+        return;
+    }
+    // Up to kGroupsPerStep groups; the last step takes the rest with the bottom template.
+    const QString opening = RowGroups::groupOpening();
+    qsizetype end = m_restOffset;
+    for (int i = 0; i < kGroupsPerStep && end >= 0; ++i)
+        end = m_written.indexOf(opening, end + 1);
+    if (end < 0)
+        end = m_written.size();
+    const QStringView piece = QStringView(m_written).mid(m_restOffset, end - m_restOffset);
+    m_restOffset = end;
+    // The groups follow the rows already there, inside the same parent (the form of a detail page),
+    // and only on the page they belong to.
+    const QString script =
+        QStringLiteral("(function(){if(location.href!==%1)return false;"
+                       "var g=document.querySelector('div.rows');var p;"
+                       "if(g){p=g.parentNode;}else{var t=document.getElementsByTagName('table');"
+                       "if(!t.length)return false;p=t[t.length-1].parentNode;}"
+                       "p.insertAdjacentHTML('beforeend',%2);return true;})()")
+            .arg(scriptString(m_expected.toString(QUrl::FullyEncoded)), scriptString(piece));
+    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [this, serial](const QVariant& done) {
+        if (serial != m_loadSerial)
+            return;
+        if (!done.toBool()) {
+            m_addingGroups = false;
+            finishLoad(false);
+            return;
+        }
+        addRowGroups(serial);
+    });
+}
+
+void HtmlView::finishLoad(bool ok) {
+    m_loading = false;
+    m_lastLoadOk = ok;
+    // A page that failed is shown too: a pane that never comes back would hide the failure.
+    if (m_showWhenLoaded) {
+        m_showWhenLoaded = false;
+        show();
+    }
+    Q_EMIT loadFinished(ok);
+}
+
+void HtmlView::showWhenLoaded() {
+    if (!m_loading || m_addingGroups) {
+        m_showWhenLoaded = false;
+        show();
+        return;
+    }
+    hide();
+    m_showWhenLoaded = true;
 }
 
 void HtmlView::clearDocument() {
@@ -113,6 +274,12 @@ void HtmlView::closeDocument() {
     m_open = false;
     m_written = m_pending;
     m_pending.clear();
+    // A long list loads its first screenful as the page and adds its row groups afterwards, so
+    // the pane can come back as soon as the top of the new page is there.
+    QStringView first(m_written);
+    const qsizetype split = m_written.indexOf(RowGroups::groupOpening());
+    m_restStart = split > 0 ? split : m_written.size();
+    first = first.left(m_restStart);
     // A file, not setHtml: pages may exceed the 2 MB that setHtml takes.
     if (!m_tempDir)
         m_tempDir = std::make_unique<QTemporaryDir>();
@@ -120,22 +287,39 @@ void HtmlView::closeDocument() {
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         file.write("\xEF\xBB\xBF"); // UTF-8 byte order mark: the page's encoding beyond doubt
-        file.write(m_written.toUtf8());
+        file.write(first.toUtf8());
         file.close();
     }
     QFile::remove(m_tempDir->filePath(QStringLiteral("page%1.html").arg(m_pageCounter - 2)));
-    m_loading = true;
-    m_page->load(QUrl::fromLocalFile(path));
+    startLoad(QUrl::fromLocalFile(path));
+}
+
+bool HtmlView::acceptFrameNavigation(const QUrl& url) const {
+    if (url.scheme() == QLatin1String("about"))
+        return url.path() == QLatin1String("blank") || url.path() == QLatin1String("srcdoc");
+    return url.isLocalFile() && isInside(m_frameFolder, url.toLocalFile());
 }
 
 bool HtmlView::acceptNavigation(const QUrl& url, bool isLinkClick) {
+    if (m_ownPagesOnly) {
+        if (url == m_expected && m_loading)
+            return true;
+        const QString scheme = url.scheme();
+        if (isLinkClick && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+            url.isValid()) {
+            // Outside the navigation callback: the opener may take its time or open a window.
+            QTimer::singleShot(0, this, [url] { externalOpener()(url); });
+        }
+        return false;
+    }
     if (!m_beforeNavigate)
         return true;
     QString reported = url.toString(QUrl::FullyEncoded);
     // A private-scheme link is reported as the page resolves it against its base, behind the
     // page's own address, so screens see it after at least one leading character.
     if (isLinkClick && url.scheme() == QLatin1String(kScheme)) {
-        QString base = m_page->url().adjusted(QUrl::RemoveFilename | QUrl::RemoveQuery | QUrl::RemoveFragment)
+        QString base = m_page->url()
+                           .adjusted(QUrl::RemoveFilename | QUrl::RemoveQuery | QUrl::RemoveFragment)
                            .toString(QUrl::FullyEncoded);
         if (base.isEmpty())
             base = QStringLiteral("about:");
@@ -146,7 +330,9 @@ bool HtmlView::acceptNavigation(const QUrl& url, bool isLinkClick) {
     return !cancel;
 }
 
-void HtmlView::setBeforeNavigate(BeforeNavigate handler) { m_beforeNavigate = std::move(handler); }
+void HtmlView::setBeforeNavigate(BeforeNavigate handler) {
+    m_beforeNavigate = std::move(handler);
+}
 
 bool HtmlView::waitForLoad(int timeoutMs) {
     if (!m_loading)
@@ -183,23 +369,33 @@ std::optional<QVector<HtmlView::FormElement>> HtmlView::readForm(const QString& 
     if (m_loading && !waitForLoad())
         return std::nullopt;
     QString escaped = formName;
-    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('\''), QLatin1String("\\'"));
+    // Names and states come back as two flat lists: one value each, however many boxes.
     const QString script =
-        QStringLiteral("(function(){var f=document.forms['%1'];if(!f)return null;var r=[];"
-                       "for(var i=0;i<f.elements.length;i++){var e=f.elements[i];"
-                       "r.push([String(e.name||''),e.checked===true]);}return r;})()")
+        QStringLiteral(
+            "(function(){var f=document.forms['%1'];if(!f)return null;var e=f.elements;"
+            "var n=e.length,names=new Array(n),checked=new Array(n);"
+            "for(var i=0;i<n;i++){var x=e[i];names[i]=String(x.name||'');checked[i]=x.checked===true;}"
+            "return [names,checked];})()")
             .arg(escaped);
     const QVariant v = runScript(script);
     if (!v.isValid() || v.isNull() || v.typeId() != QMetaType::QVariantList)
         return std::nullopt;
+    const QVariantList lists = v.toList();
+    if (lists.size() != 2)
+        return std::nullopt;
+    const QVariantList names = lists[0].toList();
+    const QVariantList checked = lists[1].toList();
+    if (names.size() != checked.size())
+        return std::nullopt;
     QVector<FormElement> out;
-    for (const QVariant& item : v.toList()) {
-        const QVariantList pair = item.toList();
-        if (pair.size() != 2)
-            return std::nullopt;
-        out.append(FormElement{pair[0].toString(), pair[1].toBool()});
-    }
+    out.reserve(names.size());
+    for (qsizetype i = 0; i < names.size(); ++i)
+        out.append(FormElement{names[i].toString(), checked[i].toBool()});
     return out;
 }
 
-QString HtmlView::currentUrl() const { return m_page->url().toString(); }
+QString HtmlView::currentUrl() const {
+    return m_page->url().toString();
+}

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QVector>
 #include <QWidget>
 #include <functional>
@@ -30,10 +31,24 @@ public:
     // Must run before QApplication exists.
     static void registerSchemes();
 
+    // Where a link for the system browser goes. Tests replace it to see what would open; the
+    // default is the desktop's browser.
+    using ExternalOpener = std::function<void(const QUrl& url)>;
+    static void setExternalOpener(ExternalOpener opener);
+
+    // For a page that comes from outside (the news page): the main frame shows only what
+    // navigate() asked for, a clicked http(s) link opens in the system browser, and every other
+    // navigation of the main frame is refused.
+    // Such a page also gets no access to local files beyond the frames allowed below.
+    void setOwnPagesOnly(bool on);
+    // Frames inside a page may show local files from this folder only (and no other scheme but
+    // about:blank and about:srcdoc). Without a folder no frame shows a local file.
+    void setFrameFolder(const QString& folder);
+
     // A local file path, or "about:blank".
     void navigate(const QString& target);
 
-    // Page generation: clear, open, write pieces, close. The page shows once closed.
+    // Page generation: clear, open, write pieces, close. The page loads once closed.
     void clearDocument();
     void openDocument(const QString& mimeType = QStringLiteral("text/html"));
     void write(const QString& piece);
@@ -47,6 +62,15 @@ public:
 
     void setBeforeNavigate(BeforeNavigate handler);
 
+    // Hides the pane now and shows it once the page last asked for (navigate or close) has
+    // finished loading, so the pane never shows an earlier page or a page half laid out. A long
+    // list in row groups (RowGroups) shows once its first screenful has loaded; its further
+    // groups are added below it, and loadFinished comes when the last is there. Shows at once
+    // when nothing is loading.
+    void showWhenLoaded();
+    // Whether the last page asked for is still loading.
+    bool isLoading() const { return m_loading; }
+
     // For tests and callers that need the page loaded.
     bool waitForLoad(int timeoutMs = 15000);
     QVariant runScript(const QString& script, int timeoutMs = 15000);
@@ -54,11 +78,18 @@ public:
     QWebEngineView* view() const { return m_view; }
 
 Q_SIGNALS:
+    // The page last asked for has finished loading; earlier pages that finish later are not
+    // reported.
     void loadFinished(bool ok);
 
 private:
     friend class HtmlPage;
     bool acceptNavigation(const QUrl& url, bool isLinkClick);
+    bool acceptFrameNavigation(const QUrl& url) const;
+    void startLoad(const QUrl& url);
+    void loadEnded(const QUrl& url, bool ok);
+    void finishLoad(bool ok);
+    void addRowGroups(quint64 serial);
 
     QWebEngineView* m_view = nullptr;
     HtmlPage* m_page = nullptr;
@@ -68,6 +99,16 @@ private:
     bool m_open = false;
     bool m_loading = false;
     bool m_lastLoadOk = false;
+    bool m_showWhenLoaded = false;
+    bool m_ownPagesOnly = false;
+    QUrl m_expected;
+    quint64 m_loadSerial = 0;
+    // Where the row groups of the last generated page start (-1 for a page navigated to), and
+    // how far they have been added after its first screenful.
+    qsizetype m_restStart = -1;
+    qsizetype m_restOffset = 0;
+    bool m_addingGroups = false;
+    QString m_frameFolder;
     std::unique_ptr<QTemporaryDir> m_tempDir;
     int m_pageCounter = 0;
 };

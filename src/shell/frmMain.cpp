@@ -1,6 +1,8 @@
 #include "shell/frmMain.h"
 
 #include "detail/frmDetail.h"
+#include "search/RunTable.h"
+#include "search/SearchEngine.h"
 #include "search/frmList.h"
 #include "settings/frmSetting.h"
 #include "shell/AppContext.h"
@@ -9,9 +11,27 @@
 #include "shell/PictureButton.h"
 #include "shell/ProductInfo.h"
 #include "stockpile/frmDetail2.h"
+#include "store/RecordFile.h"
 #include "update/frmUpdate.h"
 
 #include <QMouseEvent>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+// Decodes the index file of the search screen's first keyword mode and builds its runs into the
+// caches the search reads. A file that cannot be read is left for the search to report.
+void warmSearchCaches(const AppFolder& folder) {
+    const int mode = SearchEngine::GenericNameMode;
+    const QString path = folder.path(SearchEngine::dataFileOf(mode));
+    try {
+        RunTable::of(RecordFile::readScrambled(path), SearchEngine::keyColumnOf(mode), path);
+    } catch (...) {
+    }
+}
+
+} // namespace
 
 frmMain::frmMain(AppContext& context) : Screen(context, QStringLiteral(":/assets/frmMain.svg")) {
     setObjectName(QStringLiteral("frmMain"));
@@ -25,11 +45,15 @@ frmMain::frmMain(AppContext& context) : Screen(context, QStringLiteral(":/assets
     webMain = new HtmlView(this);
     webMain->setObjectName(QStringLiteral("webMain"));
     webMain->setGeometry(142, 519, 676, 151);
+    // The news page comes from the update server: it shows itself (and frames from the HTML
+    // folder) and hands web links to the system browser, nothing more.
+    webMain->setOwnPagesOnly(true);
 
     lblDemoCaution = new QLabel(QStringLiteral("※注意：動作確認用モードで実行中です..."), this);
     lblDemoCaution->setObjectName(QStringLiteral("lblDemoCaution"));
     lblDemoCaution->setGeometry(8, 8, kWidth - 16, 18);
-    lblDemoCaution->setStyleSheet(QStringLiteral("color: #C62828; font-weight: bold; background: transparent;"));
+    lblDemoCaution->setStyleSheet(
+        QStringLiteral("color: #C62828; font-weight: bold; background: transparent;"));
 
     lblVersion = new QLabel(this);
     lblVersion->setObjectName(QStringLiteral("lblVersion"));
@@ -50,25 +74,46 @@ frmMain::frmMain(AppContext& context) : Screen(context, QStringLiteral(":/assets
     connect(lblMOUpdate, &PictureButton::clicked, this, &frmMain::lblMOUpdate_Click);
 }
 
+frmMain::~frmMain() {
+    if (m_preparing)
+        m_preparing->wait();
+}
+
+void frmMain::showEvent(QShowEvent* event) {
+    Screen::showEvent(event);
+    if (!m_prepared) {
+        m_prepared = true;
+        // Once the menu is on screen; the window thread stays free for it.
+        QTimer::singleShot(0, this, &frmMain::prepareFirstSearch);
+    }
+}
+
+void frmMain::prepareFirstSearch() {
+    m_preparing = QThread::create(warmSearchCaches, context().folder());
+    connect(m_preparing, &QThread::finished, m_preparing, &QObject::deleteLater);
+    m_preparing->start(QThread::LowPriority);
+}
+
 void frmMain::load() {
     ModMain& mod = context().mod();
     mod.OpCheckPdf = true;
     mod.OpCheckServer = true;
     setWindowTitle(ProductInfo::productName());
     lblVersion->setText(windowTitle() + QStringLiteral(" Version ") + QString::number(ProductInfo::kMajor) +
-                        QLatin1Char('.') + QString::number(ProductInfo::kMinor) + QStringLiteral(" Revision ") +
-                        QString::number(ProductInfo::kRevision));
+                        QLatin1Char('.') + QString::number(ProductInfo::kMinor) +
+                        QStringLiteral(" Revision ") + QString::number(ProductInfo::kRevision));
     lblCopyRight->setText(ProductInfo::legalNotice());
     lblDemoCaution->setVisible(mod.operationCheckMode());
     mod.LoadHtmlTemplates();
     context().setting();
     context().detail();
+    webMain->setFrameFolder(context().folder().path(QStringLiteral("\\HTML")));
     webMain->navigate(context().folder().path(QStringLiteral("\\html\\topic.html")));
 }
 
 void frmMain::lblCopyRight_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
-    if (button != kGestureButton || (modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)) !=
-                                        kGestureModifiers)
+    if (button != kGestureButton ||
+        (modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)) != kGestureModifiers)
         return;
     ModMain& mod = context().mod();
     mod.OpCheckServer = true;
@@ -83,7 +128,9 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     return Screen::eventFilter(watched, event);
 }
 
-void frmMain::lblMOList_Click() { moveTo(context().list()); }
+void frmMain::lblMOList_Click() {
+    moveTo(context().list());
+}
 
 void frmMain::lblMOSetting_Click() {
     frmSetting* target = context().setting();
@@ -101,8 +148,9 @@ void frmMain::lblMOBichiku_Click() {
 void frmMain::lblMOUpdate_Click() {
     const auto answer = MessageBoxes::show(
         this, QStringLiteral("更新の確認"),
-        QStringLiteral("データの内容が更新されます。\r\nインターネット経由でデータを更新します。よろしいですか？\r\n"
-                       "(通信環境により数分から十数分程度かかります)"),
+        QStringLiteral(
+            "データの内容が更新されます。\r\nインターネット経由でデータを更新します。よろしいですか？\r\n"
+            "(通信環境により数分から十数分程度かかります)"),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::Information, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;

@@ -3,6 +3,9 @@
 #include "shell/Screen.h"
 
 #include <QLabel>
+#include <QPointer>
+
+class QThread;
 
 class HtmlView;
 class PictureButton;
@@ -12,6 +15,7 @@ class frmMain : public Screen {
     Q_OBJECT
 public:
     explicit frmMain(AppContext& context);
+    ~frmMain() override;
 
     // The start-up sequence; throws FileError when a template cannot be read.
     void load();
@@ -39,4 +43,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Prepares what the first search needs while the menu is read, beside the window thread.
+    void prepareFirstSearch();
+    QPointer<QThread> m_preparing;
+    bool m_prepared = false;
 };

@@ -3,6 +3,7 @@
 #include "detail/EntryHashes.h"
 
 #include "shell/PageText.h"
+#include "shell/RowGroups.h"
 #include "stockpile/SelectionIndex.h"
 #include "store/FileError.h"
 #include "store/RecordFile.h"
@@ -167,16 +168,20 @@ StockpileListResult StockpileList::RenderStockpileList(ModMain& mod, const AppFo
     page += mod.DetailMainTop;
     page += PageText::baseTag(folder);
 
+    // Long lists go out in row groups the browser lays out as they come into view.
+    RowGroups groups(mod.DetailMainTop);
     qint32 rows = 0;
     for (const StockpiledRow& row : stockpile.rows) {
         if (!showAll && row.category != filterValue)
             continue;
+        groups.beforeRow(page);
         ++rows;
         result.rowLines.append(row.line);
         page += row.head;
         page += QString::number(rows);
         page += tail;
     }
+    groups.finish(page);
     if (rows == 0)
         page +=
             QStringLiteral("<tr><td bgcolor=#FFFFFF colspan=12>一致するデータはありませんでした。</td></tr>");

@@ -194,7 +194,8 @@ void frmDetail2::RenderStockpileList() {
     webMain->openDocument(QStringLiteral("text/html"));
     webMain->write(page);
     webMain->closeDocument();
-    webMain->show();
+    // The busy caption stays until the new list is there: never the previous one, never half.
+    webMain->showWhenLoaded();
 
     if (!mod.FilterListReady)
         lstGrepList->setCurrentRow(0);

@@ -8,6 +8,7 @@
 #include "store/LineCodec.h"
 #include "store/Record.h"
 #include "support/GuiTest.h"
+#include "support/ShowRecorder.h"
 #include "support/TempAppFolder.h"
 
 #include <QButtonGroup>
@@ -169,7 +170,7 @@ private Q_SLOTS:
         QCoreApplication::sendEvent(s.list->txtKeyword, &input);
         QCOMPARE(s.list->txtKeyword->text(), QStringLiteral("塩酸"));
         QTest::keyClick(s.list->txtKeyword, Qt::Key_Return);
-        QVERIFY(s.list->webMain->isVisible());
+        QTRY_VERIFY(s.list->webMain->isVisible());
         const QString page = s.page();
         QVERIFY(page.startsWith(s.context.mod().ListMainTop));
         QVERIFY(page.endsWith(s.context.mod().ListMainBot));
@@ -346,6 +347,34 @@ private Q_SLOTS:
         s.list->cmdSearch_Click();
         QVERIFY(s.page().contains(QStringLiteral("一致するデータはありませんでした。")));
         QCOMPARE(MessageBoxes::shown().size(), 1);
+    }
+
+    // A new search never shows the previous page: the busy caption stays until the new page has
+    // loaded, however long that takes.
+    void newSearchShowsOnlyItsOwnPage() {
+        SearchScreen s;
+        QStringList many;
+        for (int i = 0; i < 6000; ++i)
+            many.append(rec(QString::number(100 + i % 800), QStringLiteral("アスピリン%1").arg(i),
+                            QStringLiteral("錠%1").arg(i), QStringLiteral("錠")));
+        many.append(rec("112", "ブロチゾラム", "レンドルミン錠", "錠"));
+        s.app.writeScrambled("\\Data\\data1o.txt", many);
+        s.list->txtKeyword->setText(QStringLiteral("ブロチ"));
+        s.list->cmdSearch_Click();
+        QTRY_VERIFY(s.list->webMain->isVisible());
+        QCOMPARE(s.linkCount(), 1);
+        const QUrl before = s.list->webMain->view()->page()->url();
+
+        ShowRecorder recorder(s.list->webMain);
+        s.list->txtKeyword->clear();
+        s.list->cmdSearch_Click();
+        QVERIFY(!s.list->webMain->isVisible());
+        QVERIFY(s.list->Label5->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(s.list->webMain->isVisible(), 60000);
+        QCOMPARE(recorder.seen.size(), 1);
+        QVERIFY(recorder.seen[0].url != before);
+        QVERIFY(!recorder.seen[0].loading);
+        QCOMPARE(s.linkCount(), 6001);
     }
 
     // While the search yields, the pane is hidden and a second search command does nothing.

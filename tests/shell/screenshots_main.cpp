@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPdfWriter>
@@ -204,6 +205,16 @@ int main(int argc, char* argv[]) {
     QWidget* list = context.list();
     menu->lblMOList_Click();
     ok = shoot(list, out + QStringLiteral("/frmList.png"), outline) && ok;
+    // With data: every run listed, at its top and scrolled to the seam of the first row group.
+    if (QFileInfo::exists(context.folder().path(QStringLiteral("\\Data\\data1o.txt")))) {
+        auto* search = static_cast<frmList*>(list);
+        search->RunSearch(QString());
+        ok = shoot(list, out + QStringLiteral("/frmList_results.png"), outline) && ok;
+        search->webMain->runScript(QStringLiteral(
+            "(function(){var "
+            "r=document.getElementsByTagName('tr');if(r.length>55)r[45].scrollIntoView();})()"));
+        ok = shoot(list, out + QStringLiteral("/frmList_results_seam.png"), outline) && ok;
+    }
     list->hide();
 
     frmSetting* setting = context.setting();

@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
+#include <QWebEngineView>
 #include <memory>
 
 namespace {
@@ -82,7 +84,8 @@ private Q_SLOTS:
     void startUpCompletesAnInterruptedUpdate() {
         Program p;
         p.app.writeBytes(QStringLiteral("\\Data\\data2.txt"), "old data2");
-        p.app.writeBytes(QStringLiteral("\\HTML\\Topic.html"), "<html><head><title>old</title></head></html>");
+        p.app.writeBytes(QStringLiteral("\\HTML\\Topic.html"),
+                         "<html><head><title>old</title></head></html>");
         UpdateJournal journal(p.app.folder());
         journal.begin();
         const QByteArray newTopic = "<html><head><title>new</title></head></html>";
@@ -92,14 +95,16 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(bytes);
         }
-        journal.writeJournal({{QStringLiteral("data2.txt"), p.app.path(QStringLiteral("\\Data\\data2.txt")), false},
-                              {QStringLiteral("topic.html"), p.app.path(QStringLiteral("\\HTML\\Topic.html")), false}});
+        journal.writeJournal(
+            {{QStringLiteral("data2.txt"), p.app.path(QStringLiteral("\\Data\\data2.txt")), false},
+             {QStringLiteral("topic.html"), p.app.path(QStringLiteral("\\HTML\\Topic.html")), false}});
         frmMain* menu = p.start();
         QVERIFY(menu);
         QCOMPARE(p.app.readBytes(QStringLiteral("\\Data\\data2.txt")), QByteArray("new data2"));
         QVERIFY(!QFileInfo::exists(journal.stagingDir()));
         QVERIFY(menu->webMain->waitForLoad());
-        QCOMPARE(menu->webMain->runScript(QStringLiteral("document.title")).toString(), QStringLiteral("new"));
+        QCOMPARE(menu->webMain->runScript(QStringLiteral("document.title")).toString(),
+                 QStringLiteral("new"));
     }
 
     void missingStartFileIsNamedAndStopsTheStart_data() {
@@ -124,6 +129,116 @@ private Q_SLOTS:
         QCOMPARE(box.icon, QMessageBox::Critical);
         QVERIFY2(box.text.contains(named), qPrintable(box.text));
         QVERIFY(box.text.contains(QStringLiteral("プログラムを終了します。")));
+    }
+
+    // The news page comes from the update server: its links and frames must not turn the pane into
+    // a viewer of local files, and web links go to the system browser.
+    void newsLinksOpenOnlyTheWeb_data() {
+        QTest::addColumn<QString>("href");
+        QTest::addColumn<QString>("opened"); // what reaches the system browser; empty for nothing
+        QTest::newRow("https") << QStringLiteral("https://example.org/news?id=1")
+                               << QStringLiteral("https://example.org/news?id=1");
+        QTest::newRow("http") << QStringLiteral("http://example.org/a")
+                              << QStringLiteral("http://example.org/a");
+        QTest::newRow("local file") << QStringLiteral("file:///etc/passwd") << QString();
+        QTest::newRow("relative file") << QStringLiteral("../Data/Checked.txt") << QString();
+        QTest::newRow("page beside it") << QStringLiteral("Blank.html") << QString();
+        QTest::newRow("script") << QStringLiteral("javascript:document.title='hacked'") << QString();
+        QTest::newRow("data") << QStringLiteral("data:text/html,<title>hacked</title>") << QString();
+        QTest::newRow("private scheme") << QStringLiteral("QVDetail:114/x") << QString();
+        QTest::newRow("ftp") << QStringLiteral("ftp://example.org/") << QString();
+    }
+    void newsLinksOpenOnlyTheWeb() {
+        QFETCH(QString, href);
+        QFETCH(QString, opened);
+        QList<QUrl> browser;
+        HtmlView::setExternalOpener([&](const QUrl& url) { browser.append(url); });
+        Program p;
+        p.app.writeBytes(QStringLiteral("\\HTML\\Topic.html"),
+                         "<html><head><title>news</title></head><body style=\"margin:0\"><a href=\"" +
+                             href.toUtf8() +
+                             "\" style=\"display:block;width:600px;height:80px\">link</a></body></html>");
+        frmMain* menu = p.start();
+        QVERIFY(menu);
+        QVERIFY(menu->webMain->waitForLoad());
+        const QString page = menu->webMain->currentUrl();
+        QTest::mouseClick(menu->webMain->view()->focusProxy(), Qt::LeftButton, {}, QPoint(40, 40));
+        if (!opened.isEmpty())
+            QTRY_COMPARE(browser.size(), 1);
+        QTest::qWait(300);
+        HtmlView::setExternalOpener(nullptr);
+        QCOMPARE(browser.size(), opened.isEmpty() ? 0 : 1);
+        if (!opened.isEmpty())
+            QCOMPARE(browser[0], QUrl(opened));
+        QCOMPARE(menu->webMain->currentUrl(), page);
+        QCOMPARE(menu->webMain->runScript(QStringLiteral("document.title")).toString(),
+                 QStringLiteral("news"));
+    }
+
+    // Without a click the news page goes nowhere, and nothing opens in the browser.
+    void newsPageCannotMoveItself_data() {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("local file") << QStringLiteral("file:///etc/passwd");
+        QTest::newRow("web") << QStringLiteral("https://example.org/");
+    }
+    void newsPageCannotMoveItself() {
+        QFETCH(QString, target);
+        QList<QUrl> browser;
+        HtmlView::setExternalOpener([&](const QUrl& url) { browser.append(url); });
+        Program p;
+        p.app.writeBytes(QStringLiteral("\\HTML\\Topic.html"),
+                         "<html><head><title>news</title><meta http-equiv=\"refresh\" content=\"0;url=" +
+                             target.toUtf8() + "\"></head><body>news</body></html>");
+        frmMain* menu = p.start();
+        QVERIFY(menu);
+        QVERIFY(menu->webMain->waitForLoad());
+        const QString page = menu->webMain->currentUrl();
+        QTest::qWait(1500);
+        HtmlView::setExternalOpener(nullptr);
+        QVERIFY(browser.isEmpty());
+        QCOMPARE(menu->webMain->currentUrl(), page);
+        QCOMPARE(menu->webMain->runScript(QStringLiteral("document.title")).toString(),
+                 QStringLiteral("news"));
+    }
+
+    // Frames of the news page may show what lies in the HTML folder, nothing else.
+    void newsFramesStayInTheHtmlFolder_data() {
+        QTest::addColumn<QString>("src");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("beside it") << QStringLiteral("Frame.html") << true;
+        QTest::newRow("system file") << QStringLiteral("file:///etc/passwd") << false;
+        QTest::newRow("data folder") << QStringLiteral("../Data/Secret.html") << false;
+        QTest::newRow("absolute outside") << QStringLiteral("@ROOT@/Data/Secret.html") << false;
+        QTest::newRow("link out of the folder") << QStringLiteral("Escape.html") << false;
+        QTest::newRow("web") << QStringLiteral("http://127.0.0.1:9/") << false;
+    }
+    void newsFramesStayInTheHtmlFolder() {
+        QFETCH(QString, src);
+        QFETCH(bool, shown);
+        Program p;
+        const QByteArray framePage = "<html><head><title>frame</title></head><body>frame</body></html>";
+        p.app.writeBytes(QStringLiteral("\\HTML\\Frame.html"), framePage);
+        p.app.writeBytes(QStringLiteral("\\Data\\Secret.html"), framePage);
+        QVERIFY(QFile::link(p.app.path(QStringLiteral("\\Data\\Secret.html")),
+                            p.app.path(QStringLiteral("\\HTML\\Escape.html"))));
+        src.replace(QLatin1String("@ROOT@"), QUrl::fromLocalFile(p.app.folder().root()).toString());
+        p.app.writeBytes(QStringLiteral("\\HTML\\Topic.html"),
+                         "<html><head><title>news</title></head><body><iframe src=\"" + src.toUtf8() +
+                             "\"></iframe></body></html>");
+        frmMain* menu = p.start();
+        QVERIFY(menu);
+        QVERIFY(menu->webMain->waitForLoad());
+        // The frame's own load is recorded in the page's resource timing when it happens.
+        const auto frameLoads = [&] {
+            return menu->webMain
+                ->runScript(QStringLiteral("performance.getEntriesByType('resource').filter(function(e){"
+                                           "return e.initiatorType==='iframe';}).length"))
+                .toInt();
+        };
+        if (shown)
+            QTRY_COMPARE(frameLoads(), 1);
+        QTest::qWait(500);
+        QCOMPARE(frameLoads(), shown ? 1 : 0);
     }
 
     void hiddenGesture_data() {

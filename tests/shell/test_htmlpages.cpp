@@ -1,6 +1,7 @@
 #include "shell/HtmlView.h"
 #include "shell/ModMain.h"
 #include "shell/PageText.h"
+#include "shell/RowGroups.h"
 #include "store/AnsiCodec.h"
 #include "support/GuiTest.h"
 #include "support/TempAppFolder.h"
@@ -144,6 +145,81 @@ private Q_SLOTS:
         // The result pane scrolls instead of widening.
         QCOMPARE(main.runScript(QStringLiteral("document.documentElement.scrollWidth")).toInt(),
                  main.runScript(QStringLiteral("document.documentElement.clientWidth")).toInt());
+    }
+
+    // A long page split into row groups looks like one table: every group's columns line up with
+    // the first rows, and the seams are single lines with no gap.
+    void rowGroupsLookLikeOneTable_data() {
+        QTest::addColumn<bool>("detail");
+        QTest::newRow("search") << false;
+        QTest::newRow("stockpile") << true;
+    }
+    void rowGroupsLookLikeOneTable() {
+        QFETCH(bool, detail);
+        TempAppFolder app;
+        ModMain mod(app.folder());
+        mod.LoadHtmlTemplates();
+        const QString top = detail ? mod.DetailMainTop : mod.ListMainTop;
+        HtmlView main;
+        main.resize(detail ? 1008 : 753, 480);
+        main.show();
+        main.clearDocument();
+        main.openDocument();
+        main.write(top);
+        main.write(PageText::baseTag(app.folder()));
+        RowGroups groups(top);
+        QString rows;
+        const int count = RowGroups::kFirstRows + 2 * RowGroups::kGroupRows + 7;
+        for (int i = 0; i < count; ++i) {
+            groups.beforeRow(rows);
+            rows += QStringLiteral("<tr id=\"r%1\">").arg(i);
+            for (int c = 0; c < (detail ? 14 : 5); ++c)
+                rows += QStringLiteral("<td>ロキソプロフェンナトリウム錠６０ｍｇ%1</td>").arg(i);
+            rows += QStringLiteral("</tr>");
+        }
+        groups.finish(rows);
+        main.write(rows);
+        main.write(detail ? mod.DetailMainBot : mod.ListMainBot);
+        main.closeDocument();
+        QVERIFY(main.waitForLoad());
+        QCOMPARE(main.runScript(QStringLiteral("document.querySelectorAll('div.rows').length")).toInt(), 3);
+        const auto row = [&](int i) {
+            return main
+                .runScript(
+                    QStringLiteral(
+                        "(function(){var row=document.getElementById('r%1');"
+                        "row.scrollIntoView();var t=row.getBoundingClientRect();var r=[t.top,t.bottom];"
+                        "for(var i=0;i<row.cells.length;i++){var b=row.cells[i].getBoundingClientRect();"
+                        "r.push([Math.round(b.left),Math.round(b.width)]);}return r;})()")
+                        .arg(i))
+                .toList();
+        };
+        const QVariantList first = row(0);
+        QCOMPARE(first.size(), detail ? 16 : 7);
+        for (const int i :
+             {RowGroups::kFirstRows, RowGroups::kFirstRows + RowGroups::kGroupRows, count - 1}) {
+            const QVariantList later = row(i);
+            QCOMPARE(later.mid(2), first.mid(2));
+            // The seam above the group: the row before ends where this one starts, borders shared.
+            const double gap =
+                main.runScript(
+                        QStringLiteral("(function(){var a=document.getElementById('r%1');a.scrollIntoView();"
+                                       "return document.getElementById('r%2').getBoundingClientRect().top-"
+                                       "a.getBoundingClientRect().bottom;})()")
+                            .arg(i - 1)
+                            .arg(i))
+                    .toDouble();
+            QVERIFY2(gap <= 0.01 && gap >= -1.01, qPrintable(QString::number(gap)));
+        }
+        // Stripes continue across the seams.
+        if (detail)
+            QCOMPARE(main.runScript(QStringLiteral("getComputedStyle(document.getElementById('r%1').cells[0])"
+                                                   ".backgroundColor")
+                                        .arg(RowGroups::kFirstRows + 1))
+                         .toString(),
+                     main.runScript(QStringLiteral("getComputedStyle(document.getElementById('r1').cells[0])"
+                                                   ".backgroundColor"))
+                         .toString());
     }
 
     void detailTemplateAloneIsAPage() {

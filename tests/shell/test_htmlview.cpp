@@ -1,7 +1,9 @@
 #include "shell/HtmlView.h"
 #include "shell/ModMain.h"
 #include "shell/PageText.h"
+#include "shell/RowGroups.h"
 #include "support/GuiTest.h"
+#include "support/ShowRecorder.h"
 #include "support/TempAppFolder.h"
 
 #include <QDir>
@@ -9,7 +11,24 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QUrl>
+#include <QWebEnginePage>
 #include <QWebEngineView>
+
+namespace {
+
+void writePage(HtmlView& view, const QString& marker, int rows) {
+    view.clearDocument();
+    view.openDocument();
+    view.write(QStringLiteral("<html><body><table>"));
+    const QString row =
+        QStringLiteral("<tr><td>%1</td><td>アスピリン錠１００ｍｇ「テスト」</td></tr>").arg(marker);
+    for (int i = 0; i < rows; ++i)
+        view.write(row);
+    view.write(QStringLiteral("<tr><td id=\"last\">%1</td></tr></table></body></html>").arg(marker));
+    view.closeDocument();
+}
+
+} // namespace
 
 class TestHtmlView : public QObject {
     Q_OBJECT
@@ -147,6 +166,99 @@ private Q_SLOTS:
         QCOMPARE(QUrl::fromPercentEncoding(text.mid(slash + 1).toUtf8()), name);
         QTest::qWait(100);
         QCOMPARE(view.currentUrl(), before);
+    }
+
+    // A pane asked to come back when loaded stays hidden while the page is loading, also when an
+    // earlier page's load ends in between, and shows the new page only.
+    void showWhenLoadedWaitsForTheNewPage() {
+        HtmlView view;
+        view.resize(600, 400);
+        view.show();
+        writePage(view, QStringLiteral("old"), 10);
+        QVERIFY(view.waitForLoad());
+        const QUrl oldUrl = view.view()->page()->url();
+        ShowRecorder recorder(&view);
+        writePage(view, QStringLiteral("between"), 20000);
+        writePage(view, QStringLiteral("new"), 20000); // the page in between is cut off: a stale end
+        view.showWhenLoaded();
+        QVERIFY(!view.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(view.isVisible(), 60000);
+        QCOMPARE(recorder.seen.size(), 1);
+        QVERIFY(!recorder.seen[0].loading);
+        QVERIFY(recorder.seen[0].url != oldUrl);
+        QCOMPARE(recorder.seen[0].url, view.view()->page()->url());
+        QCOMPARE(view.runScript(QStringLiteral("document.getElementById('last').textContent")).toString(),
+                 QStringLiteral("new"));
+        QCOMPARE(view.runScript(QStringLiteral("document.getElementsByTagName('tr').length")).toInt(), 20001);
+        // Nothing loading: the pane comes back at once.
+        view.hide();
+        view.showWhenLoaded();
+        QVERIFY(view.isVisible());
+    }
+
+    // A list in row groups: the view adds the groups after the first screenful; the page ends up
+    // with every row and every form element in order, and a page asked for meanwhile gets none of
+    // an earlier page's groups.
+    void rowGroupsArriveWholeAndInOrder() {
+        const QString top = QStringLiteral("<html><body><form name=\"regform\"><table class=\"grid\">"
+                                           "<colgroup><col style=\"width: 80px;\"></colgroup>");
+        const QString bottom = QStringLiteral("</table></form></body></html>");
+        const auto page = [&](const QString& prefix, int rows) {
+            RowGroups groups(top);
+            QString text = top;
+            for (int i = 0; i < rows; ++i) {
+                groups.beforeRow(text);
+                text += QStringLiteral("<tr id=\"%1%2\"><td><input type=\"checkbox\" name=\"%1/%2\"%3>"
+                                       "'\\\u2028</td></tr>")
+                            .arg(prefix)
+                            .arg(i)
+                            .arg(i % 3 ? QString() : QStringLiteral(" checked"));
+            }
+            groups.finish(text);
+            return text + bottom;
+        };
+        HtmlView view;
+        view.resize(600, 400);
+        view.show();
+        const int rows = 2345;
+        const QString text = page(QStringLiteral("a"), rows);
+        view.clearDocument();
+        view.openDocument();
+        view.write(text);
+        view.closeDocument();
+        view.showWhenLoaded();
+        QVERIFY(view.waitForLoad(60000));
+        QVERIFY(view.isVisible());
+        QCOMPARE(view.documentText(), text);
+        const auto form = view.readForm(QStringLiteral("regform"));
+        QVERIFY(form.has_value());
+        QCOMPARE(form->size(), rows);
+        for (int i = 0; i < rows; ++i) {
+            QCOMPARE(form->at(i).name, QStringLiteral("a/%1").arg(i));
+            QCOMPARE(form->at(i).checked, i % 3 == 0);
+        }
+        QCOMPARE(view.runScript(QStringLiteral("document.querySelectorAll('div.rows').length")).toInt(),
+                 (rows - RowGroups::kFirstRows + RowGroups::kGroupRows - 1) / RowGroups::kGroupRows);
+        QCOMPARE(view.runScript(QStringLiteral("document.getElementById('a7').textContent")).toString(),
+                 QStringLiteral("'\\\u2028"));
+
+        // A second page asked for while the first is still adding groups.
+        view.clearDocument();
+        view.openDocument();
+        view.write(page(QStringLiteral("b"), 30000));
+        view.closeDocument();
+        // Its first screenful is there, its groups are on their way.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            view.runScript(QStringLiteral("document.getElementById('b0')!==null")).toBool(), 60000);
+        QVERIFY(view.isLoading());
+        view.clearDocument();
+        view.openDocument();
+        view.write(page(QStringLiteral("c"), 120));
+        view.closeDocument();
+        QVERIFY(view.waitForLoad(60000));
+        QTest::qWait(300);
+        QCOMPARE(view.runScript(QStringLiteral("document.getElementsByTagName('tr').length")).toInt(), 120);
+        QCOMPARE(view.runScript(QStringLiteral("document.querySelectorAll('[id^=b]').length")).toInt(), 0);
     }
 
     void largePageShows() {

@@ -6,6 +6,7 @@
 #include "shell/frmMain.h"
 #include "stockpile/frmDetail2.h"
 #include "support/GuiTest.h"
+#include "support/ShowRecorder.h"
 #include "support/TempAppFolder.h"
 
 #include <QDir>
@@ -95,6 +96,26 @@ private Q_SLOTS:
     }
 
     // From the menu to a filtered list, then a row's link into the top panel.
+    // A new list never shows the previous one: the busy caption stays until the new page has loaded.
+    void filterChoiceShowsOnlyTheNewList() {
+        frmDetail2* w = nullptr;
+        QVERIFY(openFromMenu(w));
+        QCOMPARE(linkCount(w), 5);
+        const QUrl before = w->webMain->view()->page()->url();
+        ShowRecorder recorder(w->webMain);
+        const auto found = w->lstGrepList->findItems(QStringLiteral("213"), Qt::MatchExactly);
+        QCOMPARE(found.size(), 1);
+        QTest::mouseClick(w->lstGrepList->viewport(), Qt::LeftButton, {},
+                          w->lstGrepList->visualItemRect(found[0]).center());
+        QVERIFY(!w->webMain->isVisible());
+        QVERIFY(w->lblStatus1->isVisible());
+        QTRY_VERIFY(w->webMain->isVisible());
+        QCOMPARE(recorder.seen.size(), 1);
+        QVERIFY(recorder.seen[0].url != before);
+        QVERIFY(!recorder.seen[0].loading);
+        QCOMPARE(linkCount(w), 2);
+    }
+
     void openFilterAndFollowLink() {
         frmDetail2* w = nullptr;
         QVERIFY(openFromMenu(w));
@@ -270,8 +291,9 @@ private:
         if (!w->isVisible() || menu->isVisible() || w->webMain->isVisible() || !caption ||
             caption->text() != QStringLiteral("検索中..."))
             return false;
+        // The pane comes back once the new page has loaded, which takes a while on a busy machine.
         if (!QTest::qWaitFor([&] { return m_context->mod().FilterListReady && w->webMain->isVisible(); },
-                             15000))
+                             60000))
             return false;
         if (!w->webMain->isAncestorOf(w->childAt(middle)))
             return false;

@@ -1,0 +1,363 @@
+// The windows as a person uses them, offscreen, on a 12,000-record sample: from the input event to
+// the first rows painted and to the page complete (loaded and scrolled to its last row), for a
+// search of about 100 rows, the search that lists every brand name, the first search after
+// start-up, the stockpile list with everything stockpiled, and the registration of a page where
+// every box is ticked. Prints the figures and the ratios of bench/ui/README.md.
+#include "SampleGenerator.h"
+#include "detail/frmDetail.h"
+#include "search/SearchEngine.h"
+#include "search/frmList.h"
+#include "shell/AppContext.h"
+#include "shell/HtmlView.h"
+#include "shell/MessageBoxes.h"
+#include "shell/ModMain.h"
+#include "shell/PictureButton.h"
+#include "shell/Startup.h"
+#include "shell/frmMain.h"
+#include "stockpile/frmDetail2.h"
+#include "store/AnsiCodec.h"
+#include "store/AtomicFile.h"
+#include "store/IndexBuilder.h"
+#include "store/Record.h"
+#include "store/RecordFile.h"
+#include "store/TextLines.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int kRecords = 12000;
+constexpr int kRepeats = 3;
+// A search of about a hundred rows on the sample: generic names containing this text.
+const QString kSmallKeyword = QStringLiteral("ロール");
+
+QElapsedTimer g_clock;
+
+double nowMs() {
+    return double(g_clock.nsecsElapsed()) / 1e6;
+}
+
+// Lets the program run until the condition holds; false after the timeout.
+bool runUntil(const std::function<bool()>& condition, int timeoutMs = 120000) {
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::usleep(300);
+    }
+    return true;
+}
+
+void pause(int ms) {
+    runUntil([] { return false; }, ms);
+}
+
+// An application folder with the shipped pages and the sample data.
+struct Folder {
+    QTemporaryDir dir;
+    AppFolder folder{dir.path()};
+
+    Folder() {
+        QDir root(dir.path());
+        root.mkpath(QStringLiteral("Data"));
+        root.mkpath(QStringLiteral("HTML"));
+        root.mkpath(QStringLiteral("PDF"));
+        const QDir shipped(QStringLiteral(TANSY_SOURCE_DIR "/appfolder/HTML"));
+        for (const QString& name : shipped.entryList(QDir::Files))
+            QFile::copy(shipped.filePath(name), root.filePath(QStringLiteral("HTML/") + name));
+        QFile::copy(QStringLiteral(TANSY_SOURCE_DIR "/appfolder/Data/UpdateServer.txt"),
+                    root.filePath(QStringLiteral("Data/UpdateServer.txt")));
+    }
+    void writeChecked(const QStringList& entries) const {
+        QByteArray bytes;
+        for (const QString& e : entries)
+            bytes += AnsiCodec::encode(e) + "\r\n";
+        AtomicFile::write(folder.path(QStringLiteral("\\Data\\Checked.txt")), bytes);
+    }
+};
+
+QString entryOf(const Record& r) {
+    return QLatin1Char('/') + r.categoryNo().toString() + QLatin1Char('/') + r.genericName().toString() +
+           QLatin1Char('/') + r.brandName().toString() + QLatin1Char('/');
+}
+
+// Every preparation of data1.txt as a stockpile entry, in file order.
+QStringList allEntries(const AppFolder& folder) {
+    QStringList out;
+    const auto set = RecordFile::readScrambledUncached(folder.path(QStringLiteral("\\Data\\data1.txt")));
+    for (qsizetype i = 1; i < set->records.size(); ++i)
+        out.append(entryOf(set->records[i]));
+    return out;
+}
+
+struct Timing {
+    double written = 0;  // input event to the page handed to the pane
+    double first = 0;    // input event to the first rows painted
+    double complete = 0; // input event to the last row shown
+    int rows = 0;
+};
+
+double median(QVector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v[v.size() / 2];
+}
+
+Timing medianOf(const QVector<Timing>& runs) {
+    QVector<double> first, complete;
+    for (const Timing& t : runs) {
+        first.append(t.first);
+        complete.append(t.complete);
+    }
+    Timing t;
+    t.first = median(first);
+    t.complete = median(complete);
+    t.rows = runs.isEmpty() ? 0 : runs.last().rows;
+    return t;
+}
+
+// Watches a pane from an input event on: the pane comes back when its new page has loaded; the
+// first rows are painted at the page's first contentful paint (the browser's own record, taken
+// after the pane is shown); the page is complete when its last row has been scrolled into view.
+Timing measure(HtmlView* pane, const std::function<void()>& input) {
+    const qint64 epoch0 = QDateTime::currentMSecsSinceEpoch();
+    const double t0 = nowMs();
+    double written = -1;
+    input();
+    if (pane->isLoading())
+        written = nowMs() - t0;
+    if (!runUntil([&] {
+            if (written < 0 && pane->isLoading())
+                written = nowMs() - t0;
+            return pane->isVisible();
+        })) {
+        std::fprintf(stderr, "the pane did not come back\n");
+        return {};
+    }
+    const double shown = nowMs() - t0;
+    double paint = -1;
+    runUntil(
+        [&] {
+            paint = pane
+                        ->runScript(QStringLiteral(
+                            "(function(){var p=performance.getEntriesByName('first-contentful-paint');"
+                            "return p.length?performance.timeOrigin+p[0].startTime:-1;})()"))
+                        .toDouble();
+            return paint > 0;
+        },
+        3000);
+    Timing t;
+    t.written = written;
+    t.first = paint > 0 ? std::max(shown, paint - double(epoch0)) : shown;
+    runUntil([pane] { return !pane->isLoading(); });
+    t.rows =
+        pane->runScript(
+                QStringLiteral("(function(){var r=document.getElementsByTagName('tr');var last=r[r.length-1];"
+                               "last.scrollIntoView(false);var b=last.getBoundingClientRect();"
+                               "return (b.bottom<=innerHeight+1&&b.top>=-1&&b.height>0)?r.length:-1;})()"))
+            .toInt();
+    t.complete = nowMs() - t0;
+    return t;
+}
+
+void print(const char* what, const Timing& t) {
+    std::printf("%-44s rows %6d  written %6.0f ms  first rows %6.0f ms  complete %6.0f ms\n", what, t.rows,
+                t.written, t.first, t.complete);
+    std::fflush(stdout);
+}
+
+void chooseMode(frmList* list, int mode) {
+    QRadioButton* option = list->optKeywordMode[mode];
+    QTest::mouseClick(option, Qt::LeftButton, {}, option->rect().center());
+}
+
+Timing search(frmList* list, int mode, const QString& keyword) {
+    chooseMode(list, mode);
+    list->txtKeyword->setText(keyword);
+    list->txtKeyword->setFocus();
+    return measure(list->webMain, [list] { QTest::keyClick(list->txtKeyword, Qt::Key_Return); });
+}
+
+// The list screen opened from the menu: the input event is the click on the menu entry.
+Timing openStockpileList(AppContext& context) {
+    frmMain* menu = context.mainWindow();
+    frmDetail2* screen = context.detail2();
+    const Timing t = measure(screen->webMain, [menu] {
+        QTest::mouseClick(menu->lblMOBichiku, Qt::LeftButton, {}, menu->lblMOBichiku->rect().center());
+    });
+    screen->lblMOMenu_Click();
+    pause(300);
+    return t;
+}
+
+// Registration of one detail page on which every box is ticked, the group holding `rows`
+// preparations: from the click on the register label to the confirmation.
+double registration(int rows) {
+    Folder f;
+    // One group of `rows` preparations, their other columns from the sample.
+    QStringList lines = SampleGenerator().databaseLines(rows);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        QStringList cols = lines[i].split(QLatin1Char('\t'));
+        cols[Record::CategoryNo] = QStringLiteral("999");
+        cols[Record::GenericName] = QStringLiteral("ベンチマーク用成分");
+        cols[Record::BrandName] += QStringLiteral("・%1").arg(i);
+        lines[i] = cols.join(QLatin1Char('\t'));
+    }
+    IndexBuilder::writeFiles(IndexBuilder::build(lines), f.folder.path(QStringLiteral("\\Data")));
+    AtomicFile::write(f.folder.path(QStringLiteral("\\Data\\data2.txt")), QByteArray());
+    f.writeChecked({});
+
+    AppContext context(f.folder);
+    context.setEndProgramHook([] {});
+    context.mod().LoadHtmlTemplates();
+    frmDetail* detail = context.detail();
+    detail->txtNumber->setText(QStringLiteral("999"));
+    detail->txtName->setText(QStringLiteral("ベンチマーク用成分"));
+    detail->webMain->hide();
+    detail->show();
+    detail->Timer1.start();
+    runUntil([detail] { return detail->webMain->isVisible() && !detail->webMain->isLoading(); });
+    detail->webMain->runScript(
+        QStringLiteral("(function(){var e=document.forms['regform'].elements;"
+                       "for(var i=0;i<e.length;i++)e[i].checked=true;return e.length;})()"));
+    // The pane's part of it: reading the ticks of the form.
+    const double r0 = nowMs();
+    const auto form = detail->webMain->readForm(QStringLiteral("regform"));
+    const double readForm = nowMs() - r0;
+    MessageBoxes::clear();
+    const double t0 = nowMs();
+    QTest::mouseClick(detail->lblMORegist, Qt::LeftButton, {}, detail->lblMORegist->rect().center());
+    runUntil([] { return !MessageBoxes::shown().isEmpty(); });
+    const double took = nowMs() - t0;
+    QFile file(f.folder.path(QStringLiteral("\\Data\\Checked.txt")));
+    const qsizetype written = file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : -1;
+    std::printf(
+        "registration of %5d ticks: %8.0f ms (reading the form alone %.0f ms, %lld boxes; %lld entries "
+        "written, message \"%s\")\n",
+        rows, took, readForm, static_cast<long long>(form ? form->size() : -1),
+        static_cast<long long>(written), qPrintable(MessageBoxes::last().text));
+    std::fflush(stdout);
+    detail->hide();
+    return took;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    HtmlView::registerSchemes();
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    MessageBoxes::setTestMode(true);
+    g_clock.start();
+
+    std::printf("laying out the %d-record sample...\n", kRecords);
+    std::fflush(stdout);
+    Folder f;
+    SampleGenerator().writeAppFolder(f.dir.path(), kRecords);
+    const QStringList everything = allEntries(f.folder);
+    f.writeChecked({});
+    RecordFile::clearCache();
+
+    // bench_ui --probe <keyword>...: rows of each keyword in the 一般名 mode, to choose the small search.
+    if (app.arguments().size() > 2 && app.arguments()[1] == QLatin1String("--probe")) {
+        ModMain mod(f.folder);
+        for (const QString& keyword : app.arguments().mid(2)) {
+            SearchEngine::Criteria c;
+            c.keywordMode = SearchEngine::GenericNameMode;
+            c.indexSet = SearchEngine::OldGenericNameSet;
+            c.keyword = keyword;
+            std::printf("%s: %d rows\n", qPrintable(keyword),
+                        SearchEngine::RunSearch(c, mod, f.folder).rowCount);
+        }
+        return 0;
+    }
+
+    std::unique_ptr<AppContext> context = std::make_unique<AppContext>(f.folder);
+    context->setEndProgramHook([] {});
+    const double s0 = nowMs();
+    if (!Startup::run(*context))
+        return 1;
+    const double menuShown = nowMs() - s0;
+    frmMain* menu = context->mainWindow();
+    runUntil([menu] { return !menu->webMain->isLoading(); });
+    std::printf("start-up: menu shown after %.0f ms, news page after %.0f ms\n", menuShown, nowMs() - s0);
+    // A person reads the menu for a moment before choosing.
+    pause(1500);
+
+    QTest::mouseClick(menu->lblMOList, Qt::LeftButton, {}, menu->lblMOList->rect().center());
+    frmList* list = context->list();
+    runUntil([list] { return list->isVisible() && !list->webMain->isLoading(); });
+    pause(500);
+
+    const Timing firstSearch = search(list, SearchEngine::GenericNameMode, kSmallKeyword);
+    print("first search after start-up (一般名 \"ロール\")", firstSearch);
+
+    QVector<Timing> small, big;
+    for (int i = 0; i < kRepeats; ++i) {
+        big.append(search(list, SearchEngine::BrandNameMode, QString()));
+        print("every brand name (販売名, empty keyword)", big.last());
+        small.append(search(list, SearchEngine::GenericNameMode, kSmallKeyword));
+        print("the same search repeated (一般名 \"ロール\")", small.last());
+    }
+    list->lblMOMenu_Click();
+    pause(300);
+
+    QVector<Timing> listAll, listHalf;
+    QStringList half;
+    for (qsizetype i = 0; i < everything.size(); i += 2)
+        half.append(everything[i]);
+    for (int i = 0; i < kRepeats; ++i) {
+        f.writeChecked(everything);
+        listAll.append(openStockpileList(*context));
+        print("stockpile list, everything stockpiled", listAll.last());
+        f.writeChecked(half);
+        listHalf.append(openStockpileList(*context));
+        print("stockpile list, every second preparation", listHalf.last());
+    }
+    context.reset();
+
+    QVector<double> regHalves, regAlls;
+    for (int i = 0; i < kRepeats; ++i) {
+        regHalves.append(registration(5900));
+        regAlls.append(registration(11800));
+    }
+    const double regHalf = median(regHalves);
+    const double regAll = median(regAlls);
+
+    const Timing s = medianOf(small);
+    const Timing b = medianOf(big);
+    const Timing la = medianOf(listAll);
+    const Timing lh = medianOf(listHalf);
+    std::printf("\nmedians of %d runs\n", kRepeats);
+    print("search of about 100 rows", s);
+    print("search listing every brand name", b);
+    print("stockpile list, everything", la);
+    print("stockpile list, half", lh);
+    std::printf("\n1. big search first rows %.2fx, complete %.2fx of the small search (goals 2x, 4x)\n",
+                b.first / s.first, b.complete / s.complete);
+    std::printf("   stockpile list first rows %.2fx, complete %.2fx of the small search (goals 2x, 4x)\n",
+                la.first / s.first, la.complete / s.complete);
+    std::printf("2. first search after start-up %.2fx of the same search repeated (goal 1.5x)\n",
+                firstSearch.complete / s.complete);
+    std::printf("3. registration %d vs %d ticks: %.2fx time for 2x rows (goal at most 2x)\n", 11800, 5900,
+                regAll / regHalf);
+    std::printf("   stockpile list %d vs %d rows: %.2fx time for %.2fx rows (goal at most the rows' ratio)\n",
+                la.rows, lh.rows, la.complete / lh.complete, double(la.rows) / std::max(1, lh.rows));
+    return 0;
+}
