@@ -10,8 +10,8 @@
 #include "pricelist/RecordMapper.h"
 #include "store/AnsiCodec.h"
 #include "store/AtomicFile.h"
+#include "store/DatabaseWriter.h"
 #include "store/FileError.h"
-#include "store/IndexBuilder.h"
 #include "store/Record.h"
 
 #include <QCryptographicHash>
@@ -102,10 +102,9 @@ DataBuilder::Built DataBuilder::prepare(const Options& options, const NameReader
 }
 
 void DataBuilder::writeDatabase(const QStringList& databaseLines, const QString& dataDir) {
-    // the one place the database files are made: data1.txt, then the three sorted copies, the
-    // order in which the update writes them
-    const IndexBuilder::Result result = IndexBuilder::build(databaseLines, QStringLiteral("data1.txt"));
-    IndexBuilder::writeFiles(result, dataDir);
+    DatabaseWriter writer(QStringLiteral("data1.txt"));
+    writer.addLines(databaseLines);
+    writer.writeFiles(dataDir);
 }
 
 DataBuilder::Summary DataBuilder::build(const Options& options, const NameReader& reader,

@@ -1,19 +1,10 @@
 #include "store/IndexBuilder.h"
 
-#include "store/AnsiCodec.h"
-#include "store/AtomicFile.h"
-#include "store/FileError.h"
-#include "store/LineCodec.h"
-#include "store/Record.h"
+#include "store/DatabaseWriter.h"
 
-#include <QDir>
 #include <algorithm>
-#include <cstring>
-#include <numeric>
 
 namespace {
-
-constexpr qsizetype kColumns = 37;
 
 // Plain UTF-16 code-unit order, a proper prefix first; no locale, no case folding.
 inline int ordinalCompare(const QString& a, const QString& b) {
@@ -136,18 +127,11 @@ IndexBuilder::Keys IndexBuilder::keysOf(const QStringList& plainLines) {
     keys.n.reserve(plainLines.size());
     keys.h.reserve(plainLines.size());
     for (const QString& line : plainLines) {
-        const Record r(line);
-        QString o;
-        o.reserve(r.genericNameKana().size() + r.categoryNo().size());
-        o += r.genericNameKana();
-        o += r.categoryNo();
-        QString n;
-        n.reserve(r.newGenericNameKana().size() + r.genericNameKana().size());
-        n += r.newGenericNameKana();
-        n += r.genericNameKana();
+        QString o, n, h;
+        DatabaseWriter::keysOf(line, o, n, h);
         keys.o.append(std::move(o));
         keys.n.append(std::move(n));
-        keys.h.append(r.brandSortKey().toString());
+        keys.h.append(std::move(h));
     }
     return keys;
 }
@@ -335,70 +319,4 @@ void IndexBuilder::order(QVector<int>& perm, const QStringList& keys) {
             rs.rotateLeft(t - done);
         rs.forEach([&](int line) { *out++ = line; });
     }
-}
-
-IndexBuilder::Result IndexBuilder::build(const QStringList& plainLines, const QString& sourceName) {
-    return build(plainLines, sourceName, [](qsizetype) { return LineCodec::randomKey(); });
-}
-
-IndexBuilder::Result IndexBuilder::build(const QStringList& plainLines, const QString& sourceName,
-                                         const std::function<quint8(qsizetype)>& keyOfLine) {
-    for (qsizetype i = 0; i < plainLines.size(); ++i) {
-        const qsizetype columns = plainLines[i].count(QLatin1Char('\t')) + 1;
-        if (columns < kColumns)
-            throw FileError(FileError::Kind::Malformed, sourceName,
-                            QStringLiteral("%1 行目の列が %2 個しかありません（%3 個必要です）")
-                                .arg(i + 1)
-                                .arg(columns)
-                                .arg(kColumns),
-                            i);
-    }
-
-    Result result;
-    result.encoded.reserve(plainLines.size());
-    for (qsizetype i = 0; i < plainLines.size(); ++i) {
-        quint8 key = keyOfLine(i);
-        if (key == 0)
-            key = 1; // a zero key would leave the line readable
-        result.encoded.append(LineCodec::encodeBytes(AnsiCodec::encode(plainLines[i]), key));
-    }
-    if (plainLines.size() <= 1)
-        return result;
-
-    const Keys keys = keysOf(plainLines);
-    QVector<int> perm(plainLines.size());
-    std::iota(perm.begin(), perm.end(), 0);
-    order(perm, keys.o);
-    result.orderO = perm.mid(1);
-    order(perm, keys.n);
-    result.orderN = perm.mid(1);
-    order(perm, keys.h);
-    result.orderH = perm.mid(1);
-    return result;
-}
-
-namespace {
-
-QByteArray joinLines(const QVector<QByteArray>& encoded, const QVector<int>* order) {
-    qsizetype total = 0;
-    const qsizetype count = order ? order->size() : encoded.size();
-    for (qsizetype i = 0; i < count; ++i)
-        total += encoded[order ? (*order)[i] : i].size() + 2;
-    QByteArray out;
-    out.reserve(total);
-    for (qsizetype i = 0; i < count; ++i) {
-        out += encoded[order ? (*order)[i] : i];
-        out += "\r\n";
-    }
-    return out;
-}
-
-} // namespace
-
-void IndexBuilder::writeFiles(const Result& result, const QString& dataDir) {
-    const QDir dir(dataDir);
-    AtomicFile::write(dir.filePath(QStringLiteral("data1.txt")), joinLines(result.encoded, nullptr));
-    AtomicFile::write(dir.filePath(QStringLiteral("data1o.txt")), joinLines(result.encoded, &result.orderO));
-    AtomicFile::write(dir.filePath(QStringLiteral("data1n.txt")), joinLines(result.encoded, &result.orderN));
-    AtomicFile::write(dir.filePath(QStringLiteral("data1h.txt")), joinLines(result.encoded, &result.orderH));
 }

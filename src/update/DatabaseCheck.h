@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/DatabaseWriter.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -10,7 +12,7 @@
 // line a scrambled file can hold), and every line text of code page 932.
 class DatabaseCheck {
 public:
-    static constexpr int kMinColumns = 37;
+    static constexpr int kMinColumns = DatabaseWriter::kColumns;
     static constexpr qsizetype kMaxLineBytes = 16382;
 
     struct Lines {

@@ -2,14 +2,12 @@
 
 #include "store/AtomicFile.h"
 #include "store/FileError.h"
-#include "store/LineCodec.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <algorithm>
-#include <numeric>
 
 namespace {
 
@@ -61,17 +59,6 @@ UpdateError diskError(const AtomicFile& file, const QString& path) {
             ? QStringLiteral("ディスクの空き容量が足りないため、新しいデータを保存できませんでした。"
                              "空き容量を増やしてから、もう一度アップデートしてください。")
             : QStringLiteral("作業用ファイルに書き込めませんでした: ") + QDir::toNativeSeparators(path));
-}
-
-void writeWhole(const QString& path, const QByteArray& content) {
-    AtomicFile file(path);
-    try {
-        file.open();
-        file.append(content);
-        file.commit();
-    } catch (const FileError&) {
-        throw diskError(file, path);
-    }
 }
 
 } // namespace
@@ -168,12 +155,7 @@ void UpdateProcedure::finish(Outcome outcome) {
 }
 
 void UpdateProcedure::releaseWork() {
-    m_database = QByteArray();
-    m_lines = DatabaseCheck::Lines();
-    m_data1 = QByteArray();
-    m_lineStart = QVector<qsizetype>();
-    m_keys = IndexBuilder::Keys();
-    m_perm = QVector<int>();
+    m_writer.reset();
     m_toFetch.clear();
 }
 
@@ -290,63 +272,44 @@ void UpdateProcedure::onRowDownloaded(bool ok) {
 // Step 2: check the download, scramble every line into data1.txt, gather the three keys.
 void UpdateProcedure::buildData() {
     beginStep(2);
-    m_database = readWhole(m_journal.stagedPath(QStringLiteral("data1.org.txt")));
-    const qint64 steps = m_database.size() / 128 + 1;
+    QByteArray database = readWhole(m_journal.stagedPath(QStringLiteral("data1.org.txt")));
+    const qint64 steps = database.size() / 128 + 1;
     Q_EMIT progress(0, steps);
-    m_lines = DatabaseCheck::check(m_database);
-
-    const qsizetype count = m_lines.bytes.size();
-    // Scrambled text takes two digits per byte plus the key and the line end.
-    m_data1 = QByteArray();
-    m_data1.reserve(2 * m_database.size() + 4 * count);
-    m_lineStart.resize(count + 1);
-    for (qsizetype i = 0; i < count; ++i) {
-        const QByteArrayView line = m_lines.bytes[i];
-        m_lineStart[i] = m_data1.size();
-        m_data1 +=
-            LineCodec::encodeBytes(QByteArray::fromRawData(line.data(), line.size()), LineCodec::randomKey());
-        m_data1 += "\r\n";
+    {
+        const DatabaseCheck::Lines lines = DatabaseCheck::check(database);
+        m_writer.emplace(QStringLiteral("data1.org.txt"));
+        if (m_order)
+            m_writer->setOrderFunction(m_order);
+        m_writer->reserve(lines.bytes.size(), database.size());
+        for (qsizetype i = 0; i < lines.bytes.size(); ++i)
+            m_writer->addLine(lines.text[i], lines.bytes[i]);
     }
-    m_lineStart[count] = m_data1.size();
-    writeWhole(m_journal.stagedPath(QStringLiteral("data1.txt")), m_data1);
-
-    m_keys = IndexBuilder::keysOf(m_lines.text);
-    m_lines = DatabaseCheck::Lines();
-    m_database = QByteArray();
-    m_perm.resize(count);
-    std::iota(m_perm.begin(), m_perm.end(), 0);
+    database = QByteArray();
+    const QString path = m_journal.stagedPath(QStringLiteral("data1.txt"));
+    AtomicFile file(path);
+    try {
+        m_writer->writeData(file);
+    } catch (const FileError&) {
+        throw diskError(file, path);
+    }
     Q_EMIT progress(steps, steps);
     schedule(&UpdateProcedure::orderO);
 }
 
-void UpdateProcedure::order(const QStringList& keys) {
-    const qint64 n = m_perm.size() - 1;
+void UpdateProcedure::order(DatabaseWriter::Index index) {
+    const qint64 n = m_writer->lineCount() - 1;
     Q_EMIT progress(0, n);
-    m_order(m_perm, keys);
+    m_writer->order(index);
     Q_EMIT progress(n, n);
 }
 
 void UpdateProcedure::writeIndex(const QString& name) {
-    const qint64 n = m_perm.size() - 1;
+    const qint64 n = m_writer->lineCount() - 1;
     Q_EMIT progress(0, n);
     const QString path = m_journal.stagedPath(name);
     AtomicFile file(path);
-    // Written in pieces through one reused buffer rather than as a second copy of the database.
-    constexpr qsizetype kPiece = 1 << 20;
-    QByteArray piece;
-    piece.reserve(kPiece + 64 * 1024);
     try {
-        file.open();
-        for (qsizetype a = 1; a <= n; ++a) {
-            const int line = m_perm[a];
-            piece.append(m_data1.constData() + m_lineStart[line], m_lineStart[line + 1] - m_lineStart[line]);
-            if (piece.size() >= kPiece) {
-                file.append(piece);
-                piece.resize(0);
-            }
-        }
-        file.append(piece);
-        file.commit();
+        m_writer->writeIndex(file);
     } catch (const FileError&) {
         throw diskError(file, path);
     }
@@ -356,7 +319,7 @@ void UpdateProcedure::writeIndex(const QString& name) {
 // Steps 3 to 8: each ordering starts from the order the previous one left.
 void UpdateProcedure::orderO() {
     beginStep(3);
-    order(m_keys.o);
+    order(DatabaseWriter::Index::O);
     schedule(&UpdateProcedure::writeO);
 }
 
@@ -368,7 +331,7 @@ void UpdateProcedure::writeO() {
 
 void UpdateProcedure::orderN() {
     beginStep(5);
-    order(m_keys.n);
+    order(DatabaseWriter::Index::N);
     schedule(&UpdateProcedure::writeN);
 }
 
@@ -380,17 +343,14 @@ void UpdateProcedure::writeN() {
 
 void UpdateProcedure::orderH() {
     beginStep(7);
-    order(m_keys.h);
+    order(DatabaseWriter::Index::H);
     schedule(&UpdateProcedure::writeH);
 }
 
 void UpdateProcedure::writeH() {
     beginStep(8);
     writeIndex(QStringLiteral("data1h.txt"));
-    m_data1 = QByteArray();
-    m_lineStart = QVector<qsizetype>();
-    m_keys = IndexBuilder::Keys();
-    m_perm = QVector<int>();
+    m_writer.reset();
     schedule(&UpdateProcedure::fetchList);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "store/AppFolder.h"
-#include "store/IndexBuilder.h"
+#include "store/DatabaseWriter.h"
 #include "update/DatabaseCheck.h"
 #include "update/DocumentList.h"
 #include "update/IntegrityList.h"
@@ -10,7 +10,6 @@
 #include "update/UpdateJournal.h"
 #include "update/UpdateServer.h"
 
-#include <QByteArray>
 #include <QObject>
 #include <QStringList>
 #include <QVector>
@@ -29,7 +28,7 @@ class UpdateProcedure : public QObject {
     Q_OBJECT
 public:
     enum class Outcome { Completed, Failed, Cancelled };
-    using OrderFunction = void (*)(QVector<int>& perm, const QStringList& keys);
+    using OrderFunction = DatabaseWriter::OrderFunction;
 
     static constexpr int kSteps = 10;
     static constexpr int kDefaultTimeoutMs = 30000;
@@ -66,7 +65,7 @@ public:
         m_minRate = bytesPerSecond;
         m_rateWindowMs = windowMs;
     }
-    // The index ordering; benchmarks put the historic exchange rule here.
+    // The index ordering; benchmarks put the literal exchange rule here.
     void setOrderFunction(OrderFunction order) { m_order = order; }
 
     // After a run: the documents fetched (column 0 of Update.txt), those refused because their name
@@ -116,7 +115,7 @@ private:
     void onDocumentDownloaded(bool ok);
     void commit();
 
-    void order(const QStringList& keys);
+    void order(DatabaseWriter::Index index);
     void writeIndex(const QString& name);
     // requestPath: the path relative to UpdateBaseUrl the integrity list names the file by;
     // livePath: the file it will replace (its size sets the cap), empty when none.
@@ -137,21 +136,15 @@ private:
     qint64 m_sizeCeiling = kDefaultSizeCeiling;
     qint64 m_minRate = kDefaultMinRate;
     int m_rateWindowMs = kDefaultRateWindowMs;
-    OrderFunction m_order = &IndexBuilder::order;
+    OrderFunction m_order = nullptr; // the writer's own
 
     bool m_running = false;
     bool m_cancelRequested = false;
     int m_step = 0;
     int m_row = 0;
 
-    QByteArray m_database;
-    DatabaseCheck::Lines m_lines;
-    // data1.txt as written: the scrambled lines, each followed by CR LF; line i starts at
-    // m_lineStart[i] (one more entry marks the end). The index files copy their lines from it.
-    QByteArray m_data1;
-    QVector<qsizetype> m_lineStart;
-    IndexBuilder::Keys m_keys;
-    QVector<int> m_perm;
+    // data1.txt and the three index files, built from the download in steps 2 to 8.
+    std::optional<DatabaseWriter> m_writer;
 
     QList<DocumentList::Document> m_toFetch;
     qsizetype m_doc = 0;

@@ -1,11 +1,6 @@
-#include "store/FileError.h"
 #include "store/IndexBuilder.h"
-#include "store/LineCodec.h"
-#include "store/TextLines.h"
 #include "support/TempAppFolder.h"
 
-#include <QDir>
-#include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
 #include <algorithm>
@@ -57,16 +52,6 @@ QString line(const QString& kanaO, const QString& category, const QString& kanaN
                                         {13, brand},
                                         {28, kanaN},
                                         {36, sortKey}});
-}
-
-QStringList readDecoded(const QString& path) {
-    QStringList out;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    TextLines::forEach(f.readAll(),
-                       [&](QByteArrayView l) { out.append(LineCodec::decode(l.data(), l.size())); });
-    return out;
 }
 
 } // namespace
@@ -164,121 +149,6 @@ private Q_SLOTS:
         QCOMPARE(keys.o, QStringList{QStringLiteral("ｱｽﾋﾟﾘﾝ114")});
         QCOMPARE(keys.n, QStringList{QStringLiteral("ｱｾﾁﾙｱｽﾋﾟﾘﾝ")});
         QCOMPARE(keys.h, QStringList{QStringLiteral("ﾊﾞﾌｧﾘﾝ")});
-    }
-
-    // data1.txt holds every line in input order; each index the lines 1..n once, in key order.
-    void buildWritesAllFourFiles() {
-        const QStringList lines = {
-            line(QStringLiteral("ﾍｯﾀﾞ"), QStringLiteral("000"), QString(), QString(),
-                 QStringLiteral("見出し")),
-            line(QStringLiteral("ｲ"), QStringLiteral("222"), QStringLiteral("ｳ"), QStringLiteral("3"),
-                 QStringLiteral("B錠")),
-            line(QStringLiteral("ｱ"), QStringLiteral("111"), QStringLiteral("ｳ"), QStringLiteral("1"),
-                 QStringLiteral("A錠")),
-            line(QStringLiteral("ｲ"), QStringLiteral("111"), QStringLiteral("ｱ"), QStringLiteral("2"),
-                 QStringLiteral("C錠㈱Ⅱ～")),
-        };
-        const IndexBuilder::Result r = IndexBuilder::build(lines, QStringLiteral("data1.org.txt"),
-                                                           [](qsizetype i) { return quint8(i + 1); });
-        QCOMPARE(r.encoded.size(), 4);
-        QCOMPARE(r.orderO, (QVector<int>{2, 3, 1})); // ｱ111, ｲ111, ｲ222
-        QCOMPARE(r.orderN, (QVector<int>{3, 2, 1})); // ｱｲ, ｳｱ, ｳｲ
-        QCOMPARE(r.orderH, (QVector<int>{2, 3, 1}));
-
-        TempAppFolder app;
-        const QString dir = app.path(QStringLiteral("\\Data"));
-        IndexBuilder::writeFiles(r, dir);
-        QCOMPARE(readDecoded(dir + QStringLiteral("/data1.txt")), lines);
-        QCOMPARE(readDecoded(dir + QStringLiteral("/data1o.txt")),
-                 (QStringList{lines[2], lines[3], lines[1]}));
-        QCOMPARE(readDecoded(dir + QStringLiteral("/data1h.txt")),
-                 (QStringList{lines[2], lines[3], lines[1]}));
-        // whole scrambled lines, byte for byte, each ended by CR LF
-        const QByteArray n = app.readBytes(QStringLiteral("\\Data\\data1n.txt"));
-        QCOMPARE(n, r.encoded[3] + "\r\n" + r.encoded[2] + "\r\n" + r.encoded[1] + "\r\n");
-        QCOMPARE(app.readBytes(QStringLiteral("\\Data\\data1.txt")).left(2), QByteArray("01"));
-    }
-
-    void buildCarriesTiesFromOneIndexToTheNext() {
-        // all keys O equal except one smaller at the end; keys N and H equal throughout
-        QStringList lines = {line(QString(), QStringLiteral("000"), QString(), QString(), QString())};
-        for (int i = 1; i <= 5; ++i)
-            lines.append(line(QStringLiteral("ｶ"), QStringLiteral("100"), QStringLiteral("ｶ"),
-                              QStringLiteral("K"), QString::number(i)));
-        lines.append(line(QStringLiteral("ｱ"), QStringLiteral("100"), QStringLiteral("ｶ"),
-                          QStringLiteral("K"), QStringLiteral("6")));
-        const IndexBuilder::Keys keys = IndexBuilder::keysOf(lines);
-        QVector<int> literal = identity(lines.size());
-        IndexBuilder::orderLiteral(literal, keys.o);
-        const QVector<int> o = literal.mid(1);
-        IndexBuilder::orderLiteral(literal, keys.n);
-        const QVector<int> n = literal.mid(1);
-        IndexBuilder::orderLiteral(literal, keys.h);
-        const IndexBuilder::Result r = IndexBuilder::build(lines);
-        QCOMPARE(r.orderO, o);
-        QCOMPARE(r.orderN, n);
-        QCOMPARE(r.orderH, literal.mid(1));
-        QCOMPARE(r.orderO, (QVector<int>{6, 2, 3, 4, 5, 1}));
-    }
-
-    void shortLineStopsTheBuild_data() {
-        QTest::addColumn<int>("badLine");
-        QTest::addColumn<int>("columns");
-        QTest::newRow("first line") << 0 << 36;
-        QTest::newRow("middle line") << 2 << 30;
-        QTest::newRow("empty line") << 3 << 1;
-    }
-    void shortLineStopsTheBuild() {
-        QFETCH(int, badLine);
-        QFETCH(int, columns);
-        QStringList lines;
-        for (int i = 0; i < 5; ++i)
-            lines.append(
-                line(QStringLiteral("ｱ"), QStringLiteral("111"), QString(), QString(), QString::number(i)));
-        lines[badLine] =
-            columns == 1 ? QString() : TempAppFolder::databaseLine({{3, QStringLiteral("111")}}, columns);
-
-        TempAppFolder app;
-        const QString dir = app.path(QStringLiteral("\\Data"));
-        app.writeBytes(QStringLiteral("\\Data\\data1.txt"), "old\r\n");
-        try {
-            IndexBuilder::writeFiles(IndexBuilder::build(lines, QStringLiteral("data1.org.txt")), dir);
-            QFAIL("a short line was accepted");
-        } catch (const FileError& e) {
-            QCOMPARE(e.kind(), FileError::Kind::Malformed);
-            QCOMPARE(e.line(), qsizetype(badLine));
-            QCOMPARE(e.path(), QStringLiteral("data1.org.txt"));
-            QVERIFY2(e.detail().contains(QString::number(badLine + 1)), qPrintable(e.detail()));
-        }
-        QCOMPARE(app.readBytes(QStringLiteral("\\Data\\data1.txt")), QByteArray("old\r\n"));
-        QVERIFY(!QFile::exists(dir + QStringLiteral("/data1o.txt")));
-    }
-
-    void exactly37ColumnsIsEnough() {
-        const QStringList lines = {TempAppFolder::databaseLine({}, 37), TempAppFolder::databaseLine({}, 37)};
-        const IndexBuilder::Result r = IndexBuilder::build(lines);
-        QCOMPARE(r.orderO, QVector<int>{1});
-    }
-
-    void headerOnlyDatabaseGivesEmptyIndexes() {
-        TempAppFolder app;
-        const QString dir = app.path(QStringLiteral("\\Data"));
-        IndexBuilder::writeFiles(IndexBuilder::build({TempAppFolder::databaseLine({})}), dir);
-        QCOMPARE(readDecoded(dir + QStringLiteral("/data1.txt")).size(), 1);
-        for (const char* name : {"data1o.txt", "data1n.txt", "data1h.txt"}) {
-            QVERIFY(QFile::exists(dir + QLatin1Char('/') + QLatin1String(name)));
-            QCOMPARE(app.readBytes(QStringLiteral("\\Data\\") + QLatin1String(name)), QByteArray());
-        }
-    }
-
-    void unwritableFolderThrows() {
-        TempAppFolder app;
-        const QString dir = app.path(QStringLiteral("\\Data"));
-        // a folder where an index file should go cannot be replaced
-        QDir(dir).mkdir(QStringLiteral("data1n.txt"));
-        const IndexBuilder::Result r =
-            IndexBuilder::build({TempAppFolder::databaseLine({}), TempAppFolder::databaseLine({})});
-        QVERIFY_THROWS_EXCEPTION(FileError, IndexBuilder::writeFiles(r, dir));
     }
 };
 

@@ -1,10 +1,10 @@
 #include "SampleGenerator.h"
 #include "store/AnsiCodec.h"
-#include "store/IndexBuilder.h"
 #include "store/LineCodec.h"
 #include "store/Record.h"
 #include "store/RecordFile.h"
 #include "store/TextLines.h"
+#include "support/DatabaseOracle.h"
 #include "support/TempAppFolder.h"
 
 #include <QDir>
@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QSet>
 #include <QTest>
-#include <numeric>
 
 namespace {
 
@@ -154,19 +153,16 @@ private Q_SLOTS:
         const QStringList lines = gen.databaseLines(600);
         QCOMPARE(linesOf(*RecordFile::readScrambled(app.path(QStringLiteral("\\Data\\data1.txt")))), lines);
 
-        const IndexBuilder::Keys keys = IndexBuilder::keysOf(lines);
-        QVector<int> perm(lines.size());
-        std::iota(perm.begin(), perm.end(), 0);
-        for (const auto& [file, k] : {qMakePair(QStringLiteral("data1o.txt"), &keys.o),
-                                      qMakePair(QStringLiteral("data1n.txt"), &keys.n),
-                                      qMakePair(QStringLiteral("data1h.txt"), &keys.h)}) {
-            IndexBuilder::orderLiteral(perm, *k);
-            QStringList expected;
-            for (int i = 1; i < perm.size(); ++i)
-                expected.append(lines[perm[i]]);
-            QCOMPARE(linesOf(*RecordFile::readScrambled(app.path(QStringLiteral("\\Data\\") + file))),
-                     expected);
-        }
+        // byte for byte what each line scrambled with its own key and the literal exchange rule
+        // give: the files the update and the importer write for these lines and keys
+        QVector<quint8> keys;
+        const DatabaseOracle::Files got =
+            DatabaseOracle::read(app.path(QStringLiteral("\\Data")), nullptr, &keys);
+        const DatabaseOracle::Files want = DatabaseOracle::expected(lines, keys);
+        QCOMPARE(got.data, want.data);
+        QCOMPARE(got.o, want.o);
+        QCOMPARE(got.n, want.n);
+        QCOMPARE(got.h, want.h);
 
         QSet<QString> groups;
         for (qsizetype i = 1; i < lines.size(); ++i) {

@@ -1,7 +1,7 @@
 #include "UpdateFixture.h"
 
 #include "store/AnsiCodec.h"
-#include "store/IndexBuilder.h"
+#include "store/DatabaseWriter.h"
 #include "update/UpdateMessage.h"
 
 #include <QDir>
@@ -174,7 +174,9 @@ void UpdateFixture::writePreviousData(const TempAppFolder& app) {
                QStringLiteral("エスタゾラム"), QStringLiteral("旧ユーロジン"), QString(),
                QStringLiteral("ﾕｰﾛｼﾞﾝ")),
     };
-    IndexBuilder::writeFiles(IndexBuilder::build(old), app.path(QStringLiteral("\\Data")));
+    DatabaseWriter writer;
+    writer.addLines(old);
+    writer.writeFiles(app.path(QStringLiteral("\\Data")));
     app.writeBytes(QStringLiteral("\\Data\\data2.txt"), AnsiCodec::encode(QStringLiteral("旧\tデータ\r\n")));
     app.writeBytes(QStringLiteral("\\Data\\Update.txt"), "200908/pdf/sub/old.pdf\t2020/01/01 00:00:00\r\n");
     app.writeBytes(QStringLiteral("\\HTML\\Topic.html"),

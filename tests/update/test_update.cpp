@@ -2,9 +2,9 @@
 #include "UpdateFixture.h"
 
 #include "store/AnsiCodec.h"
-#include "store/IndexBuilder.h"
 #include "store/LineCodec.h"
 #include "store/TextLines.h"
+#include "support/DatabaseOracle.h"
 #include "update/UpdateError.h"
 #include "update/UpdateJournal.h"
 #include "update/UpdateServer.h"
@@ -26,13 +26,6 @@ QStringList readDecoded(const TempAppFolder& app, const QString& relative) {
     QStringList out;
     TextLines::forEach(app.readBytes(relative),
                        [&](QByteArrayView l) { out.append(LineCodec::decode(l.data(), l.size())); });
-    return out;
-}
-
-QStringList pick(const QStringList& lines, const QVector<int>& order) {
-    QStringList out;
-    for (int i : order)
-        out.append(lines[i]);
     return out;
 }
 
@@ -114,11 +107,18 @@ private Q_SLOTS:
         QCOMPARE(app.readBytes(QStringLiteral("\\Data\\Update.txt")), tree.updateList);
 
         // data1.txt: every line in download order; the indexes: lines 1..n in the builder's orders
-        const IndexBuilder::Result built = IndexBuilder::build(tree.database);
-        QCOMPARE(readDecoded(app, QStringLiteral("\\Data\\data1.txt")), tree.database);
-        QCOMPARE(readDecoded(app, QStringLiteral("\\Data\\data1o.txt")), pick(tree.database, built.orderO));
-        QCOMPARE(readDecoded(app, QStringLiteral("\\Data\\data1n.txt")), pick(tree.database, built.orderN));
-        QCOMPARE(readDecoded(app, QStringLiteral("\\Data\\data1h.txt")), pick(tree.database, built.orderH));
+        // byte for byte what each line scrambled with its own key and the literal exchange rule
+        // give: the files the importer and the sample generator write for these lines and keys
+        QStringList written;
+        QVector<quint8> keys;
+        const DatabaseOracle::Files got =
+            DatabaseOracle::read(app.path(QStringLiteral("\\Data")), &written, &keys);
+        QCOMPARE(written, tree.database);
+        const DatabaseOracle::Files want = DatabaseOracle::expected(tree.database, keys);
+        QCOMPARE(got.data, want.data);
+        QCOMPARE(got.o, want.o);
+        QCOMPARE(got.n, want.n);
+        QCOMPARE(got.h, want.h);
         // scrambled: hexadecimal text only, CR LF after every line
         const QByteArray data1 = app.readBytes(QStringLiteral("\\Data\\data1.txt"));
         QVERIFY(data1.endsWith("\r\n"));
@@ -567,8 +567,10 @@ private Q_SLOTS:
         QVERIFY(UpdateJournal::recover(app.folder()));
         QVERIFY(stagingGone(app));
         QCOMPARE(readDecoded(app, QStringLiteral("\\Data\\data1.txt")), tree.database);
-        const IndexBuilder::Result built = IndexBuilder::build(tree.database);
-        QCOMPARE(readDecoded(app, QStringLiteral("\\Data\\data1h.txt")), pick(tree.database, built.orderH));
+        QVector<quint8> keys;
+        const DatabaseOracle::Files got =
+            DatabaseOracle::read(app.path(QStringLiteral("\\Data")), nullptr, &keys);
+        QCOMPARE(got.h, DatabaseOracle::expected(tree.database, keys).h);
         QCOMPARE(app.readBytes(QStringLiteral("\\Data\\data2.txt")), tree.data2);
     }
 

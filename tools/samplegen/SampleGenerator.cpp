@@ -2,9 +2,9 @@
 
 #include "SamplePdf.h"
 #include "store/AtomicFile.h"
+#include "store/DatabaseWriter.h"
 #include "store/FileError.h"
 #include "store/HalfWidth.h"
-#include "store/IndexBuilder.h"
 #include "store/Record.h"
 #include "store/TextLines.h"
 
@@ -488,10 +488,10 @@ void SampleGenerator::writeAppFolder(const QString& appDir, int records, quint64
 
     const QStringList lines = databaseLines(records, seed);
     Random keys(seed ^ 0x5A5A5A5AULL);
-    const IndexBuilder::Result built =
-        IndexBuilder::build(lines, QStringLiteral("samplegen"),
-                            [&](qsizetype) { return static_cast<quint8>(1 + keys.below(255)); });
-    IndexBuilder::writeFiles(built, data);
+    DatabaseWriter writer(QStringLiteral("samplegen"),
+                          [&](qsizetype) { return static_cast<quint8>(1 + keys.below(255)); });
+    writer.addLines(lines);
+    writer.writeFiles(data);
 
     const QStringList docs = documentLines(lines, seed);
     AtomicFile::write(QDir(data).filePath(QStringLiteral("data2.txt")), TextLines::join(docs));
