@@ -358,7 +358,7 @@ private Q_SLOTS:
             many.append(rec(QString::number(100 + i % 800), QStringLiteral("アスピリン%1").arg(i),
                             QStringLiteral("錠%1").arg(i), QStringLiteral("錠")));
         many.append(rec("112", "ブロチゾラム", "レンドルミン錠", "錠"));
-        s.app.writeScrambled("\\Data\\data1o.txt", many);
+        s.writeDatabase(many);
         s.list->txtKeyword->setText(QStringLiteral("ブロチ"));
         s.list->cmdSearch_Click();
         QTRY_VERIFY(s.list->webMain->isVisible());
