@@ -68,7 +68,7 @@ QString scriptString(QStringView text) {
 
 // Row groups of the first step once the first screenful shows; each further step takes twice as
 // many. The steps go out together and the browser paints between them.
-constexpr int kFirstStepGroups = 20;
+constexpr int kFirstStepGroups = 2;
 
 // A file inside folder, symbolic links and ".." resolved; a file that does not exist is outside.
 bool isInside(const QString& folder, const QString& file) {
