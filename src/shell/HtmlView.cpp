@@ -26,41 +26,49 @@ HtmlView::ExternalOpener& externalOpener() {
     return opener;
 }
 
-// A piece of page text as a script's string literal.
+// A piece of page text as a script's string literal. Runs without a character to escape are
+// copied whole: the pieces are megabytes of markup.
 QString scriptString(QStringView text) {
     QString out;
     out.reserve(text.size() + text.size() / 16 + 2);
     out += QLatin1Char('\'');
-    for (const QChar c : text) {
-        switch (c.unicode()) {
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QLatin1String escaped;
+        switch (text[i].unicode()) {
         case '\\':
-            out += QLatin1String("\\\\");
+            escaped = QLatin1String("\\\\");
             break;
         case '\'':
-            out += QLatin1String("\\'");
+            escaped = QLatin1String("\\'");
             break;
         case '\n':
-            out += QLatin1String("\\n");
+            escaped = QLatin1String("\\n");
             break;
         case '\r':
-            out += QLatin1String("\\r");
+            escaped = QLatin1String("\\r");
             break;
         case 0x2028:
-            out += QLatin1String("\\u2028");
+            escaped = QLatin1String("\\u2028");
             break;
         case 0x2029:
-            out += QLatin1String("\\u2029");
+            escaped = QLatin1String("\\u2029");
             break;
         default:
-            out += c;
+            continue;
         }
+        out += text.mid(plain, i - plain);
+        out += escaped;
+        plain = i + 1;
     }
+    out += text.mid(plain);
     out += QLatin1Char('\'');
     return out;
 }
 
-// Row groups added per step once the first screenful shows; the browser paints between steps.
-constexpr int kGroupsPerStep = 20;
+// Row groups of the first step once the first screenful shows; each further step takes twice as
+// many. The steps go out together and the browser paints between them.
+constexpr int kFirstStepGroups = 2;
 
 // A file inside folder, symbolic links and ".." resolved; a file that does not exist is outside.
 bool isInside(const QString& folder, const QString& file) {
@@ -171,7 +179,7 @@ void HtmlView::navigate(const QString& target) {
 void HtmlView::startLoad(const QUrl& url) {
     ++m_loadSerial;
     m_addingGroups = false;
-    m_restOffset = 0;
+    m_stepsLeft = 0;
     m_expected = url;
     m_loading = true;
     m_page->load(url);
@@ -182,7 +190,6 @@ void HtmlView::loadEnded(const QUrl& url, bool ok) {
         return;
     if (ok && m_restStart >= 0 && m_restStart < m_written.size()) {
         m_addingGroups = true;
-        m_restOffset = m_restStart;
         if (m_showWhenLoaded) {
             m_showWhenLoaded = false;
             show();
@@ -194,41 +201,46 @@ void HtmlView::loadEnded(const QUrl& url, bool ok) {
 }
 
 void HtmlView::addRowGroups(quint64 serial) {
-    if (serial != m_loadSerial)
-        return; // another page was asked for meanwhile
-    if (m_restOffset >= m_written.size()) {
+    // The groups follow the rows already there, inside the same parent (the form of a detail page),
+    // and only on the page they belong to. All steps are sent at once: no round trip between them.
+    const QString href = scriptString(m_expected.toString(QUrl::FullyEncoded));
+    const QString opening = RowGroups::groupOpening();
+    m_stepsLeft = 0;
+    qsizetype start = m_restStart;
+    int groups = kFirstStepGroups;
+    while (start < m_written.size()) {
+        qsizetype end = start;
+        for (int i = 0; i < groups && end >= 0; ++i)
+            end = m_written.indexOf(opening, end + 1);
+        if (end < 0)
+            end = m_written.size(); // the last step takes the rest with the bottom template
+        groups *= 2;
+        const QString script =
+            QStringLiteral("(function(){if(location.href!==%1)return false;"
+                           "var g=document.querySelector('div.rows');var p;"
+                           "if(g){p=g.parentNode;}else{var t=document.getElementsByTagName('table');"
+                           "if(!t.length)return false;p=t[t.length-1].parentNode;}"
+                           "p.insertAdjacentHTML('beforeend',%2);return true;})()")
+                .arg(href, scriptString(QStringView(m_written).mid(start, end - start)));
+        start = end;
+        ++m_stepsLeft;
+        m_page->runJavaScript(
+            script, QWebEngineScript::ApplicationWorld, [this, serial](const QVariant& done) {
+                if (serial != m_loadSerial || !m_addingGroups)
+                    return; // another page was asked for meanwhile, or an earlier step failed
+                if (!done.toBool()) {
+                    m_addingGroups = false;
+                    finishLoad(false);
+                } else if (--m_stepsLeft == 0) {
+                    m_addingGroups = false;
+                    finishLoad(true);
+                }
+            });
+    }
+    if (m_stepsLeft == 0) {
         m_addingGroups = false;
         finishLoad(true);
-        return;
     }
-    // Up to kGroupsPerStep groups; the last step takes the rest with the bottom template.
-    const QString opening = RowGroups::groupOpening();
-    qsizetype end = m_restOffset;
-    for (int i = 0; i < kGroupsPerStep && end >= 0; ++i)
-        end = m_written.indexOf(opening, end + 1);
-    if (end < 0)
-        end = m_written.size();
-    const QStringView piece = QStringView(m_written).mid(m_restOffset, end - m_restOffset);
-    m_restOffset = end;
-    // The groups follow the rows already there, inside the same parent (the form of a detail page),
-    // and only on the page they belong to.
-    const QString script =
-        QStringLiteral("(function(){if(location.href!==%1)return false;"
-                       "var g=document.querySelector('div.rows');var p;"
-                       "if(g){p=g.parentNode;}else{var t=document.getElementsByTagName('table');"
-                       "if(!t.length)return false;p=t[t.length-1].parentNode;}"
-                       "p.insertAdjacentHTML('beforeend',%2);return true;})()")
-            .arg(scriptString(m_expected.toString(QUrl::FullyEncoded)), scriptString(piece));
-    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [this, serial](const QVariant& done) {
-        if (serial != m_loadSerial)
-            return;
-        if (!done.toBool()) {
-            m_addingGroups = false;
-            finishLoad(false);
-            return;
-        }
-        addRowGroups(serial);
-    });
 }
 
 void HtmlView::finishLoad(bool ok) {

@@ -104,9 +104,9 @@ private:
     QUrl m_expected;
     quint64 m_loadSerial = 0;
     // Where the row groups of the last generated page start (-1 for a page navigated to), and
-    // how far they have been added after its first screenful.
+    // how many steps adding them after its first screenful have yet to answer.
     qsizetype m_restStart = -1;
-    qsizetype m_restOffset = 0;
+    int m_stepsLeft = 0;
     bool m_addingGroups = false;
     QString m_frameFolder;
     std::unique_ptr<QTemporaryDir> m_tempDir;

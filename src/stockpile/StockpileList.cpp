@@ -71,8 +71,8 @@ void appendEntry(QString& entry, const Record& record) {
 // A stockpiled record as the page shows it: the row up to its link number, which depends on
 // the page.
 struct StockpiledRow {
-    QString category;
-    QString line;
+    QStringView category;
+    QStringView line;
     QString head;
 };
 
@@ -112,11 +112,27 @@ QString rowHead(const Record& record) {
     return head;
 }
 
+// The rows of the cached database made so far, by record: a new selection on the same database
+// makes only the rows it has not shown before.
+const QString& rowHeadOf(const std::shared_ptr<const RecordSet>& database, qsizetype record) {
+    static std::weak_ptr<const RecordSet> source;
+    static QVector<QString> heads;
+    if (source.lock() != database) {
+        heads = QVector<QString>(database->records.size());
+        source = database;
+    }
+    QString& head = heads[record];
+    if (head.isNull())
+        head = rowHead(database->records[record]);
+    return head;
+}
+
 const Stockpile& stockpileOf(const std::shared_ptr<const RecordSet>& database, const QString& checkedList) {
     static Stockpile last;
     if (last.source.lock() == database && last.checkedList == checkedList)
         return last;
     last = Stockpile();
+    last.source = database; // the rows' texts are the database's: it lives while they are used
     // Rejects the records that are not stockpiled without touching them.
     const auto hashes = EntryHashes::of(database);
     const EntryHashes::Keys& keys = *hashes;
@@ -136,9 +152,8 @@ const Stockpile& stockpileOf(const std::shared_ptr<const RecordSet>& database, c
             seen.add(category);
             last.categories.append(category.toString());
         }
-        last.rows.append(StockpiledRow{category.toString(), record.line().toString(), rowHead(record)});
+        last.rows.append(StockpiledRow{category, record.line(), rowHeadOf(database, i)});
     }
-    last.source = database;
     last.checkedList = checkedList;
     return last;
 }
@@ -176,7 +191,7 @@ StockpileListResult StockpileList::RenderStockpileList(ModMain& mod, const AppFo
             continue;
         groups.beforeRow(page);
         ++rows;
-        result.rowLines.append(row.line);
+        result.rowLines.append(row.line.toString());
         page += row.head;
         page += QString::number(rows);
         page += tail;

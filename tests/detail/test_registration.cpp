@@ -74,6 +74,16 @@ private Q_SLOTS:
         QTest::newRow("empty brand") << QString() << QVector<Tick>{{"1/G/", true}} << 1 << lines({"/1/G//"});
         QTest::newRow("exact case") << lines({"/1/g/A/"}) << QVector<Tick>{{"1/G/A", false}, {"1/G/A", true}}
                                     << 2 << lines({"/1/g/A/", "/1/G/A/"});
+        QTest::newRow("untick then tick moves it last")
+            << lines({"/1/G/A/", "/1/G/B/"}) << QVector<Tick>{{"1/G/A", false}, {"1/G/A", true}} << 2
+            << lines({"/1/G/B/", "/1/G/A/"});
+        QTest::newRow("duplicate line unticked twice")
+            << lines({"/1/G/A/", "/1/G/B/", "/1/G/A/"}) << QVector<Tick>{{"1/G/A", false}, {"1/G/A", false}}
+            << 2 << lines({"/1/G/B/"});
+        // Names with slashes of their own can be found inside a longer line.
+        QTest::newRow("ticked name inside a longer line is listed")
+            << lines({"/0/1/G/A/", "/9/X/Y/"}) << QVector<Tick>{{"1/G/A", true}, {"9/X/Z", true}} << 2
+            << lines({"/0/1/G/A/", "/9/X/Y/", "/9/X/Z/"});
         QTest::newRow("kanji and signs")
             << lines({"/112/アスピリン/アスピリン錠「ＡＢ」&<\"/"})
             << QVector<Tick>{{"112/アスピリン/アスピリン錠「ＡＢ」&<\"", false}, {"112/アスピリン/散", true}}

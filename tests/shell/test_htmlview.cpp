@@ -209,7 +209,7 @@ private Q_SLOTS:
             for (int i = 0; i < rows; ++i) {
                 groups.beforeRow(text);
                 text += QStringLiteral("<tr id=\"%1%2\"><td><input type=\"checkbox\" name=\"%1/%2\"%3>"
-                                       "'\\\u2028</td></tr>")
+                                       "'\\\u2028\r\n</td></tr>")
                             .arg(prefix)
                             .arg(i)
                             .arg(i % 3 ? QString() : QStringLiteral(" checked"));
@@ -239,17 +239,23 @@ private Q_SLOTS:
         }
         QCOMPARE(view.runScript(QStringLiteral("document.querySelectorAll('div.rows').length")).toInt(),
                  (rows - RowGroups::kFirstRows + RowGroups::kGroupRows - 1) / RowGroups::kGroupRows);
-        QCOMPARE(view.runScript(QStringLiteral("document.getElementById('a7').textContent")).toString(),
-                 QStringLiteral("'\\\u2028"));
+        // Signs a script literal must escape arrive as written, in the first screenful and in the
+        // groups added after it.
+        for (const char* id : {"a7", "a2000", "a2344"})
+            QCOMPARE(
+                view.runScript(
+                        QStringLiteral("document.getElementById('%1').textContent").arg(QLatin1String(id)))
+                    .toString(),
+                QStringLiteral("'\\\u2028\n"));
 
         // A second page asked for while the first is still adding groups.
         view.clearDocument();
         view.openDocument();
         view.write(page(QStringLiteral("b"), 30000));
         view.closeDocument();
-        // Its first screenful is there, its groups are on their way.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            view.runScript(QStringLiteral("document.getElementById('b0')!==null")).toBool(), 60000);
+        view.showWhenLoaded();
+        // Its first screenful is there (the pane is back), its groups are on their way.
+        QTRY_VERIFY_WITH_TIMEOUT(view.isVisible(), 60000);
         QVERIFY(view.isLoading());
         view.clearDocument();
         view.openDocument();
