@@ -1,7 +1,5 @@
 #include "search/frmList.h"
 
-#include "detail/frmDetail.h"
-#include "print/frmPrint.h"
 #include "search/DetailLink.h"
 #include "search/SearchEngine.h"
 #include "shell/AppContext.h"
@@ -9,7 +7,6 @@
 #include "shell/MessageBoxes.h"
 #include "shell/PictureButton.h"
 #include "shell/ProductInfo.h"
-#include "shell/frmMain.h"
 #include "store/FileError.h"
 
 #include <QButtonGroup>
@@ -92,15 +89,16 @@ QLabel* makeBusyLabel(QWidget* parent, const QString& name, const QPoint& at, co
     return label;
 }
 
-// The file the user should know about, without the folder.
-QString fileNameOf(const QString& path) {
-    return QFileInfo(path).fileName();
-}
-
-bool isIndexFile(const QString& path) {
-    const QString name = fileNameOf(path).toLower();
-    return name == QLatin1String("data1o.txt") || name == QLatin1String("data1n.txt") ||
-           name == QLatin1String("data1h.txt");
+// The search screen's message for a file it could not use: an index comes only from the update,
+// so the user is sent there; any other file is named with its folder.
+QString searchFailure(const FileError& e) {
+    const QString name = QFileInfo(e.path()).fileName();
+    if (e.subject() == FileError::Subject::Index)
+        return QStringLiteral("検索用のデータファイル「") + name +
+               QStringLiteral("」が見つからないか、壊れています。\r\n"
+                              "メニューからデータの更新を行ってください。");
+    return QStringLiteral("ファイル「") + name + QStringLiteral("」を読み込めませんでした。\r\n") +
+           QDir::toNativeSeparators(e.path());
 }
 
 } // namespace
@@ -302,17 +300,7 @@ void frmList::RunSearch(const QString& IndexCaption) {
         // Nothing was written yet: the previous page comes back as it was.
         webMain->show();
         m_searching = false;
-        const QString name = fileNameOf(e.path());
-        if (isIndexFile(e.path()))
-            MessageBoxes::error(this, QStringLiteral("エラー"),
-                                QStringLiteral("検索用のデータファイル「") + name +
-                                    QStringLiteral("」が見つからないか、壊れています。\r\n"
-                                                   "メニューからデータの更新を行ってください。"));
-        else
-            MessageBoxes::error(this, QStringLiteral("エラー"),
-                                QStringLiteral("ファイル「") + name +
-                                    QStringLiteral("」を読み込めませんでした。\r\n") +
-                                    QDir::toNativeSeparators(e.path()));
+        MessageBoxes::error(this, QStringLiteral("エラー"), searchFailure(e));
         return;
     }
 
@@ -346,25 +334,15 @@ void frmList::openDetail(const QString& categoryNo, const QString& genericName) 
     if (m_detailOpener) {
         m_detailOpener(categoryNo, genericName);
     } else {
-        frmDetail* detail = context().detail();
-        detail->txtNumber->setText(categoryNo);
-        detail->txtName->setText(genericName);
-        detail->Timer1.start();
-        detail->webMain->hide();
-        detail->move(pos());
-        detail->exec();
+        context().openGroup(this, GroupKey{categoryNo, genericName});
     }
     m_openingDetail = false;
 }
 
 void frmList::lblMOPrint_Click() {
-    frmPrint print(context(), this);
-    print.lblYNumber->setText(QString());
-    print.lblYName->setText(QString());
-    print.Timer1.start();
-    print.exec();
+    context().printAll(this);
 }
 
 void frmList::lblMOMenu_Click() {
-    moveTo(context().mainWindow());
+    context().showMenu(this);
 }

@@ -4,7 +4,6 @@
 #include "shell/MessageBoxes.h"
 #include "shell/PictureButton.h"
 #include "shell/ProductInfo.h"
-#include "shell/frmMain.h"
 #include "store/FileError.h"
 
 #include <limits>
@@ -101,6 +100,10 @@ void frmSetting::lblMORegist_Click() {
                               QStringLiteral("保険薬局名・連絡先を登録しました."));
 }
 
+void frmSetting::reloadSettings() {
+    Timer1.start();
+}
+
 void frmSetting::lblMOMenu_Click() {
-    moveTo(context().mainWindow());
+    context().showMenu(this);
 }

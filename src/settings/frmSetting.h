@@ -24,6 +24,9 @@ public:
     PictureButton* lblMOMenu = nullptr;
     QTimer Timer1;
 
+    // Reads the registration anew once the window is on screen.
+    void reloadSettings();
+
     void Timer1_Timer();
     void lblMORegist_Click();
     void lblMOMenu_Click();

@@ -37,7 +37,8 @@ QStringList ModMain::readOrCreate(const QString& relative) const {
 
 void ModMain::LoadCheckedList() {
     CheckedList.clear();
-    const QStringList lines = readOrCreate(QStringLiteral("\\Data\\Checked.txt"));
+    const QStringList lines = FileError::about(
+        FileError::Subject::Selection, [&] { return readOrCreate(QStringLiteral("\\Data\\Checked.txt")); });
     for (const QString& line : lines) {
         CheckedList += line;
         CheckedList += QLatin1String("\r\n");
@@ -45,7 +46,8 @@ void ModMain::LoadCheckedList() {
 }
 
 void ModMain::LoadPharmacyInfo() {
-    const QStringList lines = readOrCreate(QStringLiteral("\\Data\\Name.txt"));
+    const QStringList lines = FileError::about(
+        FileError::Subject::PharmacyFile, [&] { return readOrCreate(QStringLiteral("\\Data\\Name.txt")); });
     QString all;
     for (const QString& line : lines) {
         all += line;

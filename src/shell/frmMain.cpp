@@ -1,15 +1,10 @@
 #include "shell/frmMain.h"
 
-#include "detail/frmDetail.h"
-#include "search/frmList.h"
-#include "settings/frmSetting.h"
 #include "shell/AppContext.h"
 #include "shell/HtmlView.h"
 #include "shell/MessageBoxes.h"
 #include "shell/PictureButton.h"
 #include "shell/ProductInfo.h"
-#include "stockpile/frmDetail2.h"
-#include "update/frmUpdate.h"
 
 #include <QMouseEvent>
 
@@ -29,7 +24,8 @@ frmMain::frmMain(AppContext& context) : Screen(context, QStringLiteral(":/assets
     lblDemoCaution = new QLabel(QStringLiteral("※注意：動作確認用モードで実行中です..."), this);
     lblDemoCaution->setObjectName(QStringLiteral("lblDemoCaution"));
     lblDemoCaution->setGeometry(8, 8, kWidth - 16, 18);
-    lblDemoCaution->setStyleSheet(QStringLiteral("color: #C62828; font-weight: bold; background: transparent;"));
+    lblDemoCaution->setStyleSheet(
+        QStringLiteral("color: #C62828; font-weight: bold; background: transparent;"));
 
     lblVersion = new QLabel(this);
     lblVersion->setObjectName(QStringLiteral("lblVersion"));
@@ -52,12 +48,14 @@ frmMain::frmMain(AppContext& context) : Screen(context, QStringLiteral(":/assets
 
 void frmMain::load() {
     ModMain& mod = context().mod();
+    // On at every start on purpose: this release always runs checked (a PDF asks before it opens,
+    // the update reads the server's test directory) and the caution label says so.
     mod.OpCheckPdf = true;
     mod.OpCheckServer = true;
     setWindowTitle(ProductInfo::productName());
     lblVersion->setText(windowTitle() + QStringLiteral(" Version ") + QString::number(ProductInfo::kMajor) +
-                        QLatin1Char('.') + QString::number(ProductInfo::kMinor) + QStringLiteral(" Revision ") +
-                        QString::number(ProductInfo::kRevision));
+                        QLatin1Char('.') + QString::number(ProductInfo::kMinor) +
+                        QStringLiteral(" Revision ") + QString::number(ProductInfo::kRevision));
     lblCopyRight->setText(ProductInfo::legalNotice());
     lblDemoCaution->setVisible(mod.operationCheckMode());
     mod.LoadHtmlTemplates();
@@ -67,8 +65,8 @@ void frmMain::load() {
 }
 
 void frmMain::lblCopyRight_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
-    if (button != kGestureButton || (modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)) !=
-                                        kGestureModifiers)
+    if (button != kGestureButton ||
+        (modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)) != kGestureModifiers)
         return;
     ModMain& mod = context().mod();
     mod.OpCheckServer = true;
@@ -83,33 +81,28 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     return Screen::eventFilter(watched, event);
 }
 
-void frmMain::lblMOList_Click() { moveTo(context().list()); }
+void frmMain::lblMOList_Click() {
+    context().showList(this);
+}
 
 void frmMain::lblMOSetting_Click() {
-    frmSetting* target = context().setting();
-    target->Timer1.start();
-    moveTo(target);
+    context().showSetting(this);
 }
 
 void frmMain::lblMOBichiku_Click() {
-    frmDetail2* target = context().detail2();
-    target->Timer1.start();
-    target->webMain->hide();
-    moveTo(target);
+    context().showStockpile(this);
 }
 
 void frmMain::lblMOUpdate_Click() {
     const auto answer = MessageBoxes::show(
         this, QStringLiteral("更新の確認"),
-        QStringLiteral("データの内容が更新されます。\r\nインターネット経由でデータを更新します。よろしいですか？\r\n"
-                       "(通信環境により数分から十数分程度かかります)"),
+        QStringLiteral(
+            "データの内容が更新されます。\r\nインターネット経由でデータを更新します。よろしいですか？\r\n"
+            "(通信環境により数分から十数分程度かかります)"),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::Information, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
-    {
-        frmUpdate update(context(), this);
-        update.exec();
-    }
+    context().runUpdate(this);
     reloadNews();
 }
 

@@ -3,8 +3,9 @@
 #include <QString>
 
 // The folder that holds Data, HTML and PDF. Fixed relative paths such as "\Data\Checked.txt" or
-// "\html\topic.html" resolve without regard to letter case, as on the file system the program
-// was first written for; names that do not exist yet get their canonical spelling.
+// "\html\topic.html" resolve without regard to letter case, because the program and its data
+// name the same files in different cases ("\HTML" and "\html"); names that do not exist yet get
+// their canonical spelling.
 class AppFolder {
 public:
     AppFolder() = default;

@@ -12,6 +12,8 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -94,7 +96,13 @@ private Q_SLOTS:
         QVERIFY(s.list->optKeywordMode[3]->isChecked());
         QCOMPARE(s.list->cmdSearch->text(), QStringLiteral("検　索"));
         QCOMPARE(s.list->cmdIndex.size(), 53);
-        QCOMPARE(s.list->cmdIndex[0]->geometry(), QRect(40, 200, 33, 25));
+        // The kana buttons stand apart from each other, left of the result pane.
+        for (int i = 0; i < s.list->cmdIndex.size(); ++i) {
+            const QRect r = s.list->cmdIndex[i]->geometry();
+            QVERIFY(r.right() < s.list->webMain->x());
+            for (int j = i + 1; j < s.list->cmdIndex.size(); ++j)
+                QVERIFY(!r.intersects(s.list->cmdIndex[j]->geometry()));
+        }
         QCOMPARE(s.list->cmdIndex[36]->text(), QStringLiteral("ユ"));
         QCOMPARE(s.list->cmdIndex[36]->pos(), QPoint(120, s.list->cmdIndex[35]->y()));
         QCOMPARE(s.list->cmdIndex[37]->pos(), QPoint(200, s.list->cmdIndex[35]->y()));
@@ -213,37 +221,46 @@ private Q_SLOTS:
         QCOMPARE(s.linkCount(), 0);
     }
 
-    void damagedIndexFileKeepsThePage_data() {
+    // The message names the file; only for an index, which comes from the update, does it send the
+    // user to the update. Either way the page stays as it was.
+    void damagedFileKeepsThePage_data() {
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<bool>("remove");
-        QTest::newRow("short record")
-            << (EncodeLine(TempAppFolder::databaseLine({{3, "114"}}, 12)).toLatin1() + "\r\n") << false;
-        QTest::newRow("missing") << QByteArray() << true;
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("toUpdate");
+        QTest::newRow("short index record")
+            << (EncodeLine(TempAppFolder::databaseLine({{3, "114"}}, 12)).toLatin1() + "\r\n")
+            << QStringLiteral("data1o.txt") << true;
+        QTest::newRow("missing index") << QByteArray() << QStringLiteral("data1o.txt") << true;
+        QTest::newRow("selection unreadable") << QByteArray() << QStringLiteral("Checked.txt") << false;
     }
-    void damagedIndexFileKeepsThePage() {
+    void damagedFileKeepsThePage() {
         QFETCH(QByteArray, content);
-        QFETCH(bool, remove);
+        QFETCH(QString, file);
+        QFETCH(bool, toUpdate);
         SearchScreen s;
         s.list->cmdSearch_Click();
         const QString before = s.page();
         QCOMPARE(s.linkCount(), 3);
-        if (remove)
-            QVERIFY(QFile::remove(s.app.path("\\Data\\data1o.txt")));
-        else
-            s.app.writeBytes("\\Data\\data1o.txt", content);
+        const QString path = s.app.path(QStringLiteral("\\Data\\") + file);
+        const QByteArray sound = s.app.readBytes(QStringLiteral("\\Data\\") + file);
+        QVERIFY(QFile::remove(path));
+        if (!content.isEmpty())
+            s.app.writeBytes(QStringLiteral("\\Data\\") + file, content);
+        else if (!toUpdate)
+            QVERIFY(QDir().mkpath(path)); // a folder where the file should be
         s.list->cmdSearch_Click();
         QCOMPARE(MessageBoxes::shown().size(), 1);
         QCOMPARE(MessageBoxes::last().icon, QMessageBox::Critical);
-        QVERIFY2(MessageBoxes::last().text.contains(QLatin1String("data1o.txt")),
-                 qPrintable(MessageBoxes::last().text));
-        QVERIFY(MessageBoxes::last().text.contains(QStringLiteral("更新")));
+        QVERIFY2(MessageBoxes::last().text.contains(file), qPrintable(MessageBoxes::last().text));
+        QCOMPARE(MessageBoxes::last().text.contains(QStringLiteral("更新")), toUpdate);
         QVERIFY(s.list->webMain->isVisible());
         QCOMPARE(s.page(), before);
         QCOMPARE(s.linkCount(), 3);
         // The next search still works once the file is sound again.
-        s.app.writeScrambled("\\Data\\data1o.txt", {rec("114", "アスピリン", "a")});
+        QDir(path).removeRecursively();
+        s.app.writeBytes(QStringLiteral("\\Data\\") + file, sound);
         s.list->cmdSearch_Click();
-        QCOMPARE(s.linkCount(), 1);
+        QCOMPARE(s.linkCount(), 3);
     }
 
     // While the search yields, the pane is hidden and a second search command does nothing.

@@ -1,3 +1,4 @@
+#include "detail/NameBox.h"
 #include "detail/OpenReferencePdf.h"
 #include "shell/AppContext.h"
 #include "shell/HtmlView.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -53,12 +55,7 @@ class TestFrmDetail2 : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init() {
-        MessageBoxes::clear();
-        m_launched.clear();
-        setPdfLauncher([this](const QString& path) {
-            m_launched.append(path);
-            return true;
-        });
+        Modal::clear();
         m_app = std::make_unique<TempAppFolder>();
         m_app->writeScrambled(
             QStringLiteral("\\Data\\data1.txt"),
@@ -90,6 +87,7 @@ private Q_SLOTS:
     }
 
     void cleanup() {
+        QCOMPARE(Modal::pendingAnswers(), 0);
         m_context.reset();
         m_app.reset();
     }
@@ -120,7 +118,7 @@ private Q_SLOTS:
         // The second row of the filtered page is トラセミド: only its dissolution PDF exists.
         clickLink(w, 1);
         QTRY_VERIFY(w->txtNumber->isVisible());
-        QCOMPARE(w->txtNumber->toPlainText(), QStringLiteral("213"));
+        QCOMPARE(w->txtNumber->text(), QStringLiteral("213"));
         QCOMPARE(w->txtType->toPlainText(), QStringLiteral("利尿剤"));
         QCOMPARE(w->txtName->toPlainText(), QStringLiteral("トラセミド"));
         QCOMPARE(w->txtZaikei->toPlainText(), QStringLiteral("錠"));
@@ -141,11 +139,12 @@ private Q_SLOTS:
 
         // The shared opener: confirmation in operation-check mode, then the file inside PDF.
         MessageBoxes::queueAnswer(QMessageBox::Yes);
+        Modal::queuePdfOpened(true);
         QTest::mouseClick(w->cmdKyodou, Qt::LeftButton);
         QCOMPARE(MessageBoxes::last().title, QStringLiteral("確認"));
         QVERIFY(MessageBoxes::last().text.contains(QStringLiteral("kyodou\\torasemide.pdf")));
-        QCOMPARE(m_launched.size(), 1);
-        QCOMPARE(QFileInfo(m_launched[0]).canonicalFilePath(),
+        QCOMPARE(Modal::openedPdfs().size(), 1);
+        QCOMPARE(QFileInfo(Modal::openedPdfs()[0]).canonicalFilePath(),
                  QFileInfo(m_app->path(QStringLiteral("\\PDF\\kyodou\\torasemide.pdf"))).canonicalFilePath());
 
         // The first row's group (フロセミド) has no document line: empty labels, no button.
@@ -175,7 +174,7 @@ private Q_SLOTS:
         MessageBoxes::queueAnswer(QMessageBox::Yes);
         QTest::mouseClick(w->cmdButsuri, Qt::LeftButton);
         QCOMPARE(MessageBoxes::last().text, QStringLiteral("PDFファイルが見つかりませんでした."));
-        QVERIFY(m_launched.isEmpty());
+        QVERIFY(Modal::openedPdfs().isEmpty());
     }
 
     void missingDocumentTable() {
@@ -184,7 +183,7 @@ private Q_SLOTS:
         QVERIFY(openFromMenu(w));
         clickLink(w, 0);
         QTRY_VERIFY(w->txtNumber->isVisible());
-        QCOMPARE(w->txtNumber->toPlainText(), QStringLiteral("112"));
+        QCOMPARE(w->txtNumber->text(), QStringLiteral("112"));
         QCOMPARE(w->lblKyokugai->text(), QString());
         QVERIFY(!w->cmdKyokugai->isVisible() && !w->cmdKyodou->isVisible() && !w->cmdButsuri->isVisible());
     }
@@ -311,7 +310,6 @@ private:
 
     std::unique_ptr<TempAppFolder> m_app;
     std::unique_ptr<AppContext> m_context;
-    QStringList m_launched;
     int m_endRequests = 0;
 };
 
