@@ -6,6 +6,7 @@
 #include "detail/StockpileCsv.h"
 #include "detail/StockpileRegistration.h"
 #include "shell/AppContext.h"
+#include "shell/BusyCaption.h"
 #include "shell/HtmlView.h"
 #include "shell/MessageBoxes.h"
 #include "shell/PictureButton.h"
@@ -133,22 +134,13 @@ frmDetail::frmDetail(AppContext& context) : Screen(context, QStringLiteral(":/as
     lstGrepList->setObjectName(QStringLiteral("lstGrepList"));
     lstGrepList->setGeometry(kFilterList);
 
-    // Three copies of the status text, the lower ones offset as a shadow; the table pane covers them.
-    const char* const statusColours[] = {"#c9d3cc", "#8fa397", "#2f5d46"};
-    QLabel** statusLabels[] = {&lblStatus1, &lblStatus2, &lblStatus3};
-    for (int i = 0; i < 3; ++i) {
-        const int shift = (2 - i) * kStatusOffset / 2;
-        QLabel* label =
-            makeLabel(this, QStringLiteral("lblStatus%1").arg(i + 1), kStatus.translated(shift, shift));
-        QFont font = label->font();
-        font.setPointSize(20);
-        font.setBold(true);
-        label->setFont(font);
-        label->setStyleSheet(
-            QStringLiteral("color: %1; background: transparent;").arg(QLatin1String(statusColours[i])));
-        label->setText(kSearching);
-        *statusLabels[i] = label;
-    }
+    // The table pane covers the caption; it shows while the pane is hidden.
+    m_busy = new BusyCaption(
+        this, kStatus,
+        {QStringLiteral("lblStatus1"), QStringLiteral("lblStatus2"), QStringLiteral("lblStatus3")});
+    lblStatus1 = m_busy->layers()[0];
+    lblStatus2 = m_busy->layers()[1];
+    lblStatus3 = m_busy->layers()[2];
 
     webHeader = new HtmlView(this);
     webHeader->setObjectName(QStringLiteral("webHeader"));
@@ -346,9 +338,7 @@ void frmDetail::ExportStockpileCsv() {
 }
 
 void frmDetail::setStatusText(const QString& text) {
-    lblStatus1->setText(text);
-    lblStatus2->setText(text);
-    lblStatus3->setText(text);
+    m_busy->setText(text);
 }
 
 void frmDetail::lblMOPrint_Click() {

@@ -7,6 +7,7 @@
 
 #include <QTimer>
 
+class BusyCaption;
 class HtmlView;
 class PictureButton;
 class QLabel;
@@ -76,5 +77,6 @@ private:
     void ExportStockpileCsv();
     void setStatusText(const QString& text);
 
+    BusyCaption* m_busy = nullptr;
     bool m_registering = false;
 };

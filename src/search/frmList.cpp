@@ -3,6 +3,7 @@
 #include "search/DetailLink.h"
 #include "search/SearchEngine.h"
 #include "shell/AppContext.h"
+#include "shell/BusyCaption.h"
 #include "shell/HtmlView.h"
 #include "shell/MessageBoxes.h"
 #include "shell/PictureButton.h"
@@ -74,18 +75,6 @@ QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, con
     label->setObjectName(name);
     label->setGeometry(geometry);
     label->setStyleSheet(QStringLiteral("background: transparent; color: #2F3A40;"));
-    return label;
-}
-
-QLabel* makeBusyLabel(QWidget* parent, const QString& name, const QPoint& at, const QString& color) {
-    auto* label = new QLabel(QStringLiteral("検索中..."), parent);
-    label->setObjectName(name);
-    label->setGeometry(QRect(at, QSize(233, 65)));
-    label->setAlignment(Qt::AlignCenter);
-    QString style = QStringLiteral("background: transparent; font-size: 30px; font-weight: bold;");
-    if (!color.isEmpty())
-        style += QStringLiteral(" color: ") + color + QLatin1Char(';');
-    label->setStyleSheet(style);
     return label;
 }
 
@@ -222,9 +211,12 @@ frmList::frmList(AppContext& context) : Screen(context, QStringLiteral(":/assets
     optIndexSel[SearchEngine::NewGenericNameSet]->setChecked(true);
 
     // Beneath webMain, so they show only while it is hidden.
-    Label3 = makeBusyLabel(this, QStringLiteral("Label3"), QPoint(508, 388), QStringLiteral("#FFFFFF"));
-    Label4 = makeBusyLabel(this, QStringLiteral("Label4"), QPoint(512, 392), QStringLiteral("#9E9E9E"));
-    Label5 = makeBusyLabel(this, QStringLiteral("Label5"), QPoint(510, 390), QString());
+    auto* busy =
+        new BusyCaption(this, QRect(510, 390, 233, 65),
+                        {QStringLiteral("Label4"), QStringLiteral("Label3"), QStringLiteral("Label5")});
+    Label4 = busy->layers()[0];
+    Label3 = busy->layers()[1];
+    Label5 = busy->layers()[2];
 
     webHeader = new HtmlView(this);
     webHeader->setObjectName(QStringLiteral("webHeader"));

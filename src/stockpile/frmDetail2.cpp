@@ -4,6 +4,7 @@
 #include "detail/NameBox.h"
 #include "detail/OpenReferencePdf.h"
 #include "shell/AppContext.h"
+#include "shell/BusyCaption.h"
 #include "shell/HtmlView.h"
 #include "shell/MessageBoxes.h"
 #include "shell/PictureButton.h"
@@ -28,20 +29,12 @@ frmDetail2::frmDetail2(AppContext& context) : Screen(context, QStringLiteral(":/
     setWindowTitle(QStringLiteral("備蓄一覧 - ") + ProductInfo::productName());
 
     // The busy caption lies beneath webMain: it shows exactly while the pane is hidden.
-    const QString statusColours[] = {QStringLiteral("#9E9E9E"), QStringLiteral("#5C6BC0"),
-                                     QStringLiteral("#1A237E")};
-    QLabel** statusLabels[] = {&lblStatus1, &lblStatus2, &lblStatus3};
-    for (int i = 0; i < 3; ++i) {
-        auto* label = new QLabel(QStringLiteral("検索中..."), this);
-        label->setObjectName(QStringLiteral("lblStatus%1").arg(i + 1));
-        label->setGeometry(ScreenLayout::kStatus.translated(i * ScreenLayout::kStatusOffset,
-                                                            i * ScreenLayout::kStatusOffset));
-        label->setAlignment(Qt::AlignCenter);
-        label->setStyleSheet(
-            QStringLiteral("background: transparent; color: %1; font-size: 32px; font-weight: bold;")
-                .arg(statusColours[i]));
-        *statusLabels[i] = label;
-    }
+    auto* busy = new BusyCaption(
+        this, ScreenLayout::kStatus,
+        {QStringLiteral("lblStatus1"), QStringLiteral("lblStatus2"), QStringLiteral("lblStatus3")});
+    lblStatus1 = busy->layers()[0];
+    lblStatus2 = busy->layers()[1];
+    lblStatus3 = busy->layers()[2];
 
     webHeader = new HtmlView(this);
     webHeader->setObjectName(QStringLiteral("webHeader"));

@@ -114,12 +114,16 @@ private Q_SLOTS:
         // The index set is out of sight and reach.
         QVERIFY(s.list->Picture1->y() >= 700);
         QVERIFY(s.list->optIndexSel[0]->isChecked());
-        // The busy labels lie beneath the result pane.
+        // The busy caption lies beneath the result pane.
         const QObjectList children = s.list->children();
+        QWidget* caption = s.list->Label3->parentWidget();
+        QVERIFY(caption != s.list);
+        QVERIFY(s.list->webMain->geometry().contains(caption->geometry()));
+        QVERIFY(children.indexOf(caption) >= 0);
+        QVERIFY(children.indexOf(caption) < children.indexOf(s.list->webMain));
         for (QLabel* busy : {s.list->Label3, s.list->Label4, s.list->Label5}) {
             QCOMPARE(busy->text(), QStringLiteral("検索中..."));
-            QVERIFY(s.list->webMain->geometry().contains(busy->geometry()));
-            QVERIFY(children.indexOf(busy) < children.indexOf(s.list->webMain));
+            QCOMPARE(busy->parentWidget(), caption);
         }
     }
 

@@ -264,7 +264,7 @@ private:
         menu->lblMOBichiku_Click();
         w = m_context->detail2();
         // Until the timer has rendered, the hidden pane uncovers the busy caption beneath it.
-        const QPoint middle = w->lblStatus1->geometry().center();
+        const QPoint middle = w->lblStatus1->mapTo(w, w->lblStatus1->rect().center());
         auto* caption = qobject_cast<QLabel*>(w->childAt(middle));
         if (!w->isVisible() || menu->isVisible() || w->webMain->isVisible() || !caption ||
             caption->text() != QStringLiteral("検索中..."))
