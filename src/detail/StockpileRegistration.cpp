@@ -2,6 +2,7 @@
 
 #include "store/AnsiCodec.h"
 #include "store/AtomicFile.h"
+#include "store/FileError.h"
 
 std::optional<QString> StockpileRegistration::merge(const QString& checkedList, const QVector<Tick>& form,
                                                     qint32 rowCount) {
@@ -26,6 +27,8 @@ std::optional<QString> StockpileRegistration::merge(const QString& checkedList, 
 }
 
 void StockpileRegistration::save(const AppFolder& folder, const QString& checkedList) {
-    AtomicFile::write(folder.path(QStringLiteral("\\Data\\Checked.txt")),
-                      AnsiCodec::encodePreserving(checkedList));
+    FileError::about(FileError::Subject::Selection, [&] {
+        AtomicFile::write(folder.path(QStringLiteral("\\Data\\Checked.txt")),
+                          AnsiCodec::encodePreserving(checkedList));
+    });
 }

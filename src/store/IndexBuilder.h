@@ -8,10 +8,9 @@
 
 // Turns the plain database lines into data1.txt and its three sorted copies.
 //
-// The order among records with equal keys is the one that the program's historic exchange rule
-// leaves (for a = 1..n, for b = a+1..n: swap when K[p[a]] > K[p[b]]), carried from key O to key
-// N to key H. The rule itself is quadratic; orderLiteral() keeps it for tests and benchmarks,
-// order() produces the same permutation in O(n log n).
+// The order among records with equal keys is the one that the exchange rule leaves (for a = 1..n, for b =
+// a+1..n: swap when K[p[a]] > K[p[b]]), carried from key O to key N to key H. The rule itself is quadratic;
+// orderLiteral() keeps it for tests and benchmarks, order() produces the same permutation in O(n log n).
 class IndexBuilder {
 public:
     // Key O: GenericNameKana + CategoryNo; key N: NewGenericNameKana + GenericNameKana;

@@ -66,7 +66,7 @@ public:
         m_minRate = bytesPerSecond;
         m_rateWindowMs = windowMs;
     }
-    // The index ordering; benchmarks put the historic exchange rule here.
+    // The index ordering; benchmarks put the literal exchange rule here to compare.
     void setOrderFunction(OrderFunction order) { m_order = order; }
 
     // After a run: the documents fetched (column 0 of Update.txt), those refused because their name

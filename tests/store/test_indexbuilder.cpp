@@ -6,10 +6,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTest>
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 namespace {
 
@@ -271,14 +273,47 @@ private Q_SLOTS:
         }
     }
 
+    // A data folder that cannot take the files: the error names the file that failed, and no
+    // temporary file is left behind.
+    void unwritableFolderThrows_data() {
+        QTest::addColumn<QString>("folder");  // relative to the application folder
+        QTest::addColumn<QString>("blocker"); // made a folder in the way, when set
+        QTest::addColumn<QString>("failing");
+        QTest::newRow("folder below a file") << "\\Data\\data1.txt\\sub"
+                                             << ""
+                                             << "data1.txt";
+        QTest::newRow("folder in the way of an index") << "\\Data"
+                                                       << "data1n.txt"
+                                                       << "data1n.txt";
+    }
     void unwritableFolderThrows() {
+        QFETCH(QString, folder);
+        QFETCH(QString, blocker);
+        QFETCH(QString, failing);
         TempAppFolder app;
-        const QString dir = app.path(QStringLiteral("\\Data"));
-        // a folder where an index file should go cannot be replaced
-        QDir(dir).mkdir(QStringLiteral("data1n.txt"));
+        app.writeBytes(QStringLiteral("\\Data\\data1.txt"), "old");
+        const QString dir = app.path(folder);
+        if (!blocker.isEmpty())
+            QVERIFY(QDir(dir).mkdir(blocker));
+        const QDir data(app.path(QStringLiteral("\\Data")));
+        const QStringList before = data.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         const IndexBuilder::Result r =
             IndexBuilder::build({TempAppFolder::databaseLine({}), TempAppFolder::databaseLine({})});
-        QVERIFY_THROWS_EXCEPTION(FileError, IndexBuilder::writeFiles(r, dir));
+        std::optional<FileError> error;
+        try {
+            IndexBuilder::writeFiles(r, dir);
+        } catch (const FileError& e) {
+            error = e;
+        }
+        QVERIFY(error);
+        QCOMPARE(error->kind(), FileError::Kind::Unwritable);
+        QCOMPARE(QFileInfo(error->path()).fileName(), failing);
+        QStringList after = data.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        // Files written before the failing one may have come in whole; nothing else may.
+        for (const QString& name : {QStringLiteral("data1o.txt")})
+            if (!before.contains(name))
+                after.removeAll(name);
+        QCOMPARE(after, before);
     }
 };
 
