@@ -11,6 +11,7 @@
 #include "shell/HtmlView.h"
 #include "shell/MessageBoxes.h"
 #include "shell/ModMain.h"
+#include "shell/Modal.h"
 #include "shell/PictureButton.h"
 #include "shell/Startup.h"
 #include "shell/frmMain.h"
@@ -227,11 +228,8 @@ double registration(int rows) {
     context.setEndProgramHook([] {});
     context.mod().LoadHtmlTemplates();
     frmDetail* detail = context.detail();
-    detail->txtNumber->setText(QStringLiteral("999"));
-    detail->txtName->setText(QStringLiteral("ベンチマーク用成分"));
-    detail->webMain->hide();
+    detail->loadGroup(GroupKey{QStringLiteral("999"), QStringLiteral("ベンチマーク用成分")});
     detail->show();
-    detail->Timer1.start();
     runUntil([detail] { return detail->webMain->isVisible() && !detail->webMain->isLoading(); });
     detail->webMain->runScript(
         QStringLiteral("(function(){var e=document.forms['regform'].elements;"
@@ -263,7 +261,7 @@ int main(int argc, char** argv) {
     HtmlView::registerSchemes();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    MessageBoxes::setTestMode(true);
+    Modal::setTestMode(true);
     g_clock.start();
 
     std::printf("laying out the %d-record sample...\n", kRecords);

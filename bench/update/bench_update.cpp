@@ -114,7 +114,7 @@ void runUpdate(benchmark::State& state, UpdateProcedure::OrderFunction order) {
 void BM_FullUpdate(benchmark::State& state) {
     runUpdate(state, &IndexBuilder::order);
 }
-// The historic exchange ordering: quadratic, so measured once.
+// The literal exchange ordering: quadratic, so measured once.
 void BM_FullUpdateLiteralOrdering(benchmark::State& state) {
     runUpdate(state, &IndexBuilder::orderLiteral);
 }

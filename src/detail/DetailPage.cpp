@@ -45,7 +45,9 @@ DetailPageResult DetailPage::RenderDetailPage(ModMain& mod, const QString& numbe
     std::shared_ptr<const RecordSet> database;
     try {
         mod.LoadCheckedList();
-        database = RecordFile::readScrambled(mod.folder().path(QStringLiteral("\\Data\\data1.txt")));
+        database = FileError::about(FileError::Subject::Database, [&] {
+            return RecordFile::readScrambled(mod.folder().path(QStringLiteral("\\Data\\data1.txt")));
+        });
     } catch (const FileError&) {
         mod.DetailRowCount = 0;
         throw;

@@ -4,19 +4,9 @@
 #include "documents/PdfViewerWindow.h"
 #include "shell/AppContext.h"
 #include "shell/MessageBoxes.h"
+#include "shell/Modal.h"
 
 #include <QFileInfo>
-
-namespace {
-PdfLauncher& launcher() {
-    static PdfLauncher l;
-    return l;
-}
-} // namespace
-
-void setPdfLauncher(PdfLauncher l) {
-    launcher() = std::move(l);
-}
 
 void OpenReferencePdf(QWidget* parent, AppContext& context, const QString& name) {
     if (context.mod().OpCheckPdf) {
@@ -30,7 +20,7 @@ void OpenReferencePdf(QWidget* parent, AppContext& context, const QString& name)
     // A name that leaves the PDF folder, or a file that is not there, is not opened.
     bool opened = false;
     if (!path.isEmpty() && QFileInfo(path).isFile())
-        opened = launcher() ? launcher()(path) : PdfViewerWindow::open(parent, path) != nullptr;
+        opened = Modal::openPdf(path, [&] { return PdfViewerWindow::open(parent, path) != nullptr; });
     if (!opened)
         MessageBoxes::error(parent, QStringLiteral("エラー"),
                             QStringLiteral("PDFファイルが見つかりませんでした."));

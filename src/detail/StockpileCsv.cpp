@@ -110,7 +110,8 @@ qint64 StockpileCsv::progressMaximum(const AppFolder& folder) {
 int StockpileCsv::ExportStockpileCsv(ModMain& mod, const Progress& progress) {
     mod.LoadCheckedList();
     const QString path = dataPath(mod.folder());
-    const auto database = RecordFile::readScrambled(path);
+    const auto database =
+        FileError::about(FileError::Subject::Database, [&] { return RecordFile::readScrambled(path); });
     return exportRecords(mod, database, QFileInfo(path).size(), progress);
 }
 
@@ -142,6 +143,8 @@ int StockpileCsv::exportRecords(ModMain& mod, const std::shared_ptr<const Record
         out += recordLine(r);
         ++written;
     }
-    AtomicFile::write(mod.folder().path(QStringLiteral("\\Data\\Bichiku.csv")), AnsiCodec::encode(out));
+    FileError::about(FileError::Subject::StockpileCsv, [&] {
+        AtomicFile::write(mod.folder().path(QStringLiteral("\\Data\\Bichiku.csv")), AnsiCodec::encode(out));
+    });
     return written;
 }

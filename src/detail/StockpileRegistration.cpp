@@ -2,6 +2,7 @@
 
 #include "store/AnsiCodec.h"
 #include "store/AtomicFile.h"
+#include "store/FileError.h"
 
 #include <QHash>
 #include <QStringView>
@@ -123,6 +124,8 @@ std::optional<QString> StockpileRegistration::merge(const QString& checkedList, 
 }
 
 void StockpileRegistration::save(const AppFolder& folder, const QString& checkedList) {
-    AtomicFile::write(folder.path(QStringLiteral("\\Data\\Checked.txt")),
-                      AnsiCodec::encodePreserving(checkedList));
+    FileError::about(FileError::Subject::Selection, [&] {
+        AtomicFile::write(folder.path(QStringLiteral("\\Data\\Checked.txt")),
+                          AnsiCodec::encodePreserving(checkedList));
+    });
 }

@@ -5,8 +5,8 @@
 #include "detail/OpenReferencePdf.h"
 #include "detail/StockpileCsv.h"
 #include "detail/StockpileRegistration.h"
-#include "print/frmPrint.h"
 #include "shell/AppContext.h"
+#include "shell/BusyCaption.h"
 #include "shell/HtmlView.h"
 #include "shell/MessageBoxes.h"
 #include "shell/PictureButton.h"
@@ -36,53 +36,68 @@ QString shownPath(const FileError& e) {
     return QDir::toNativeSeparators(e.path());
 }
 
-QLineEdit* makeLineEdit(QWidget* parent, const QString& name, const QRect& geometry) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    edit->setGeometry(geometry);
-    edit->setReadOnly(true);
-    edit->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // Shown, not edited: no focus, so the window never opens with its text selected.
-    edit->setFocusPolicy(Qt::NoFocus);
-    return edit;
+// Every message of the detail screen.
+namespace Messages {
+
+const QString kError = QStringLiteral("エラー");
+const QString kRegistration = QStringLiteral("備蓄一覧更新");
+
+// The database comes only from the update, so the user is sent there; the selection file is the
+// user's own.
+QString pageFailed(const FileError& e) {
+    if (e.subject() == FileError::Subject::Database)
+        return QStringLiteral("データファイルを読み込めませんでした。\n%1\n\n"
+                              "メインメニューからデータの更新を行ってください。")
+            .arg(shownPath(e));
+    return QStringLiteral("ファイルを読み込めませんでした。\n%1").arg(shownPath(e));
 }
 
-QPlainTextEdit* makeTextBox(QWidget* parent, const QString& name, const QRect& geometry) {
-    auto* edit = new QPlainTextEdit(parent);
-    edit->setObjectName(name);
-    edit->setGeometry(geometry);
-    edit->setReadOnly(true);
-    edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    edit->setFocusPolicy(Qt::NoFocus);
-    return edit;
+QString selectionUnreadable(const FileError& e) {
+    return QStringLiteral("備蓄の登録ファイルを読み込めませんでした。\n%1\n\n登録は行われていません。")
+        .arg(shownPath(e));
 }
+
+QString ticksUnreadable() {
+    return QStringLiteral("一覧のチェックを読み取れませんでした。\n"
+                          "一覧の表示が終わってから、もう一度「登録する」を押してください。\n\n"
+                          "登録は行われていません。");
+}
+
+QString selectionUnsaved(const FileError& e) {
+    return QStringLiteral("備蓄の登録を保存できませんでした。\n%1\n\n"
+                          "これまでの登録はそのまま残っています。チェックはそのままですので、"
+                          "原因を取り除いてから、もう一度「登録する」を押してください。")
+        .arg(shownPath(e));
+}
+
+// The registration is saved before the export starts, so both messages say it stands.
+QString exportFailed(const FileError& e) {
+    if (e.subject() == FileError::Subject::StockpileCsv)
+        return QStringLiteral("備蓄一覧のCSVファイルを書き込めませんでした。\n%1\n\n"
+                              "表計算ソフトなどでこのファイルを開いている場合は閉じてから、"
+                              "もう一度「登録する」を押してください。\n"
+                              "備蓄の登録は保存されています。")
+            .arg(shownPath(e));
+    return QStringLiteral("データファイルを読み込めなかったため、備蓄一覧のCSVファイルを作成できま"
+                          "せんでした。\n%1\n\n"
+                          "備蓄の登録は保存されています。")
+        .arg(shownPath(e));
+}
+
+QString registered() {
+    return QStringLiteral("備蓄一覧を更新しました.");
+}
+
+} // namespace Messages
 
 QLabel* makeLabel(QWidget* parent, const QString& name, const QRect& geometry) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
     label->setGeometry(geometry);
-    // Texts come from data files: never read as markup.
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
     return label;
-}
-
-QPushButton* makePdfButton(QWidget* parent, const QString& name, const QRect& geometry) {
-    auto* button = new QPushButton(QStringLiteral("PDF"), parent);
-    button->setObjectName(name);
-    button->setGeometry(geometry);
-    button->setCursor(PictureButton::handCursor());
-    button->hide();
-    return button;
-}
-
-// The header boxes show one entry per line; the working text keeps CR LF.
-QString displayLines(QString text) {
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    return text;
 }
 
 } // namespace
@@ -96,27 +111,21 @@ frmDetail::frmDetail(AppContext& context) : Screen(context, QStringLiteral(":/as
     lblMOPrint = addPictureButton(QStringLiteral("lblMOPrint"), kPrint);
     lblMORegist = addPictureButton(QStringLiteral("lblMORegist"), kRegist);
 
-    txtNumber = makeLineEdit(this, QStringLiteral("txtNumber"), kNumber);
-    txtType = makeTextBox(this, QStringLiteral("txtType"), kType);
-    txtName = new NameBox(this);
-    txtName->setObjectName(QStringLiteral("txtName"));
-    txtName->setGeometry(kName);
-    txtName->setFocusPolicy(Qt::NoFocus);
-    txtZaikei = makeTextBox(this, QStringLiteral("txtZaikei"), kZaikei);
-    txtTokusei = makeTextBox(this, QStringLiteral("txtTokusei"), kTokusei);
-
-    lblKyokugai = makeLabel(this, QStringLiteral("lblKyokugai"), kKyokugaiLabel);
-    lblKyodou = makeLabel(this, QStringLiteral("lblKyodou"), kKyodouLabel);
-    lblButsuri = makeLabel(this, QStringLiteral("lblButsuri"), kButsuriLabel);
-    lblKyokugaiPDF = makeLabel(this, QStringLiteral("lblKyokugaiPDF"), kKyokugaiLabel);
-    lblKyodouPDF = makeLabel(this, QStringLiteral("lblKyodouPDF"), kKyodouLabel);
-    lblButsuriPDF = makeLabel(this, QStringLiteral("lblButsuriPDF"), kButsuriLabel);
-    lblKyokugaiPDF->hide();
-    lblKyodouPDF->hide();
-    lblButsuriPDF->hide();
-    cmdKyokugai = makePdfButton(this, QStringLiteral("cmdKyokugai"), kKyokugaiButton);
-    cmdKyodou = makePdfButton(this, QStringLiteral("cmdKyodou"), kKyodouButton);
-    cmdButsuri = makePdfButton(this, QStringLiteral("cmdButsuri"), kButsuriButton);
+    panel = new GroupPanel(this);
+    txtNumber = panel->txtNumber;
+    txtType = panel->txtType;
+    txtName = panel->txtName;
+    txtZaikei = panel->txtZaikei;
+    txtTokusei = panel->txtTokusei;
+    lblKyokugai = panel->lblKyokugai;
+    lblKyodou = panel->lblKyodou;
+    lblButsuri = panel->lblButsuri;
+    lblKyokugaiPDF = panel->lblKyokugaiPDF;
+    lblKyodouPDF = panel->lblKyodouPDF;
+    lblButsuriPDF = panel->lblButsuriPDF;
+    cmdKyokugai = panel->cmdKyokugai;
+    cmdKyodou = panel->cmdKyodou;
+    cmdButsuri = panel->cmdButsuri;
 
     Label1 = makeLabel(this, QStringLiteral("Label1"), kFilterCaption);
     Label1->setText(QStringLiteral("剤形別絞り込み表示"));
@@ -125,22 +134,13 @@ frmDetail::frmDetail(AppContext& context) : Screen(context, QStringLiteral(":/as
     lstGrepList->setObjectName(QStringLiteral("lstGrepList"));
     lstGrepList->setGeometry(kFilterList);
 
-    // Three copies of the status text, the lower ones offset as a shadow; the table pane covers them.
-    const char* const statusColours[] = {"#c9d3cc", "#8fa397", "#2f5d46"};
-    QLabel** statusLabels[] = {&lblStatus1, &lblStatus2, &lblStatus3};
-    for (int i = 0; i < 3; ++i) {
-        const int shift = (2 - i) * kStatusOffset / 2;
-        QLabel* label =
-            makeLabel(this, QStringLiteral("lblStatus%1").arg(i + 1), kStatus.translated(shift, shift));
-        QFont font = label->font();
-        font.setPointSize(20);
-        font.setBold(true);
-        label->setFont(font);
-        label->setStyleSheet(
-            QStringLiteral("color: %1; background: transparent;").arg(QLatin1String(statusColours[i])));
-        label->setText(kSearching);
-        *statusLabels[i] = label;
-    }
+    // The table pane covers the caption; it shows while the pane is hidden.
+    m_busy = new BusyCaption(
+        this, kStatus,
+        {QStringLiteral("lblStatus1"), QStringLiteral("lblStatus2"), QStringLiteral("lblStatus3")});
+    lblStatus1 = m_busy->layers()[0];
+    lblStatus2 = m_busy->layers()[1];
+    lblStatus3 = m_busy->layers()[2];
 
     webHeader = new HtmlView(this);
     webHeader->setObjectName(QStringLiteral("webHeader"));
@@ -163,12 +163,8 @@ frmDetail::frmDetail(AppContext& context) : Screen(context, QStringLiteral(":/as
     connect(lblMOMenu, &PictureButton::clicked, this, &frmDetail::lblMOMenu_Click);
     connect(lblMOPrint, &PictureButton::clicked, this, &frmDetail::lblMOPrint_Click);
     connect(lblMORegist, &PictureButton::clicked, this, &frmDetail::lblMORegist_Click);
-    connect(cmdKyokugai, &QPushButton::clicked, this,
-            [this] { OpenReferencePdf(this, this->context(), lblKyokugaiPDF->text()); });
-    connect(cmdKyodou, &QPushButton::clicked, this,
-            [this] { OpenReferencePdf(this, this->context(), lblKyodouPDF->text()); });
-    connect(cmdButsuri, &QPushButton::clicked, this,
-            [this] { OpenReferencePdf(this, this->context(), lblButsuriPDF->text()); });
+    connect(panel, &GroupPanel::pdfRequested, this,
+            [this](const QString& name) { OpenReferencePdf(this, this->context(), name); });
 
     const AppFolder& folder = context.folder();
     webHeader->navigate(folder.path(QStringLiteral("\\HTML\\Detail_Header.html")));
@@ -176,6 +172,18 @@ frmDetail::frmDetail(AppContext& context) : Screen(context, QStringLiteral(":/as
 }
 
 frmDetail::~frmDetail() = default;
+
+void frmDetail::loadGroup(const GroupKey& group) {
+    txtNumber->setText(group.number);
+    txtName->setText(group.name);
+    webMain->hide();
+    Timer1.start();
+}
+
+int frmDetail::openGroup(const GroupKey& group) {
+    loadGroup(group);
+    return exec();
+}
 
 void frmDetail::userClosed() {
     // No question: the window goes, and the next opening builds it afresh.
@@ -198,19 +206,10 @@ void frmDetail::lblMOMenu_Click() {
     hide();
 }
 
-void frmDetail::setHeaderControlsVisible(bool visible) {
-    for (QWidget* w : std::initializer_list<QWidget*>{txtNumber, txtType, txtName, txtZaikei, txtTokusei,
-                                                      lblKyokugai, lblKyodou, lblButsuri})
-        w->setVisible(visible);
-}
-
 void frmDetail::RenderDetailPage() {
     ModMain& mod = context().mod();
     webMain->hide();
-    cmdKyokugai->hide();
-    cmdKyodou->hide();
-    cmdButsuri->hide();
-    setHeaderControlsVisible(false);
+    panel->hide();
     if (!mod.FilterListReady) {
         lstGrepList->clear();
         lstGrepList->addItem(DetailPage::allForms());
@@ -221,49 +220,26 @@ void frmDetail::RenderDetailPage() {
     if (!self)
         return;
 
+    const GroupKey group{txtNumber->text(), txtName->text()};
     const int index = lstGrepList->currentRow();
     const QString item = index >= 0 ? lstGrepList->item(index)->text() : QString();
     DetailPageResult result;
     try {
-        result = DetailPage::RenderDetailPage(mod, txtNumber->text(), txtName->text(), index, item);
+        result = DetailPage::RenderDetailPage(mod, group.number, group.name, index, item);
     } catch (const FileError& e) {
         // Not retried: a missing database stays missing. The empty table has no checkbox, so
         // registering from it changes nothing.
-        webMain->clearDocument();
-        webMain->openDocument(QStringLiteral("text/html"));
-        webMain->write(DetailPage::emptyPage(mod));
-        webMain->closeDocument();
-        webMain->show();
-        txtType->clear();
-        txtZaikei->clear();
-        txtTokusei->clear();
-        lblKyokugai->clear();
-        lblKyodou->clear();
-        lblButsuri->clear();
-        lblKyokugaiPDF->clear();
-        lblKyodouPDF->clear();
-        lblButsuriPDF->clear();
-        setHeaderControlsVisible(true);
-        // The database comes only from the update; the selection file is the user's own.
-        const bool database = e.path().endsWith(QLatin1String("data1.txt"), Qt::CaseInsensitive);
-        MessageBoxes::error(this, QStringLiteral("エラー"),
-                            database
-                                ? QStringLiteral("データファイルを読み込めませんでした。\n%1\n\n"
-                                                 "メインメニューからデータの更新を行ってください。")
-                                      .arg(shownPath(e))
-                                : QStringLiteral("ファイルを読み込めませんでした。\n%1").arg(shownPath(e)));
+        webMain->showPage(DetailPage::emptyPage(mod));
+        panel->showGroup(GroupPanel::Content{group.number, {}, group.name, {}, {}, {}});
+        MessageBoxes::error(this, Messages::kError, Messages::pageFailed(e));
         return;
     }
 
-    webMain->clearDocument();
-    webMain->openDocument(QStringLiteral("text/html"));
-    webMain->write(result.pageText);
-    webMain->closeDocument();
-    webMain->show();
-
-    txtType->setPlainText(result.typeText);
-    txtZaikei->setPlainText(displayLines(result.zaikeiText));
-    txtTokusei->setPlainText(displayLines(result.tokuseiText));
+    if (!webMain->showPage(result.pageText)) {
+        panel->showGroup(GroupPanel::Content{group.number, {}, group.name, {}, {}, {}});
+        MessageBoxes::error(this, Messages::kError, HtmlView::pageFailureMessage());
+        return;
+    }
 
     if (result.filterListRebuilt) {
         // The list was started before the yield; the flag is already set again, so the selection
@@ -274,17 +250,8 @@ void frmDetail::RenderDetailPage() {
         lstGrepList->setCurrentRow(0);
     }
 
-    const DocumentInfo& doc = result.documents;
-    lblKyokugai->setText(doc.kyokugaiStatus);
-    lblKyodou->setText(doc.kyodouStatus);
-    lblButsuri->setText(doc.butsuriStatus);
-    lblKyokugaiPDF->setText(doc.kyokugaiPdf);
-    lblKyodouPDF->setText(doc.kyodouPdf);
-    lblButsuriPDF->setText(doc.butsuriPdf);
-    cmdKyokugai->setVisible(!doc.kyokugaiPdf.isEmpty());
-    cmdKyodou->setVisible(!doc.kyodouPdf.isEmpty());
-    cmdButsuri->setVisible(!doc.butsuriPdf.isEmpty());
-    setHeaderControlsVisible(true);
+    panel->showGroup(GroupPanel::Content{group.number, result.typeText, group.name, result.zaikeiText,
+                                         result.tokuseiText, result.documents});
 }
 
 void frmDetail::lblMORegist_Click() {
@@ -298,14 +265,11 @@ void frmDetail::lblMORegist_Click() {
     });
 
     ModMain& mod = context().mod();
-    const QString title = QStringLiteral("備蓄一覧更新");
+    const QString& title = Messages::kRegistration;
     try {
         mod.LoadCheckedList();
     } catch (const FileError& e) {
-        MessageBoxes::error(
-            this, title,
-            QStringLiteral("備蓄の登録ファイルを読み込めませんでした。\n%1\n\n登録は行われていません。")
-                .arg(shownPath(e)));
+        MessageBoxes::error(this, title, Messages::selectionUnreadable(e));
         return;
     }
 
@@ -321,23 +285,14 @@ void frmDetail::lblMORegist_Click() {
         merged = StockpileRegistration::merge(mod.CheckedList, ticks, mod.DetailRowCount);
     }
     if (!merged) {
-        MessageBoxes::exclamation(
-            this, title,
-            QStringLiteral("一覧のチェックを読み取れませんでした。\n"
-                           "一覧の表示が終わってから、もう一度「登録する」を押してください。\n\n"
-                           "登録は行われていません。"));
+        MessageBoxes::exclamation(this, title, Messages::ticksUnreadable());
         return;
     }
 
     try {
         StockpileRegistration::save(context().folder(), *merged);
     } catch (const FileError& e) {
-        MessageBoxes::error(
-            this, title,
-            QStringLiteral("備蓄の登録を保存できませんでした。\n%1\n\n"
-                           "これまでの登録はそのまま残っています。チェックはそのままですので、"
-                           "原因を取り除いてから、もう一度「登録する」を押してください。")
-                .arg(shownPath(e)));
+        MessageBoxes::error(this, title, Messages::selectionUnsaved(e));
         return;
     }
     mod.CheckedList = *merged;
@@ -345,7 +300,7 @@ void frmDetail::lblMORegist_Click() {
     ExportStockpileCsv();
     if (!self)
         return;
-    MessageBoxes::information(this, title, QStringLiteral("備蓄一覧を更新しました."));
+    MessageBoxes::information(this, title, Messages::registered());
 }
 
 void frmDetail::ExportStockpileCsv() {
@@ -367,17 +322,7 @@ void frmDetail::ExportStockpileCsv() {
             QCoreApplication::processEvents();
         });
     } catch (const FileError& e) {
-        if (e.kind() == FileError::Kind::Unwritable)
-            problem = QStringLiteral("備蓄一覧のCSVファイルを書き込めませんでした。\n%1\n\n"
-                                     "表計算ソフトなどでこのファイルを開いている場合は閉じてから、"
-                                     "もう一度「登録する」を押してください。\n"
-                                     "備蓄の登録は保存されています。")
-                          .arg(shownPath(e));
-        else
-            problem = QStringLiteral("データファイルを読み込めなかったため、備蓄一覧のCSVファイルを作成できま"
-                                     "せんでした。\n%1\n\n"
-                                     "備蓄の登録は保存されています。")
-                          .arg(shownPath(e));
+        problem = Messages::exportFailed(e);
     }
     if (!self)
         return;
@@ -385,21 +330,13 @@ void frmDetail::ExportStockpileCsv() {
     webMain->show();
     setStatusText(kSearching);
     if (!problem.isEmpty())
-        MessageBoxes::exclamation(this, QStringLiteral("備蓄一覧更新"), problem);
+        MessageBoxes::exclamation(this, Messages::kRegistration, problem);
 }
 
 void frmDetail::setStatusText(const QString& text) {
-    lblStatus1->setText(text);
-    lblStatus2->setText(text);
-    lblStatus3->setText(text);
+    m_busy->setText(text);
 }
 
 void frmDetail::lblMOPrint_Click() {
-    // The print window is made for one run and discarded afterwards.
-    QPointer<frmPrint> print = new frmPrint(context(), this);
-    print->lblYNumber->setText(txtNumber->text());
-    print->lblYName->setText(txtName->text());
-    print->Timer1.start();
-    print->exec();
-    delete print.data();
+    context().printGroup(this, GroupKey{txtNumber->text(), txtName->text()});
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "detail/GroupPanel.h"
 #include "detail/NameBox.h"
+#include "shell/GroupKey.h"
 #include "shell/Screen.h"
 
 #include <QTimer>
 
+class BusyCaption;
 class HtmlView;
 class PictureButton;
 class QLabel;
@@ -15,14 +18,15 @@ class QProgressBar;
 class QPushButton;
 
 // The detail screen: one ingredient group with all its preparations, modal over the search
-// screen. The opener fills txtNumber and txtName, starts Timer1, hides webMain and calls exec().
+// screen, opened through openGroup().
 class frmDetail : public Screen {
     Q_OBJECT
 public:
     explicit frmDetail(AppContext& context);
     ~frmDetail() override;
 
-    // Group key, written by the opener.
+    // The header panel; txtNumber and txtName hold the group shown.
+    GroupPanel* panel = nullptr;
     QLineEdit* txtNumber = nullptr;
     NameBox* txtName = nullptr;
     // Defers the first rendering until the window is on screen.
@@ -52,6 +56,11 @@ public:
     QLabel* lblStatus3 = nullptr;
     QProgressBar* prgStatus = nullptr;
 
+    // Takes the group and starts rendering it once the window is on screen; openGroup() then
+    // shows the window modally.
+    void loadGroup(const GroupKey& group);
+    int openGroup(const GroupKey& group);
+
     void RenderDetailPage();
 
 protected:
@@ -67,7 +76,7 @@ private:
     // when the file cannot be written.
     void ExportStockpileCsv();
     void setStatusText(const QString& text);
-    void setHeaderControlsVisible(bool visible);
 
+    BusyCaption* m_busy = nullptr;
     bool m_registering = false;
 };

@@ -2,6 +2,7 @@
 
 #include "print/PrintOutput.h"
 #include "shell/MessageBoxes.h"
+#include "shell/Modal.h"
 #include "shell/ProductInfo.h"
 #include "store/FileError.h"
 
@@ -15,7 +16,6 @@
 #include <QPdfPageNavigator>
 #include <QPdfView>
 #include <QPointer>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QScreen>
@@ -32,11 +32,6 @@ constexpr qreal kSmallestZoom = 0.1;
 constexpr qreal kLargestZoom = 8.0;
 // Pages go to the printer as pictures; beyond this the picture only grows, not the print.
 constexpr int kPrintDpi = 300;
-
-PdfViewerWindow::PrintDialogHook& dialogHook() {
-    static PdfViewerWindow::PrintDialogHook hook;
-    return hook;
-}
 
 QString& desktopOpener() {
     static QString program = QStringLiteral("xdg-open");
@@ -239,10 +234,6 @@ void PdfViewerWindow::updateControls() {
     lblZoom->setText(QStringLiteral("%1%").arg(qRound(zoom() * 100)));
 }
 
-void PdfViewerWindow::setPrintDialogHook(PrintDialogHook hook) {
-    dialogHook() = std::move(hook);
-}
-
 void PdfViewerWindow::setDesktopOpener(const QString& program) {
     desktopOpener() = program;
 }
@@ -251,16 +242,7 @@ void PdfViewerWindow::cmdPrint_Click() {
     QPrinter printer(QPrinter::HighResolution);
     printer.setFromTo(1, pageCount());
     printer.setDocName(QFileInfo(m_path).fileName());
-    bool accepted = false;
-    if (dialogHook()) {
-        accepted = dialogHook()(printer, this);
-    } else {
-        QPrintDialog dialog(&printer, this);
-        dialog.setMinMax(1, pageCount());
-        dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-        accepted = dialog.exec() == QDialog::Accepted;
-    }
-    if (accepted)
+    if (Modal::printDialog(this, printer, pageCount()))
         printTo(printer);
 }
 

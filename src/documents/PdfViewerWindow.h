@@ -49,9 +49,6 @@ public:
     QToolButton* cmdPrint = nullptr;
     QToolButton* cmdDesktop = nullptr;
 
-    // The printer dialog; true when the user confirmed. Tests replace it so that no dialog opens.
-    using PrintDialogHook = std::function<bool(QPrinter& printer, QWidget* parent)>;
-    static void setPrintDialogHook(PrintDialogHook hook);
     // The desktop's program to open a file with (xdg-open on Linux); tests point it elsewhere.
     static void setDesktopOpener(const QString& program);
 

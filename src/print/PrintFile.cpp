@@ -122,7 +122,9 @@ QStringList PrintFile::buildRows(const RecordSet& database, const QString& check
 }
 
 ReportData PrintFile::BuildListReport(const ModMain& mod, const QString& number, const QString& name) {
-    const auto database = RecordFile::readScrambled(mod.folder().path(QStringLiteral("\\Data\\data1.txt")));
+    const auto database = FileError::about(FileError::Subject::Database, [&] {
+        return RecordFile::readScrambled(mod.folder().path(QStringLiteral("\\Data\\data1.txt")));
+    });
     return BuildListReport(mod, *database, number, name);
 }
 

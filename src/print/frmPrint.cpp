@@ -8,23 +8,18 @@
 #include "print/ReportRenderer.h"
 #include "shell/AppContext.h"
 #include "shell/MessageBoxes.h"
+#include "shell/Modal.h"
 #include "shell/ProductInfo.h"
 #include "store/FileError.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
 
 namespace {
-
-frmPrint::PrintDialogHook& dialogHook() {
-    static frmPrint::PrintDialogHook hook;
-    return hook;
-}
 
 frmPrint::PageHook& pageHook() {
     static frmPrint::PageHook hook;
@@ -50,7 +45,8 @@ frmPrint::frmPrint(AppContext& context, QWidget* parent) : QDialog(parent), m_co
     lblYNumber->hide();
     lblYName->hide();
 
-    // Out of sight: the window closes itself when its run is over.
+    // Out of sight on purpose: the run closes the window itself, so the user never needs it; it
+    // stays as the named control that ends the dialog.
     cmdClose = new QPushButton(QStringLiteral("閉じる"), this);
     cmdClose->setGeometry(width() + 100, height() + 100, 80, 24);
     connect(cmdClose, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
@@ -62,11 +58,19 @@ frmPrint::frmPrint(AppContext& context, QWidget* parent) : QDialog(parent), m_co
 
 frmPrint::~frmPrint() = default;
 
-void frmPrint::setPrintDialogHook(PrintDialogHook hook) {
-    dialogHook() = std::move(hook);
-}
 void frmPrint::setPageHook(PageHook hook) {
     pageHook() = std::move(hook);
+}
+
+int frmPrint::printGroup(const GroupKey& group) {
+    lblYNumber->setText(group.number);
+    lblYName->setText(group.name);
+    Timer1.start();
+    return exec();
+}
+
+int frmPrint::printAll() {
+    return printGroup(GroupKey{});
 }
 
 void frmPrint::Timer1_Timer() {
@@ -155,10 +159,8 @@ bool frmPrint::BuildListReport(const QString& number, const QString& name) {
 
 bool frmPrint::openPrintDialog(QPrinter& printer) {
     ReportRenderer::preparePage(printer, ReportLayout::stockpileReport());
-    if (dialogHook())
-        return dialogHook()(printer, this);
-    QPrintDialog dialog(&printer, this);
-    return dialog.exec() == QDialog::Accepted;
+    printer.setDocName(QStringLiteral("備蓄医薬品一覧"));
+    return Modal::printDialog(this, printer);
 }
 
 std::unique_ptr<frmPrint::Run> frmPrint::startRun(QPrinter& printer) {

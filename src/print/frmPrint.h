@@ -1,6 +1,7 @@
 #pragma once
 
 #include "print/ReportData.h"
+#include "shell/GroupKey.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -13,8 +14,8 @@ class PrintProgress;
 class QPrinter;
 class QPushButton;
 
-// The print window. Callers set lblYNumber and lblYName (both empty = all lists), start Timer1
-// and exec(); the window prints and closes itself.
+// The print window: printGroup() or printAll() shows it modally, prints and closes it again.
+// lblYNumber and lblYName hold the group of the run (both empty for all lists) while it lasts.
 class frmPrint : public QDialog {
     Q_OBJECT
 public:
@@ -25,16 +26,18 @@ public:
     QLabel* lblYNumber = nullptr;
     QLabel* lblYName = nullptr;
     QPushButton* cmdClose = nullptr;
+    // Starts the run once the window is on screen.
     QTimer Timer1;
+
+    // The list of one group; the dialog's result.
+    int printGroup(const GroupKey& group);
+    // Every list of the selection, after asking.
+    int printAll();
 
     // Builds the report of one list as the current document; false (after its message) when the
     // list has nothing to print or its data cannot be made.
     bool BuildListReport(const QString& number, const QString& name);
 
-    // The printer dialog; true when the user confirmed. Tests replace it (and point the printer
-    // at a PDF file) so that no dialog opens.
-    using PrintDialogHook = std::function<bool(QPrinter& printer, QWidget* parent)>;
-    static void setPrintDialogHook(PrintDialogHook hook);
     // Called while printing, after each page has been sent, with the progress window and the
     // number of pages sent so far in the run.
     using PageHook = std::function<void(PrintProgress& progress, int page)>;

@@ -224,7 +224,10 @@ QString SearchEngine::noMatchRow() {
 SearchEngine::Page SearchEngine::RunSearch(const Criteria& criteria, ModMain& mod, const AppFolder& folder) {
     mod.LoadCheckedList();
     const QString path = folder.path(dataFileOf(criteria.keywordMode));
-    return buildPage(criteria, RecordFile::readScrambled(path), path, mod, folder);
+    // A record of the index that cannot be used is a fault of the index as well.
+    return FileError::about(FileError::Subject::Index, [&] {
+        return buildPage(criteria, RecordFile::readScrambled(path), path, mod, folder);
+    });
 }
 
 SearchEngine::Page SearchEngine::buildPage(const Criteria& criteria,

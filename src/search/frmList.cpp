@@ -1,15 +1,13 @@
 #include "search/frmList.h"
 
-#include "detail/frmDetail.h"
-#include "print/frmPrint.h"
 #include "search/DetailLink.h"
 #include "search/SearchEngine.h"
 #include "shell/AppContext.h"
+#include "shell/BusyCaption.h"
 #include "shell/HtmlView.h"
 #include "shell/MessageBoxes.h"
 #include "shell/PictureButton.h"
 #include "shell/ProductInfo.h"
-#include "shell/frmMain.h"
 #include "store/DatabaseHealth.h"
 #include "store/FileError.h"
 
@@ -81,27 +79,9 @@ QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, con
     return label;
 }
 
-QLabel* makeBusyLabel(QWidget* parent, const QString& name, const QPoint& at, const QString& color) {
-    auto* label = new QLabel(QStringLiteral("検索中..."), parent);
-    label->setObjectName(name);
-    label->setGeometry(QRect(at, QSize(233, 65)));
-    label->setAlignment(Qt::AlignCenter);
-    QString style = QStringLiteral("background: transparent; font-size: 30px; font-weight: bold;");
-    if (!color.isEmpty())
-        style += QStringLiteral(" color: ") + color + QLatin1Char(';');
-    label->setStyleSheet(style);
-    return label;
-}
-
 // The file the user should know about, without the folder.
 QString fileNameOf(const QString& path) {
     return QFileInfo(path).fileName();
-}
-
-bool isDatabaseFile(const QString& path) {
-    const QString name = fileNameOf(path).toLower();
-    return name == QLatin1String("data1.txt") || name == QLatin1String("data1o.txt") ||
-           name == QLatin1String("data1n.txt") || name == QLatin1String("data1h.txt");
 }
 
 const QString kUpdateAdvice =
@@ -128,6 +108,19 @@ QString damageText(const DatabaseHealth::Damaged& e) {
         break;
     }
     return what + QStringLiteral("\r\nデータが壊れているため、正しく検索できません。\r\n") + kUpdateAdvice;
+}
+
+// The search screen's message for a file it could not use. The database and its indexes come
+// only from the update, so the user is sent there; any other file is named with its folder.
+QString searchFailure(const FileError& e) {
+    if (const auto* damaged = dynamic_cast<const DatabaseHealth::Damaged*>(&e))
+        return damageText(*damaged);
+    const QString name = fileNameOf(e.path());
+    if (e.subject() == FileError::Subject::Index || e.subject() == FileError::Subject::Database)
+        return QStringLiteral("データファイル「") + name +
+               QStringLiteral("」が見つからないか、壊れています。\r\n") + kUpdateAdvice;
+    return QStringLiteral("ファイル「") + name + QStringLiteral("」を読み込めませんでした。\r\n") +
+           QDir::toNativeSeparators(e.path());
 }
 
 } // namespace
@@ -252,9 +245,12 @@ frmList::frmList(AppContext& context) : Screen(context, QStringLiteral(":/assets
     optIndexSel[SearchEngine::indexSetForKeywordMode(SearchEngine::GenericNameMode)]->setChecked(true);
 
     // Beneath webMain, so they show only while it is hidden.
-    Label3 = makeBusyLabel(this, QStringLiteral("Label3"), QPoint(508, 388), QStringLiteral("#FFFFFF"));
-    Label4 = makeBusyLabel(this, QStringLiteral("Label4"), QPoint(512, 392), QStringLiteral("#9E9E9E"));
-    Label5 = makeBusyLabel(this, QStringLiteral("Label5"), QPoint(510, 390), QString());
+    auto* busy =
+        new BusyCaption(this, QRect(510, 390, 233, 65),
+                        {QStringLiteral("Label4"), QStringLiteral("Label3"), QStringLiteral("Label5")});
+    Label4 = busy->layers()[0];
+    Label3 = busy->layers()[1];
+    Label5 = busy->layers()[2];
 
     webHeader = new HtmlView(this);
     webHeader->setObjectName(QStringLiteral("webHeader"));
@@ -331,29 +327,17 @@ void frmList::RunSearch(const QString& IndexCaption) {
         // Nothing was written yet: the previous page comes back as it was.
         webMain->showWhenLoaded();
         m_searching = false;
-        const QString name = fileNameOf(e.path());
-        if (const auto* damaged = dynamic_cast<const DatabaseHealth::Damaged*>(&e))
-            MessageBoxes::error(this, QStringLiteral("エラー"), damageText(*damaged));
-        else if (isDatabaseFile(e.path()))
-            MessageBoxes::error(this, QStringLiteral("エラー"),
-                                QStringLiteral("データファイル「") + name +
-                                    QStringLiteral("」が見つからないか、壊れています。\r\n") + kUpdateAdvice);
-        else
-            MessageBoxes::error(this, QStringLiteral("エラー"),
-                                QStringLiteral("ファイル「") + name +
-                                    QStringLiteral("」を読み込めませんでした。\r\n") +
-                                    QDir::toNativeSeparators(e.path()));
+        MessageBoxes::error(this, QStringLiteral("エラー"), searchFailure(e));
         return;
     }
 
-    webMain->clearDocument();
-    webMain->openDocument(QStringLiteral("text/html"));
-    for (const QString& piece : std::as_const(page.pieces))
-        webMain->write(piece);
-    webMain->closeDocument();
     // The busy caption stays until the new page is there: never the previous one, never half.
-    webMain->showWhenLoaded();
+    const bool shown = webMain->showPage(page.pieces.join(QString()));
     m_searching = false;
+    if (!shown) {
+        MessageBoxes::error(this, QStringLiteral("エラー"), HtmlView::pageFailureMessage());
+        return;
+    }
     if (context().mod().takeCheckedListNotice())
         MessageBoxes::exclamation(this, QStringLiteral("備蓄の登録"), kUnsaveableSelection);
 }
@@ -379,25 +363,15 @@ void frmList::openDetail(const QString& categoryNo, const QString& genericName) 
     if (m_detailOpener) {
         m_detailOpener(categoryNo, genericName);
     } else {
-        frmDetail* detail = context().detail();
-        detail->txtNumber->setText(categoryNo);
-        detail->txtName->setText(genericName);
-        detail->Timer1.start();
-        detail->webMain->hide();
-        detail->move(pos());
-        detail->exec();
+        context().openGroup(this, GroupKey{categoryNo, genericName});
     }
     m_openingDetail = false;
 }
 
 void frmList::lblMOPrint_Click() {
-    frmPrint print(context(), this);
-    print.lblYNumber->setText(QString());
-    print.lblYName->setText(QString());
-    print.Timer1.start();
-    print.exec();
+    context().printAll(this);
 }
 
 void frmList::lblMOMenu_Click() {
-    moveTo(context().mainWindow());
+    context().showMenu(this);
 }

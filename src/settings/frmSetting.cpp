@@ -5,7 +5,6 @@
 #include "shell/MessageBoxes.h"
 #include "shell/PictureButton.h"
 #include "shell/ProductInfo.h"
-#include "shell/frmMain.h"
 #include "store/FileError.h"
 
 #include <limits>
@@ -113,6 +112,10 @@ void frmSetting::cmdServer_Click() {
     dialog->open();
 }
 
+void frmSetting::reloadSettings() {
+    Timer1.start();
+}
+
 void frmSetting::lblMOMenu_Click() {
-    moveTo(context().mainWindow());
+    context().showMenu(this);
 }

@@ -26,6 +26,9 @@ public:
     QPushButton* cmdServer = nullptr; // the update server setting
     QTimer Timer1;
 
+    // Reads the registration anew once the window is on screen.
+    void reloadSettings();
+
     void Timer1_Timer();
     void lblMORegist_Click();
     void lblMOMenu_Click();

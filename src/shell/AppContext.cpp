@@ -1,10 +1,12 @@
 #include "shell/AppContext.h"
 
 #include "detail/frmDetail.h"
+#include "print/frmPrint.h"
 #include "search/frmList.h"
 #include "settings/frmSetting.h"
 #include "shell/frmMain.h"
 #include "stockpile/frmDetail2.h"
+#include "update/frmUpdate.h"
 
 #include <QApplication>
 
@@ -53,6 +55,50 @@ void AppContext::discardDetail() {
     if (m_detail)
         m_detail->deleteLater();
     m_detail = nullptr;
+}
+
+void AppContext::showMenu(Screen* from) {
+    from->moveTo(mainWindow());
+}
+
+void AppContext::showList(Screen* from) {
+    from->moveTo(list());
+}
+
+void AppContext::showSetting(Screen* from) {
+    setting()->reloadSettings();
+    from->moveTo(setting());
+}
+
+void AppContext::showStockpile(Screen* from) {
+    detail2()->reloadList();
+    from->moveTo(detail2());
+}
+
+void AppContext::runUpdate(QWidget* parent) {
+    frmUpdate update(*this, parent);
+    update.exec();
+}
+
+void AppContext::openGroup(QWidget* over, const GroupKey& group) {
+    frmDetail* window = detail();
+    if (over)
+        window->move(over->pos());
+    window->openGroup(group);
+}
+
+void AppContext::printGroup(QWidget* parent, const GroupKey& group) {
+    // The print window is made for one run and discarded afterwards; the guard covers a parent
+    // that goes (and takes the window with it) while the run's dialog is open.
+    const QPointer<frmPrint> window = new frmPrint(*this, parent);
+    window->printGroup(group);
+    delete window.data();
+}
+
+void AppContext::printAll(QWidget* parent) {
+    const QPointer<frmPrint> window = new frmPrint(*this, parent);
+    window->printAll();
+    delete window.data();
 }
 
 void AppContext::endProgram() {

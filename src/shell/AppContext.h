@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/GroupKey.h"
 #include "shell/ModMain.h"
 
 #include <QPointer>
@@ -10,6 +11,8 @@ class frmList;
 class frmSetting;
 class frmDetail;
 class frmDetail2;
+class Screen;
+class QWidget;
 
 // Owns the shared state and the screens. A screen is created on first use and afterwards only
 // shown and hidden, so it keeps its contents.
@@ -30,6 +33,20 @@ public:
     frmDetail2* detail2();
     // The detail window discards itself on its close control; the next opening builds it anew.
     void discardDetail();
+
+    // How one window reaches another. The full-size screens take the place of `from`; the
+    // setting and stockpile screens read their files anew each time.
+    void showMenu(Screen* from);
+    void showList(Screen* from);
+    void showSetting(Screen* from);
+    void showStockpile(Screen* from);
+    // The update window, modal over parent.
+    void runUpdate(QWidget* parent);
+    // The detail window, modal where `over` stands, for one group; the print window over parent
+    // for one group's list or for every list.
+    void openGroup(QWidget* over, const GroupKey& group);
+    void printGroup(QWidget* parent, const GroupKey& group);
+    void printAll(QWidget* parent);
 
     // Ends the whole program at once, every window with it.
     void endProgram();

@@ -280,11 +280,13 @@ void HtmlView::write(const QString& piece) {
         m_pending += piece;
 }
 
-void HtmlView::closeDocument() {
+bool HtmlView::closeDocument() {
     if (!m_open)
-        return;
+        return false;
     m_open = false;
-    m_written = m_pending;
+    const QString previous = std::move(m_written);
+    const qsizetype previousRestStart = m_restStart;
+    m_written = std::move(m_pending);
     m_pending.clear();
     // A long list loads its first screenful as the page and adds its row groups afterwards, so
     // the pane can come back as soon as the top of the new page is there.
@@ -297,13 +299,39 @@ void HtmlView::closeDocument() {
         m_tempDir = std::make_unique<QTemporaryDir>();
     const QString path = m_tempDir->filePath(QStringLiteral("page%1.html").arg(++m_pageCounter));
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        file.write("\xEF\xBB\xBF"); // UTF-8 byte order mark: the page's encoding beyond doubt
-        file.write(first.toUtf8());
-        file.close();
+    const QByteArray bytes = first.toUtf8();
+    // UTF-8 byte order mark: the page's encoding beyond doubt.
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                   file.write("\xEF\xBB\xBF", 3) == 3 && file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    written = written && file.error() == QFileDevice::NoError;
+    if (!written) {
+        // A page cut short would show as if whole: nothing loads, the previous page stays.
+        QFile::remove(path);
+        m_written = previous;
+        m_restStart = previousRestStart;
+        return false;
     }
     QFile::remove(m_tempDir->filePath(QStringLiteral("page%1.html").arg(m_pageCounter - 2)));
     startLoad(QUrl::fromLocalFile(path));
+    return true;
+}
+
+bool HtmlView::showPage(const QString& html) {
+    clearDocument();
+    openDocument(QStringLiteral("text/html"));
+    write(html);
+    if (!closeDocument()) {
+        show();
+        return false;
+    }
+    showWhenLoaded();
+    return true;
+}
+
+QString HtmlView::pageFailureMessage() {
+    return QStringLiteral("ページを表示できませんでした。\n"
+                          "一時ファイルを書き込めません（ディスクの空きを確かめてください）。");
 }
 
 bool HtmlView::acceptFrameNavigation(const QUrl& url) const {

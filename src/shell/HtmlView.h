@@ -52,7 +52,9 @@ public:
     void clearDocument();
     void openDocument(const QString& mimeType = QStringLiteral("text/html"));
     void write(const QString& piece);
-    void closeDocument();
+    // False when the page could not be written for the view: nothing loads then, and the
+    // previous page stays.
+    bool closeDocument();
     // The text of the last generated page (what close showed).
     const QString& documentText() const { return m_written; }
 
@@ -68,6 +70,11 @@ public:
     // groups are added below it, and loadFinished comes when the last is there. Shows at once
     // when nothing is loading.
     void showWhenLoaded();
+    // The one call that shows a generated page: the pane hides now and comes back once the page
+    // has loaded. False when the page could not be written for the view; the pane then comes back
+    // with the page it had, and the window says so (pageFailureMessage()).
+    bool showPage(const QString& html);
+    static QString pageFailureMessage();
     // Whether the last page asked for is still loading.
     bool isLoading() const { return m_loading; }
 

@@ -54,7 +54,8 @@ void ModMain::LoadCheckedList() {
     m_checkedListUnsaveable = false;
     // Read so that writing the text back reproduces every byte of the entries, even bytes that
     // form no character (the registration rewrites the whole file).
-    const QByteArray data = TextLines::readBytes(path);
+    const QByteArray data =
+        FileError::about(FileError::Subject::Selection, [&] { return TextLines::readBytes(path); });
     TextLines::forEach(data, [this](QByteArrayView line) {
         AnsiCodec::decodePreservingAppend(line.data(), line.size(), CheckedList);
         CheckedList += QLatin1String("\r\n");
@@ -66,7 +67,8 @@ bool ModMain::takeCheckedListNotice() {
 }
 
 void ModMain::LoadPharmacyInfo() {
-    const QStringList lines = readOrCreate(QStringLiteral("\\Data\\Name.txt"));
+    const QStringList lines = FileError::about(
+        FileError::Subject::PharmacyFile, [&] { return readOrCreate(QStringLiteral("\\Data\\Name.txt")); });
     QString all;
     for (const QString& line : lines) {
         all += line;

@@ -1,18 +1,13 @@
 #include "shell/frmMain.h"
 
-#include "detail/frmDetail.h"
 #include "search/RunTable.h"
 #include "search/SearchEngine.h"
-#include "search/frmList.h"
-#include "settings/frmSetting.h"
 #include "shell/AppContext.h"
 #include "shell/HtmlView.h"
 #include "shell/MessageBoxes.h"
 #include "shell/PictureButton.h"
 #include "shell/ProductInfo.h"
-#include "stockpile/frmDetail2.h"
 #include "store/RecordFile.h"
-#include "update/frmUpdate.h"
 
 #include <QMouseEvent>
 #include <QThread>
@@ -96,6 +91,8 @@ void frmMain::prepareFirstSearch() {
 
 void frmMain::load() {
     ModMain& mod = context().mod();
+    // On at every start on purpose: this release always runs checked (a PDF asks before it opens,
+    // the update reads the server's test directory) and the caution label says so.
     mod.OpCheckPdf = true;
     mod.OpCheckServer = true;
     setWindowTitle(ProductInfo::productName());
@@ -129,20 +126,15 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frmMain::lblMOList_Click() {
-    moveTo(context().list());
+    context().showList(this);
 }
 
 void frmMain::lblMOSetting_Click() {
-    frmSetting* target = context().setting();
-    target->Timer1.start();
-    moveTo(target);
+    context().showSetting(this);
 }
 
 void frmMain::lblMOBichiku_Click() {
-    frmDetail2* target = context().detail2();
-    target->Timer1.start();
-    target->webMain->hide();
-    moveTo(target);
+    context().showStockpile(this);
 }
 
 void frmMain::lblMOUpdate_Click() {
@@ -154,10 +146,7 @@ void frmMain::lblMOUpdate_Click() {
         QMessageBox::Yes | QMessageBox::No, QMessageBox::Information, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
-    {
-        frmUpdate update(context(), this);
-        update.exec();
-    }
+    context().runUpdate(this);
     reloadNews();
 }
 

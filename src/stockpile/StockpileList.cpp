@@ -163,7 +163,8 @@ const Stockpile& stockpileOf(const std::shared_ptr<const RecordSet>& database, c
 StockpileListResult StockpileList::RenderStockpileList(ModMain& mod, const AppFolder& folder,
                                                        const QString& filterValue) {
     mod.LoadCheckedList();
-    const auto database = RecordFile::readScrambled(folder.path(kDatabase));
+    const auto database = FileError::about(FileError::Subject::Database,
+                                           [&] { return RecordFile::readScrambled(folder.path(kDatabase)); });
     const Stockpile& stockpile = stockpileOf(database, mod.CheckedList);
 
     StockpileListResult result;
@@ -217,10 +218,9 @@ QString StockpileList::emptyPage(const ModMain& mod, const AppFolder& folder) {
     return mod.DetailMainTop + PageText::baseTag(folder) + mod.DetailMainBot;
 }
 
-QString StockpileList::failureMessage(const FileError& error, const AppFolder& folder) {
+QString StockpileList::failureMessage(const FileError& error) {
     const QString shown = QDir::toNativeSeparators(error.path());
-    if (error.path() == folder.path(kDatabase) ||
-        error.path().endsWith(QLatin1String("data1.txt"), Qt::CaseInsensitive)) {
+    if (error.subject() == FileError::Subject::Database) {
         return QStringLiteral("備蓄一覧を表示できません。データファイル「") + shown +
                QStringLiteral("」が見つからないか、読み込めませんでした。\r\n"
                               "メインメニューからデータの更新を行ってください。");

@@ -42,5 +42,5 @@ public:
     static QString emptyPage(const ModMain& mod, const AppFolder& folder);
 
     // The Japanese message for a rendering that failed on a file.
-    static QString failureMessage(const FileError& error, const AppFolder& folder);
+    static QString failureMessage(const FileError& error);
 };

@@ -1,13 +1,15 @@
 #include "stockpile/frmDetail2.h"
 
+#include "detail/GroupPanel.h"
+#include "detail/NameBox.h"
 #include "detail/OpenReferencePdf.h"
 #include "shell/AppContext.h"
+#include "shell/BusyCaption.h"
 #include "shell/HtmlView.h"
 #include "shell/MessageBoxes.h"
 #include "shell/PictureButton.h"
 #include "shell/ProductInfo.h"
 #include "shell/ScreenLayout.h"
-#include "shell/frmMain.h"
 #include "stockpile/StockpileLink.h"
 #include "stockpile/StockpileList.h"
 #include "stockpile/StockpileRow.h"
@@ -19,38 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-namespace {
-
-QPlainTextEdit* makeTextBox(QWidget* parent, const QString& name, const QRect& geometry) {
-    auto* box = new QPlainTextEdit(parent);
-    box->setObjectName(name);
-    box->setGeometry(geometry);
-    box->setReadOnly(true);
-    box->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    box->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #DDF5D6; color: #1B2A1B; }"));
-    return box;
-}
-
-QLabel* makeStatusLabel(QWidget* parent, const QString& name, const QRect& geometry) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setGeometry(geometry);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText); // statuses come from the downloaded table: never markup
-    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    label->setStyleSheet(QStringLiteral("background: transparent;"));
-    return label;
-}
-
-QPushButton* makePdfButton(QWidget* parent, const QString& name, const QRect& geometry) {
-    auto* button = new QPushButton(QStringLiteral("PDF"), parent);
-    button->setObjectName(name);
-    button->setGeometry(geometry);
-    return button;
-}
-
-} // namespace
+namespace {} // namespace
 
 frmDetail2::frmDetail2(AppContext& context) : Screen(context, QStringLiteral(":/assets/frmDetail2.svg")) {
     setObjectName(QStringLiteral("frmDetail2"));
@@ -58,20 +29,12 @@ frmDetail2::frmDetail2(AppContext& context) : Screen(context, QStringLiteral(":/
     setWindowTitle(QStringLiteral("備蓄一覧 - ") + ProductInfo::productName());
 
     // The busy caption lies beneath webMain: it shows exactly while the pane is hidden.
-    const QString statusColours[] = {QStringLiteral("#9E9E9E"), QStringLiteral("#5C6BC0"),
-                                     QStringLiteral("#1A237E")};
-    QLabel** statusLabels[] = {&lblStatus1, &lblStatus2, &lblStatus3};
-    for (int i = 0; i < 3; ++i) {
-        auto* label = new QLabel(QStringLiteral("検索中..."), this);
-        label->setObjectName(QStringLiteral("lblStatus%1").arg(i + 1));
-        label->setGeometry(ScreenLayout::kStatus.translated(i * ScreenLayout::kStatusOffset,
-                                                            i * ScreenLayout::kStatusOffset));
-        label->setAlignment(Qt::AlignCenter);
-        label->setStyleSheet(
-            QStringLiteral("background: transparent; color: %1; font-size: 32px; font-weight: bold;")
-                .arg(statusColours[i]));
-        *statusLabels[i] = label;
-    }
+    auto* busy = new BusyCaption(
+        this, ScreenLayout::kStatus,
+        {QStringLiteral("lblStatus1"), QStringLiteral("lblStatus2"), QStringLiteral("lblStatus3")});
+    lblStatus1 = busy->layers()[0];
+    lblStatus2 = busy->layers()[1];
+    lblStatus3 = busy->layers()[2];
 
     webHeader = new HtmlView(this);
     webHeader->setObjectName(QStringLiteral("webHeader"));
@@ -89,40 +52,35 @@ frmDetail2::frmDetail2(AppContext& context) : Screen(context, QStringLiteral(":/
     lstGrepList->setGeometry(ScreenLayout::kFilterList);
     lstGrepList->setSelectionMode(QAbstractItemView::SingleSelection);
 
-    txtNumber = makeTextBox(this, QStringLiteral("txtNumber"), ScreenLayout::kNumber);
-    txtType = makeTextBox(this, QStringLiteral("txtType"), ScreenLayout::kType);
-    txtName = makeTextBox(this, QStringLiteral("txtName"), ScreenLayout::kName);
-    txtZaikei = makeTextBox(this, QStringLiteral("txtZaikei"), ScreenLayout::kZaikei);
-    txtTokusei = makeTextBox(this, QStringLiteral("txtTokusei"), ScreenLayout::kTokusei);
-    lblKyokugai = makeStatusLabel(this, QStringLiteral("lblKyokugai"), ScreenLayout::kKyokugaiLabel);
-    lblKyodou = makeStatusLabel(this, QStringLiteral("lblKyodou"), ScreenLayout::kKyodouLabel);
-    lblButsuri = makeStatusLabel(this, QStringLiteral("lblButsuri"), ScreenLayout::kButsuriLabel);
-    // The file names stay out of sight; the buttons read them.
-    lblKyokugaiPDF = new QLabel(this);
-    lblKyokugaiPDF->setObjectName(QStringLiteral("lblKyokugaiPDF"));
-    lblKyodouPDF = new QLabel(this);
-    lblKyodouPDF->setObjectName(QStringLiteral("lblKyodouPDF"));
-    lblButsuriPDF = new QLabel(this);
-    lblButsuriPDF->setObjectName(QStringLiteral("lblButsuriPDF"));
-    for (QLabel* hidden : {lblKyokugaiPDF, lblKyodouPDF, lblButsuriPDF}) {
-        hidden->setTextFormat(Qt::PlainText);
-        hidden->hide();
-    }
-    cmdKyokugai = makePdfButton(this, QStringLiteral("cmdKyokugai"), ScreenLayout::kKyokugaiButton);
-    cmdKyodou = makePdfButton(this, QStringLiteral("cmdKyodou"), ScreenLayout::kKyodouButton);
-    cmdButsuri = makePdfButton(this, QStringLiteral("cmdButsuri"), ScreenLayout::kButsuriButton);
+    panel = new GroupPanel(this);
+    // The stockpile screen's panel is tinted green, as its picture is.
+    panel->setStyleSheet(QStringLiteral("QPlainTextEdit, QLineEdit, QTextEdit { background: #DDF5D6; "
+                                        "color: #1B2A1B; }"));
+    txtNumber = panel->txtNumber;
+    txtType = panel->txtType;
+    txtName = panel->txtName;
+    txtZaikei = panel->txtZaikei;
+    txtTokusei = panel->txtTokusei;
+    lblKyokugai = panel->lblKyokugai;
+    lblKyodou = panel->lblKyodou;
+    lblButsuri = panel->lblButsuri;
+    lblKyokugaiPDF = panel->lblKyokugaiPDF;
+    lblKyodouPDF = panel->lblKyodouPDF;
+    lblButsuriPDF = panel->lblButsuriPDF;
+    cmdKyokugai = panel->cmdKyokugai;
+    cmdKyodou = panel->cmdKyodou;
+    cmdButsuri = panel->cmdButsuri;
 
     lblMOMenu = addPictureButton(QStringLiteral("lblMOMenu"), ScreenLayout::kMenu);
 
-    hidePanel();
+    panel->hide();
 
     Timer1.setSingleShot(true);
     Timer1.setInterval(50);
     connect(&Timer1, &QTimer::timeout, this, &frmDetail2::Timer1_Timer);
     connect(lstGrepList, &QListWidget::currentRowChanged, this, [this](int) { lstGrepList_Click(); });
-    connect(cmdKyokugai, &QPushButton::clicked, this, &frmDetail2::cmdKyokugai_Click);
-    connect(cmdKyodou, &QPushButton::clicked, this, &frmDetail2::cmdKyodou_Click);
-    connect(cmdButsuri, &QPushButton::clicked, this, &frmDetail2::cmdButsuri_Click);
+    connect(panel, &GroupPanel::pdfRequested, this,
+            [this](const QString& name) { OpenReferencePdf(this, this->context(), name); });
     connect(lblMOMenu, &PictureButton::clicked, this, &frmDetail2::lblMOMenu_Click);
     webMain->setBeforeNavigate(
         [this](const QString& url, bool& cancel) { webMain_BeforeNavigate(url, cancel); });
@@ -142,13 +100,6 @@ void frmDetail2::lstGrepList_Click() {
         RenderStockpileList();
 }
 
-void frmDetail2::hidePanel() {
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{cmdKyokugai, cmdKyodou, cmdButsuri, txtNumber, txtType, txtName,
-                                         txtZaikei, txtTokusei, lblKyokugai, lblKyodou, lblButsuri})
-        w->hide();
-}
-
 void frmDetail2::yieldOnce() {
     // Lets the hidden pane and the busy caption paint; user input waits for the handler to finish
     // instead of starting a second rendering in the middle of this one.
@@ -160,7 +111,7 @@ void frmDetail2::RenderStockpileList() {
     m_rendering = true;
     ++m_pageGeneration;
     webMain->hide();
-    hidePanel();
+    panel->hide();
     if (!mod.FilterListReady) {
         lstGrepList->clear();
         lstGrepList->addItem(StockpileList::allItem());
@@ -187,15 +138,12 @@ void frmDetail2::RenderStockpileList() {
         m_rowLines = QStringList{QString()};
         mod.DetailRowCount = 0;
         page = StockpileList::emptyPage(mod, context().folder());
-        failure = StockpileList::failureMessage(e, context().folder());
+        failure = StockpileList::failureMessage(e);
     }
 
-    webMain->clearDocument();
-    webMain->openDocument(QStringLiteral("text/html"));
-    webMain->write(page);
-    webMain->closeDocument();
     // The busy caption stays until the new list is there: never the previous one, never half.
-    webMain->showWhenLoaded();
+    if (!webMain->showPage(page) && failure.isEmpty())
+        failure = HtmlView::pageFailureMessage();
 
     if (!mod.FilterListReady)
         lstGrepList->setCurrentRow(0);
@@ -223,48 +171,21 @@ void frmDetail2::ShowStockpileRow(qint32 row) {
     if (m_rendering || row < 1 || row >= m_rowLines.size())
         return;
     const quint64 page = m_pageGeneration;
-    hidePanel();
+    panel->hide();
     yieldOnce();
     if (m_rendering || page != m_pageGeneration)
         return;
 
-    const StockpilePanel panel = StockpileRow::panel(context().folder(), m_rowLines.at(row));
-    txtNumber->setPlainText(panel.number);
-    txtName->setPlainText(panel.name);
-    txtType->setPlainText(panel.type);
-    txtZaikei->setPlainText(panel.zaikei);
-    txtTokusei->setPlainText(panel.tokusei);
-
-    const DocumentInfo& docs = panel.documents;
-    lblKyokugai->setText(docs.kyokugaiStatus);
-    lblKyodou->setText(docs.kyodouStatus);
-    lblButsuri->setText(docs.butsuriStatus);
-    lblKyokugaiPDF->setText(docs.kyokugaiPdf);
-    lblKyodouPDF->setText(docs.kyodouPdf);
-    lblButsuriPDF->setText(docs.butsuriPdf);
-    if (docs.found) {
-        cmdKyokugai->setVisible(!docs.kyokugaiPdf.isEmpty());
-        cmdKyodou->setVisible(!docs.kyodouPdf.isEmpty());
-        cmdButsuri->setVisible(!docs.butsuriPdf.isEmpty());
-    }
-
-    for (QWidget* w : std::initializer_list<QWidget*>{txtNumber, txtType, txtName, txtZaikei, txtTokusei,
-                                                      lblKyokugai, lblKyodou, lblButsuri})
-        w->show();
+    const StockpilePanel shown = StockpileRow::panel(context().folder(), m_rowLines.at(row));
+    panel->showGroup(GroupPanel::Content{shown.number, shown.type, shown.name, shown.zaikei, shown.tokusei,
+                                         shown.documents});
 }
 
-void frmDetail2::cmdKyokugai_Click() {
-    OpenReferencePdf(this, context(), lblKyokugaiPDF->text());
-}
-
-void frmDetail2::cmdKyodou_Click() {
-    OpenReferencePdf(this, context(), lblKyodouPDF->text());
-}
-
-void frmDetail2::cmdButsuri_Click() {
-    OpenReferencePdf(this, context(), lblButsuriPDF->text());
+void frmDetail2::reloadList() {
+    webMain->hide();
+    Timer1.start();
 }
 
 void frmDetail2::lblMOMenu_Click() {
-    moveTo(context().mainWindow());
+    context().showMenu(this);
 }

@@ -5,9 +5,12 @@
 #include <QStringList>
 #include <QTimer>
 
+class GroupPanel;
 class HtmlView;
+class NameBox;
 class PictureButton;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
@@ -23,9 +26,11 @@ public:
     HtmlView* webMain = nullptr;
     QListWidget* lstGrepList = nullptr;
     QLabel* Label1 = nullptr;
-    QPlainTextEdit* txtNumber = nullptr;
+    // The header panel, filled from a row's link.
+    GroupPanel* panel = nullptr;
+    QLineEdit* txtNumber = nullptr;
     QPlainTextEdit* txtType = nullptr;
-    QPlainTextEdit* txtName = nullptr;
+    NameBox* txtName = nullptr;
     QPlainTextEdit* txtZaikei = nullptr;
     QPlainTextEdit* txtTokusei = nullptr;
     QLabel* lblKyokugai = nullptr;
@@ -43,13 +48,13 @@ public:
     PictureButton* lblMOMenu = nullptr;
     QTimer Timer1;
 
+    // Renders the list anew once the window is on screen, the old page hidden meanwhile.
+    void reloadList();
+
     void Timer1_Timer();
     void lstGrepList_Click();
     void RenderStockpileList();
     void ShowStockpileRow(qint32 row);
-    void cmdKyokugai_Click();
-    void cmdKyodou_Click();
-    void cmdButsuri_Click();
     void lblMOMenu_Click();
 
     // The rows of the current page (entry 0 unused).
@@ -57,7 +62,6 @@ public:
 
 private:
     void webMain_BeforeNavigate(const QString& url, bool& cancel);
-    void hidePanel();
     static void yieldOnce();
 
     QStringList m_rowLines;

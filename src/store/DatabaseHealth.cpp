@@ -48,8 +48,11 @@ DatabaseHealth::Damaged::Damaged(Fault fault, const QString& path, const QString
 void DatabaseHealth::checkIndex(const AppFolder& folder, const QString& indexRelative) {
     const QString databasePath = folder.path(QStringLiteral("\\Data\\data1.txt"));
     const QString indexPath = folder.path(indexRelative);
-    const auto database = RecordFile::readScrambled(databasePath);
-    check(database, databasePath, RecordFile::readScrambled(indexPath), indexPath);
+    const auto database = FileError::about(FileError::Subject::Database,
+                                           [&] { return RecordFile::readScrambled(databasePath); });
+    const auto index =
+        FileError::about(FileError::Subject::Index, [&] { return RecordFile::readScrambled(indexPath); });
+    check(database, databasePath, index, indexPath);
 }
 
 void DatabaseHealth::check(const std::shared_ptr<const RecordSet>& database, const QString& databasePath,

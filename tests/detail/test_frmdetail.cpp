@@ -2,9 +2,11 @@
 #include "detail/frmDetail.h"
 #include "print/frmPrint.h"
 #include "shell/AppContext.h"
+#include "shell/Modal.h"
 #include "shell/PictureButton.h"
 #include "shell/ScreenLayout.h"
 #include "store/AnsiCodec.h"
+#include "support/FileSizeLimit.h"
 #include "support/GuiTest.h"
 
 #include <QLabel>
@@ -17,9 +19,7 @@
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTimer>
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
 
 using DetailFixture::documentLine;
 using DetailFixture::preparation;
@@ -37,22 +37,6 @@ QByteArray lines(const QStringList& entries) {
         bytes += AnsiCodec::encode(e) + "\r\n";
     return bytes;
 }
-
-// Every write of this process beyond a few bytes fails while it lives, as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
-
-private:
-    rlimit m_old{};
-};
 
 QStringList items(const QListWidget* list) {
     QStringList out;
@@ -86,10 +70,6 @@ class TestFrmDetail : public QObject {
     void openGroup(const QString& number, const QString& name, const std::function<void(frmDetail*)>& body) {
         frmDetail* d = m_context->detail();
         d->move(0, 0);
-        d->txtNumber->setText(number);
-        d->txtName->setText(name);
-        d->Timer1.start();
-        d->webMain->hide();
         QPointer<frmDetail> window(d);
         bool ran = false;
         QTimer::singleShot(0, d, [&] {
@@ -100,7 +80,7 @@ class TestFrmDetail : public QObject {
             body(d);
             ran = true;
         });
-        d->exec();
+        d->openGroup(GroupKey{number, name});
         QVERIFY2(ran, "the test body failed inside the window");
     }
 
@@ -135,11 +115,6 @@ class TestFrmDetail : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        // No printer dialog may block a test: the user cancels it.
-        frmPrint::setPrintDialogHook([](QPrinter&, QWidget*) { return false; });
-    }
-
     void init() {
         m_app = std::make_unique<TempAppFolder>();
         auto full = [](const QString& form, const QString& brand, const QString& maker) {
@@ -361,6 +336,8 @@ private Q_SLOTS:
                 name = print->lblYName->text();
                 timerStarted = print->Timer1.isActive();
             });
+            // The user cancels the printer dialog.
+            Modal::queuePrintDialog([](QPrinter&, QWidget*) { return false; });
             d->lblMOPrint->click();
             QCOMPARE(number, QStringLiteral("112"));
             QCOMPARE(name, kGroup);

@@ -42,19 +42,12 @@ QList<PdfViewerWindow*> viewers() {
 class TestReferencePdf : public QObject {
     Q_OBJECT
 
-    QStringList m_launched;
-    bool m_launchResult = true;
+    // The files handed to the viewer.
+    static QStringList launched() { return Modal::openedPdfs(); }
 
 private Q_SLOTS:
-    void init() {
-        m_launched.clear();
-        m_launchResult = true;
-        MessageBoxes::clear();
-        setPdfLauncher([this](const QString& path) {
-            m_launched.append(path);
-            return m_launchResult;
-        });
-    }
+    void init() { Modal::clear(); }
+    void cleanup() { QCOMPARE(Modal::pendingAnswers(), 0); }
 
     void names_data() {
         QTest::addColumn<QString>("name");
@@ -94,16 +87,18 @@ private Q_SLOTS:
         AppContext context(app.folder());
         context.mod().OpCheckPdf = false;
 
+        if (!opened.isEmpty())
+            Modal::queuePdfOpened(true);
         OpenReferencePdf(nullptr, context, name);
         if (opened.isEmpty()) {
-            QVERIFY(m_launched.isEmpty());
+            QVERIFY(launched().isEmpty());
             QCOMPARE(MessageBoxes::shown().size(), 1);
             QCOMPARE(MessageBoxes::last().title, QStringLiteral("エラー"));
             QCOMPARE(MessageBoxes::last().text, kNotFound);
             QCOMPARE(MessageBoxes::last().icon, QMessageBox::Critical);
             QCOMPARE(MessageBoxes::last().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         } else {
-            QCOMPARE(m_launched, QStringList{QDir(app.path("\\PDF")).filePath(opened)});
+            QCOMPARE(launched(), QStringList{QDir(app.path("\\PDF")).filePath(opened)});
             QVERIFY(MessageBoxes::shown().isEmpty());
         }
     }
@@ -122,13 +117,15 @@ private Q_SLOTS:
         AppContext context(app.folder());
         context.mod().OpCheckPdf = true;
         MessageBoxes::queueAnswer(QMessageBox::StandardButton(answer));
+        if (launched)
+            Modal::queuePdfOpened(true);
         OpenReferencePdf(nullptr, context, QStringLiteral("sub/dir/doc.pdf"));
         QCOMPARE(MessageBoxes::shown().size(), 1);
         QCOMPARE(MessageBoxes::shown()[0].title, QStringLiteral("確認"));
         QCOMPARE(MessageBoxes::shown()[0].text,
                  QStringLiteral("表示しますか? PDFファイル名 sub\\dir\\doc.pdf"));
         QCOMPARE(MessageBoxes::shown()[0].buttons, QMessageBox::Yes | QMessageBox::No);
-        QCOMPARE(m_launched.size(), launched ? 1 : 0);
+        QCOMPARE(this->launched().size(), launched ? 1 : 0);
     }
 
     void refusedNameStillAsksFirst() {
@@ -142,20 +139,20 @@ private Q_SLOTS:
         QCOMPARE(MessageBoxes::shown()[0].text,
                  QStringLiteral("表示しますか? PDFファイル名 ..\\..\\etc\\passwd"));
         QCOMPARE(MessageBoxes::shown()[1].text, kNotFound);
-        QVERIFY(m_launched.isEmpty());
+        QVERIFY(launched().isEmpty());
     }
 
     void viewerFailureIsNotFound() {
         TempAppFolder app;
         app.writeBytes("\\PDF\\doc.pdf", "%PDF-1.4");
         AppContext context(app.folder());
-        m_launchResult = false;
+        Modal::queuePdfOpened(false);
         OpenReferencePdf(nullptr, context, QStringLiteral("doc.pdf"));
-        QCOMPARE(m_launched.size(), 1);
+        QCOMPARE(launched().size(), 1);
         QCOMPARE(MessageBoxes::last().text, kNotFound);
     }
 
-    // With no launcher set, the file opens in the program's own viewer window; a file that cannot
+    // Through the real viewer, the file opens in the program's own viewer window; a file that cannot
     // be read as a PDF gives the not-found message and leaves no window behind.
     void ownViewerWindow_data() {
         QTest::addColumn<QByteArray>("bytes");
@@ -169,11 +166,11 @@ private Q_SLOTS:
     void ownViewerWindow() {
         QFETCH(QByteArray, bytes);
         QFETCH(int, pages);
-        setPdfLauncher({});
         TempAppFolder app;
         app.writeBytes("\\PDF\\sub\\doc.pdf", bytes);
         AppContext context(app.folder());
         QWidget owner;
+        Modal::queueRealPdfViewer();
         OpenReferencePdf(&owner, context, QStringLiteral("sub/doc.pdf"));
         const QList<PdfViewerWindow*> shown = viewers();
         if (pages == 0) {
@@ -189,6 +186,7 @@ private Q_SLOTS:
         QCOMPARE(viewer->filePath(), QFileInfo(app.path("\\PDF\\sub\\doc.pdf")).canonicalFilePath());
         QCOMPARE(viewer->pageCount(), pages);
         // Opening it again brings the same window forward.
+        Modal::queueRealPdfViewer();
         OpenReferencePdf(&owner, context, QStringLiteral("sub/doc.pdf"));
         QCOMPARE(viewers().size(), 1);
         viewer->close();
@@ -201,8 +199,9 @@ private Q_SLOTS:
         QDir(app.folder().root()).rename(QStringLiteral("PDF"), QStringLiteral("pdf"));
         app.writeBytes("\\pdf\\Sub\\Doc.pdf", "%PDF-1.4");
         AppContext context(app.folder());
+        Modal::queuePdfOpened(true);
         OpenReferencePdf(nullptr, context, QStringLiteral("sub/doc.pdf"));
-        QCOMPARE(m_launched, QStringList{app.folder().root() + QStringLiteral("/pdf/Sub/Doc.pdf")});
+        QCOMPARE(launched(), QStringList{app.folder().root() + QStringLiteral("/pdf/Sub/Doc.pdf")});
         QCOMPARE(ReferenceDocument::displayName(QStringLiteral("a/b/c.pdf")), QStringLiteral("a\\b\\c.pdf"));
     }
 };

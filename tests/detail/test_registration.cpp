@@ -2,11 +2,10 @@
 #include "shell/ModMain.h"
 #include "store/AnsiCodec.h"
 #include "store/FileError.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempAppFolder.h"
 
 #include <QTest>
-#include <csignal>
-#include <sys/resource.h>
 
 using Tick = StockpileRegistration::Tick;
 Q_DECLARE_METATYPE(QVector<Tick>)
@@ -19,22 +18,6 @@ QString lines(const QStringList& entries) {
         text += e + QStringLiteral("\r\n");
     return text;
 }
-
-// Every write of this process beyond a few bytes fails while it lives, as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
-
-private:
-    rlimit m_old{};
-};
 
 } // namespace
 

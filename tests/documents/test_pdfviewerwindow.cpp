@@ -69,14 +69,14 @@ class TestPdfViewerWindow : public QObject {
 
 private Q_SLOTS:
     void init() {
-        MessageBoxes::clear();
+        Modal::clear();
         m_dir = std::make_unique<QTemporaryDir>();
         m_pdf = m_dir->filePath(QStringLiteral("溶出 試験.pdf"));
         writePdf(m_pdf, 3);
-        PdfViewerWindow::setPrintDialogHook({});
         PdfViewerWindow::setDesktopOpener(QStringLiteral("xdg-open"));
     }
     void cleanup() {
+        QCOMPARE(Modal::pendingAnswers(), 0);
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<PdfViewerWindow*>(w))
                 w->close();
@@ -181,7 +181,7 @@ private Q_SLOTS:
         QVERIFY(viewer);
         const QString out = m_dir->filePath(QStringLiteral("printed.pdf"));
         int dialogs = 0;
-        PdfViewerWindow::setPrintDialogHook([&](QPrinter& printer, QWidget* parent) {
+        Modal::queuePrintDialog([&](QPrinter& printer, QWidget* parent) {
             ++dialogs;
             [&] { QCOMPARE(parent, viewer); }();
             printer.setOutputFormat(QPrinter::PdfFormat);
@@ -202,7 +202,7 @@ private Q_SLOTS:
         PdfViewerWindow* viewer = openSample();
         QVERIFY(viewer);
         const QString out = m_dir->filePath(QStringLiteral("printed.pdf"));
-        PdfViewerWindow::setPrintDialogHook([&](QPrinter& printer, QWidget*) {
+        Modal::queuePrintDialog([&](QPrinter& printer, QWidget*) {
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(out);
             return false;
@@ -215,7 +215,7 @@ private Q_SLOTS:
         PdfViewerWindow* viewer = openSample();
         QVERIFY(viewer);
         const QString out = m_dir->filePath(QStringLiteral("no such folder/printed.pdf"));
-        PdfViewerWindow::setPrintDialogHook([&](QPrinter& printer, QWidget*) {
+        Modal::queuePrintDialog([&](QPrinter& printer, QWidget*) {
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(out);
             return true;

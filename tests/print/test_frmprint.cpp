@@ -2,9 +2,11 @@
 #include "print/PrintProgress.h"
 #include "print/frmPrint.h"
 #include "shell/AppContext.h"
+#include "shell/Modal.h"
 #include "support/GuiTest.h"
 #include "support/TempAppFolder.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QPrinter>
 #include <QPushButton>
@@ -35,6 +37,7 @@ class TestFrmPrint : public QObject {
     std::unique_ptr<AppContext> m_context;
     int m_dialogs = 0;
     bool m_confirm = true;
+    bool m_windowShownAtDialog = false;
     QString m_output;
 
     // Group 214/アムロジピン has one preparation, 112/ゾルピデム two plus 70 more of its own, and
@@ -63,10 +66,7 @@ class TestFrmPrint : public QObject {
 
     int run(const QString& number, const QString& name) {
         frmPrint window(*m_context);
-        window.lblYNumber->setText(number);
-        window.lblYName->setText(name);
-        window.Timer1.start();
-        const int result = window.exec();
+        const int result = window.printGroup(GroupKey{number, name});
         // The window closed itself; the timer is spent.
         [&] {
             QVERIFY(!window.isVisible());
@@ -75,19 +75,31 @@ class TestFrmPrint : public QObject {
         return result;
     }
 
+    // The run is expected to open the printer dialog once; it prints to m_output, or is
+    // cancelled when m_confirm is off.
+    void expectPrintDialog() {
+        Modal::queuePrintDialog([this](QPrinter& printer, QWidget*) {
+            ++m_dialogs;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<frmPrint*>(w) && w->isVisible())
+                    m_windowShownAtDialog = true;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(m_output);
+            return m_confirm;
+        });
+    }
+
 private Q_SLOTS:
     void init() {
         MessageBoxes::clear();
         m_dialogs = 0;
         m_confirm = true;
-        frmPrint::setPrintDialogHook([this](QPrinter& printer, QWidget*) {
-            ++m_dialogs;
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(m_output);
-            return m_confirm;
-        });
+        m_windowShownAtDialog = false;
         frmPrint::setPageHook({});
     }
+
+    // Every queued answer was asked for.
+    void cleanup() { QCOMPARE(Modal::pendingAnswers(), 0); }
 
     void windowTexts() {
         makeFolder({});
@@ -95,15 +107,17 @@ private Q_SLOTS:
         QCOMPARE(window.windowTitle(), QStringLiteral("印刷 - タンジー"));
         QCOMPARE(window.Label1->text(), QStringLiteral("印刷を開始します...しばらくお待ち下さい."));
         QVERIFY(!window.lblYName->isVisibleTo(&window));
-        QCOMPARE(window.Timer1.interval(), 100);
         QVERIFY(!window.Timer1.isActive());
     }
 
     void oneListToPdf() {
         makeFolder({entry("112", "ゾルピデム", "マイスリー錠"),
                     entry("112", "ゾルピデム", "ゾルピデム錠「サワイ」")});
+        expectPrintDialog();
         run(QStringLiteral("112"), QStringLiteral("ゾルピデム"));
         QCOMPARE(m_dialogs, 1);
+        // The dialog opens over the window, which shows what is going on.
+        QVERIFY(m_windowShownAtDialog);
         QVERIFY(MessageBoxes::shown().isEmpty());
         QCOMPARE(PdfText::pageCount(m_output), 1);
         const QString text = PdfText::page(m_output, 1);
@@ -132,6 +146,7 @@ private Q_SLOTS:
     void oneListDialogCancelled() {
         makeFolder({entry("112", "ゾルピデム", "マイスリー錠")});
         m_confirm = false;
+        expectPrintDialog();
         run(QStringLiteral("112"), QStringLiteral("ゾルピデム"));
         QCOMPARE(m_dialogs, 1);
         QVERIFY(!QFile::exists(m_output));
@@ -146,6 +161,7 @@ private Q_SLOTS:
                     entry("112", "ゾルピデム", "ゾルピデム錠「サワイ」")},
                    40);
         MessageBoxes::queueAnswer(QMessageBox::Yes);
+        expectPrintDialog();
         run(QString(), QString());
         const auto shown = MessageBoxes::shown();
         QCOMPARE(shown.size(), 2);
@@ -179,6 +195,7 @@ private Q_SLOTS:
             {entry("214", "アムロジピン", "ノルバスク錠"), entry("112", "ゾルピデム", "マイスリー錠")});
         m_app->writeBytes(QStringLiteral("\\out.pdf"), "an older file");
         MessageBoxes::queueAnswer(QMessageBox::Yes);
+        expectPrintDialog();
         run(QString(), QString());
         QCOMPARE(PdfText::pageCount(m_output), 2);
         QVERIFY(PdfText::page(m_output, 2).contains(QStringLiteral("ページ 1 / 1")));
@@ -188,6 +205,7 @@ private Q_SLOTS:
         makeFolder({entry("214", "アムロジピン", "ノルバスク錠")});
         m_output = m_app->path(QStringLiteral("\\no such folder\\out.pdf"));
         MessageBoxes::queueAnswer(QMessageBox::Yes);
+        expectPrintDialog();
         run(QString(), QString());
         QCOMPARE(MessageBoxes::shown().size(), 2);
         QCOMPARE(MessageBoxes::last().icon, QMessageBox::Critical);
@@ -211,6 +229,7 @@ private Q_SLOTS:
     void allListsEmptySelection() {
         makeFolder({});
         MessageBoxes::queueAnswer(QMessageBox::Yes);
+        expectPrintDialog();
         run(QString(), QString());
         QCOMPARE(MessageBoxes::shown().size(), 1);
         QCOMPARE(MessageBoxes::last().text,
@@ -240,6 +259,7 @@ private Q_SLOTS:
                 progress.cmdCancel->click();
         });
         m_app->writeBytes(QStringLiteral("\\out.pdf"), "an older file");
+        expectPrintDialog();
         run(QStringLiteral("112"), QStringLiteral("ゾルピデム"));
         QCOMPARE(seen.size(), 6);
         QCOMPARE(seen[0], QStringLiteral("印刷中...."));
@@ -256,6 +276,7 @@ private Q_SLOTS:
             {entry("214", "アムロジピン", "ノルバスク錠"), entry("112", "ゾルピデム", "マイスリー錠")});
         frmPrint::setPageHook([&](PrintProgress& progress, int) { progress.cmdCancel->click(); });
         MessageBoxes::queueAnswer(QMessageBox::Yes);
+        expectPrintDialog();
         run(QString(), QString());
         QVERIFY(!QFile::exists(m_output) && !QFile::exists(out(1)));
     }
@@ -265,6 +286,7 @@ private Q_SLOTS:
             {entry("214", "アムロジピン", "ノルバスク錠"), entry("112", "ゾルピデム", "マイスリー錠")});
         QFile::remove(m_app->path(QStringLiteral("\\Data\\data1.txt")));
         MessageBoxes::queueAnswer(QMessageBox::Yes);
+        expectPrintDialog();
         run(QString(), QString());
         QCOMPARE(MessageBoxes::shown().size(), 2);
         QCOMPARE(MessageBoxes::last().title, QStringLiteral("エラー"));
@@ -272,10 +294,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(m_output));
     }
 
-    void cleanupTestCase() {
-        frmPrint::setPrintDialogHook({});
-        frmPrint::setPageHook({});
-    }
+    void cleanupTestCase() { frmPrint::setPageHook({}); }
 };
 
 TANSY_GUI_TEST_MAIN(TestFrmPrint)

@@ -2,11 +2,14 @@
 #include "shell/ModMain.h"
 #include "store/AnsiCodec.h"
 #include "store/FileError.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempAppFolder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
+#include <optional>
 
 namespace {
 
@@ -280,19 +283,51 @@ private Q_SLOTS:
         QCOMPARE(AnsiCodec::decode(bytes), rows[0]);
     }
 
+    // The report is read back from Print.txt; when that file cannot be written the error names it
+    // and no trace of it stays behind, whether the write fails half-way or cannot begin.
+    void unwritablePrintFileThrowsAndLeavesNothing_data() {
+        QTest::addColumn<bool>("fullDisk"); // else a folder stands in the file's place
+        QTest::newRow("disk full half-way") << true;
+        QTest::newRow("folder in the way") << false;
+    }
     void unwritablePrintFileThrowsAndLeavesNothing() {
+        QFETCH(bool, fullDisk);
         TempAppFolder app;
         const Prep p("A");
         app.writeScrambled(QStringLiteral("\\Data\\data1.txt"), {lineOf(p)});
-        // A folder in the way of the file makes it unwritable.
-        QDir().mkpath(app.path(QStringLiteral("\\Data\\Print.txt")));
+        const QString printFile = app.path(QStringLiteral("\\Data\\Print.txt"));
+        if (!fullDisk)
+            QDir().mkpath(printFile);
+        const QDir data(app.path(QStringLiteral("\\Data")));
+        const QStringList before = data.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         ModMain mod(app.folder());
         mod.CheckedList = entryOf(p);
+        std::optional<FileError> error;
+        try {
+            std::optional<FileSizeLimit> limit;
+            if (fullDisk)
+                limit.emplace(16);
+            PrintFile::BuildListReport(mod, QStringLiteral("112"), QStringLiteral("ゾルピデム"));
+        } catch (const FileError& e) {
+            error = e;
+        }
+        QVERIFY(error);
+        QCOMPARE(error->kind(), FileError::Kind::Unwritable);
+        QCOMPARE(QFileInfo(error->path()).fileName(), QStringLiteral("Print.txt"));
+        QCOMPARE(data.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        if (fullDisk)
+            QVERIFY(!QFileInfo::exists(printFile));
+        else
+            QVERIFY(QFileInfo(printFile).isDir() && QDir(printFile).isEmpty());
+    }
+
+    void missingDatabaseThrowsAndWritesNothing() {
+        TempAppFolder app;
+        ModMain mod(app.folder());
+        mod.CheckedList = entryOf(Prep("A"));
         QVERIFY_THROWS_EXCEPTION(
             FileError, PrintFile::BuildListReport(mod, QStringLiteral("112"), QStringLiteral("ゾルピデム")));
-        ModMain missing(TempAppFolder().folder());
-        QVERIFY_THROWS_EXCEPTION(FileError, PrintFile::BuildListReport(missing, QStringLiteral("112"),
-                                                                       QStringLiteral("ゾルピデム")));
+        QVERIFY(!QFileInfo::exists(app.path(QStringLiteral("\\Data\\Print.txt"))));
     }
 
     // No fixed capacity: every selected row comes back.

@@ -216,11 +216,11 @@ private Q_SLOTS:
     }
 
     // Real names from the national price list, through the print file: every brand and company
-    // name stands whole in its own cell, row by row, page by page.
+    // name stands whole in its own cell, row by row, page by page. The fixture holds the header and
+    // the 113 ドネペジル塩酸塩 rows of the ministry's list of 2025-07-16.
     void realDataStaysInItsCells() {
-        QFile csvFile(QStringLiteral("/work/shared/data/drug-price-list-2025-07-16.csv"));
-        if (!csvFile.open(QIODevice::ReadOnly))
-            QSKIP("reference data not present");
+        QFile csvFile(QStringLiteral(TANSY_TEST_DIR "/fixtures/price-list-donepezil.csv"));
+        QVERIFY2(csvFile.open(QIODevice::ReadOnly), qPrintable(csvFile.fileName()));
         const CsvTable list = CsvTable::parse(QString::fromUtf8(csvFile.readAll()));
         TempAppFolder app;
         QStringList db;

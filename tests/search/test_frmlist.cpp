@@ -13,6 +13,8 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -112,7 +114,13 @@ private Q_SLOTS:
         QVERIFY(s.list->optKeywordMode[3]->isChecked());
         QCOMPARE(s.list->cmdSearch->text(), QStringLiteral("検　索"));
         QCOMPARE(s.list->cmdIndex.size(), 53);
-        QCOMPARE(s.list->cmdIndex[0]->geometry(), QRect(40, 200, 33, 25));
+        // The kana buttons stand apart from each other, left of the result pane.
+        for (int i = 0; i < s.list->cmdIndex.size(); ++i) {
+            const QRect r = s.list->cmdIndex[i]->geometry();
+            QVERIFY(r.right() < s.list->webMain->x());
+            for (int j = i + 1; j < s.list->cmdIndex.size(); ++j)
+                QVERIFY(!r.intersects(s.list->cmdIndex[j]->geometry()));
+        }
         QCOMPARE(s.list->cmdIndex[36]->text(), QStringLiteral("ユ"));
         QCOMPARE(s.list->cmdIndex[36]->pos(), QPoint(120, s.list->cmdIndex[35]->y()));
         QCOMPARE(s.list->cmdIndex[37]->pos(), QPoint(200, s.list->cmdIndex[35]->y()));
@@ -125,12 +133,16 @@ private Q_SLOTS:
         QVERIFY(s.list->Picture1->y() >= 700);
         // At start the set is the one a click on the selected 一般名 gives.
         QVERIFY(s.list->optIndexSel[SearchEngine::OldGenericNameSet]->isChecked());
-        // The busy labels lie beneath the result pane.
+        // The busy caption lies beneath the result pane.
         const QObjectList children = s.list->children();
+        QWidget* caption = s.list->Label3->parentWidget();
+        QVERIFY(caption != s.list);
+        QVERIFY(s.list->webMain->geometry().contains(caption->geometry()));
+        QVERIFY(children.indexOf(caption) >= 0);
+        QVERIFY(children.indexOf(caption) < children.indexOf(s.list->webMain));
         for (QLabel* busy : {s.list->Label3, s.list->Label4, s.list->Label5}) {
             QCOMPARE(busy->text(), QStringLiteral("検索中..."));
-            QVERIFY(s.list->webMain->geometry().contains(busy->geometry()));
-            QVERIFY(children.indexOf(busy) < children.indexOf(s.list->webMain));
+            QCOMPARE(busy->parentWidget(), caption);
         }
     }
 
@@ -375,6 +387,24 @@ private Q_SLOTS:
         QVERIFY(recorder.seen[0].url != before);
         QVERIFY(!recorder.seen[0].loading);
         QCOMPARE(s.linkCount(), 6001);
+    }
+
+    // A selection file that cannot be read is named as it is and not taken for the database:
+    // the update would not mend it. The page stays as it was.
+    void unreadableSelectionIsNotSentToUpdate() {
+        SearchScreen s;
+        s.list->cmdSearch_Click();
+        const QString before = s.page();
+        const QString checked = s.app.path("\\Data\\Checked.txt");
+        QFile::remove(checked);
+        QVERIFY(QDir().mkpath(checked)); // a folder where the file should be
+        s.list->cmdSearch_Click();
+        QCOMPARE(MessageBoxes::shown().size(), 1);
+        QVERIFY2(MessageBoxes::last().text.contains(QStringLiteral("「Checked.txt」")),
+                 qPrintable(MessageBoxes::last().text));
+        QVERIFY(!MessageBoxes::last().text.contains(QStringLiteral("データ更新")));
+        QTRY_VERIFY(s.list->webMain->isVisible());
+        QCOMPARE(s.page(), before);
     }
 
     // While the search yields, the pane is hidden and a second search command does nothing.

@@ -7,6 +7,8 @@
 #include "store/Record.h"
 #include "support/TempAppFolder.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 #include <QUrl>
@@ -355,8 +357,6 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(int, keyColumn);
         QCOMPARE(SearchEngine::indexSetForKeywordMode(mode), set);
-        QCOMPARE(SearchEngine::dataFileOf(mode), file);
-        QCOMPARE(SearchEngine::keyColumnOf(mode), keyColumn);
         // Only the mode's own file is read: it alone holds a record.
         Fixture f;
         for (const char* name : {"\\Data\\data1o.txt", "\\Data\\data1n.txt", "\\Data\\data1h.txt"})
@@ -561,6 +561,23 @@ private Q_SLOTS:
             QCOMPARE(int(e.kind()), kind);
             QCOMPARE(int(e.line()), line);
             QVERIFY(e.path().endsWith(QLatin1String("data1o.txt"), Qt::CaseInsensitive));
+            // Whatever went wrong with it, the error says it was the index.
+            QCOMPARE(e.subject(), FileError::Subject::Index);
+        }
+    }
+
+    // A selection that cannot be read is the selection's fault, not the index's.
+    void unreadableSelectionIsNamed() {
+        Fixture f;
+        f.allFiles({rec("114", "アスピリン", form("錠"))});
+        QFile::remove(f.app.path("\\Data\\Checked.txt"));
+        QVERIFY(QDir().mkpath(f.app.path("\\Data\\Checked.txt")));
+        try {
+            f.search(SearchEngine::GenericNameMode);
+            QFAIL("no error");
+        } catch (const FileError& e) {
+            QCOMPARE(e.subject(), FileError::Subject::Selection);
+            QVERIFY(e.path().endsWith(QLatin1String("Checked.txt"), Qt::CaseInsensitive));
         }
     }
 

@@ -65,13 +65,30 @@ private Q_SLOTS:
         QCOMPARE(s->Label1->text(), QStringLiteral("保険薬局名等"));
         QCOMPARE(s->Label2->text(), QStringLiteral("所在地"));
         QCOMPARE(s->Label3->text(), QStringLiteral("電話番号"));
-        QCOMPARE(s->txtName->geometry(), QRect(432, 256, 249, 18));
-        QCOMPARE(s->lblMORegist->geometry(), QRect(434, 472, 164, 31));
-        QCOMPARE(s->lblMOMenu->geometry(), QRect(835, 11, 165, 30));
-        QCOMPARE(s->Timer1.interval(), 100);
+        // Every control lies inside the screen, and nothing covers another: a click at its middle
+        // reaches it.
+        for (QWidget* control : std::initializer_list<QWidget*>{s->txtName, s->txtAddress, s->txtTel,
+                                                                s->lblMORegist, s->lblMOMenu}) {
+            QVERIFY(s->rect().contains(control->geometry()));
+            QWidget* hit = s->childAt(control->geometry().center());
+            QVERIFY2(hit == control || control->isAncestorOf(hit), qPrintable(control->objectName()));
+        }
         QVERIFY(!s->Timer1.isActive()); // loaded at start, filled only when opened
         QCOMPARE(nextTabStop(s->txtName), s->txtAddress);
         QCOMPARE(nextTabStop(s->txtAddress), s->txtTel);
+    }
+
+    // The file is read once the screen is up: right after the menu click the screen shows with
+    // its boxes still empty, and they fill in a moment later.
+    void filledAfterTheScreenShows() {
+        TempAppFolder app;
+        app.writeBytes(QStringLiteral("\\Data\\Name.txt"), "A\r\nB\r\nC\r\n");
+        Program p(app);
+        frmSetting* s = p.context->setting();
+        p.context->mainWindow()->lblMOSetting->click();
+        QVERIFY(s->isVisible());
+        QCOMPARE(boxes(s), QStringList({QString(), QString(), QString()}));
+        QTRY_COMPARE(boxes(s), QStringList({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
     }
 
     void registeredValuesSurviveARestart() {

@@ -6,7 +6,7 @@
 #include "settings/frmSetting.h"
 #include "shell/AppContext.h"
 #include "shell/HtmlView.h"
-#include "shell/MessageBoxes.h"
+#include "shell/Modal.h"
 #include "shell/QtTranslations.h"
 #include "shell/frmMain.h"
 #include "stockpile/frmDetail2.h"
@@ -164,7 +164,7 @@ int main(int argc, char* argv[]) {
     QFont font(QStringLiteral("IPAPGothic"));
     font.setPointSizeF(9.5);
     QApplication::setFont(font);
-    MessageBoxes::setTestMode(true);
+    Modal::setTestMode(true);
 
     const QStringList args = app.arguments();
     const bool outline = args.contains(QStringLiteral("--outline"));
@@ -218,7 +218,7 @@ int main(int argc, char* argv[]) {
     list->hide();
 
     frmSetting* setting = context.setting();
-    setting->Timer1.start();
+    setting->reloadSettings();
     ok = shoot(setting, out + QStringLiteral("/frmSetting.png"), outline) && ok;
     setting->hide();
 
@@ -228,19 +228,14 @@ int main(int argc, char* argv[]) {
 
     // The detail screen of the group with the long generic name, as the search screen opens it.
     frmDetail* detail = context.detail();
-    detail->txtNumber->setText(QStringLiteral("114"));
-    detail->txtName->setText(QStringLiteral("ロキソプロフェンナトリウム水和物"));
-    detail->Timer1.start();
-    detail->webMain->hide();
+    detail->loadGroup(GroupKey{QStringLiteral("114"), QStringLiteral("ロキソプロフェンナトリウム水和物")});
     ok = shoot(detail, out + QStringLiteral("/frmDetail.png"), outline) && ok;
     detail->hide();
 
     // A combination product, whose name is set smaller to fit.
-    detail->txtNumber->setText(QStringLiteral("229"));
-    detail->txtName->setText(QStringLiteral(
-        "フルチカゾンフランカルボン酸エステル・ウメクリジニウム臭化物・ビランテロールトリフェニル酢酸塩"));
-    detail->Timer1.start();
-    detail->webMain->hide();
+    detail->loadGroup(GroupKey{QStringLiteral("229"),
+                               QStringLiteral("フルチカゾンフランカルボン酸エステル・"
+                                              "ウメクリジニウム臭化物・ビランテロールトリフェニル酢酸塩")});
     ok = shoot(detail, out + QStringLiteral("/frmDetail_combination.png"), outline) && ok;
 
     // Its document in the program's own viewer.

@@ -2,6 +2,7 @@
 #include "shell/ModMain.h"
 #include "shell/PageText.h"
 #include "shell/RowGroups.h"
+#include "support/FileSizeLimit.h"
 #include "support/GuiTest.h"
 #include "support/ShowRecorder.h"
 #include "support/TempAppFolder.h"
@@ -265,6 +266,30 @@ private Q_SLOTS:
         QTest::qWait(300);
         QCOMPARE(view.runScript(QStringLiteral("document.getElementsByTagName('tr').length")).toInt(), 120);
         QCOMPARE(view.runScript(QStringLiteral("document.querySelectorAll('[id^=b]').length")).toInt(), 0);
+    }
+
+    // A page that cannot be written for the view is reported, never shown cut short: the pane
+    // comes back with the page it had.
+    void unwritablePageIsReported() {
+        HtmlView view;
+        view.resize(400, 300);
+        view.show();
+        QVERIFY(view.showPage(QStringLiteral("<html><body><p id=\"p\">first</p></body></html>")));
+        QVERIFY(view.waitForLoad());
+        QTRY_VERIFY(view.isVisible());
+        const QString url = view.currentUrl();
+        bool shown = true;
+        {
+            FileSizeLimit full(8);
+            shown = view.showPage(QStringLiteral("<html><body><p id=\"p\">second page</p></body></html>"));
+        }
+        QVERIFY(!shown);
+        QVERIFY(view.isVisible());
+        QVERIFY(view.documentText().contains(QStringLiteral("first")));
+        QCOMPARE(view.currentUrl(), url);
+        QCOMPARE(view.runScript(QStringLiteral("document.getElementById('p').textContent")).toString(),
+                 QStringLiteral("first"));
+        QVERIFY(!HtmlView::pageFailureMessage().isEmpty());
     }
 
     void largePageShows() {

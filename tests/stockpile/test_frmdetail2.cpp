@@ -1,3 +1,4 @@
+#include "detail/NameBox.h"
 #include "detail/OpenReferencePdf.h"
 #include "shell/AppContext.h"
 #include "shell/HtmlView.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -54,12 +56,7 @@ class TestFrmDetail2 : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init() {
-        MessageBoxes::clear();
-        m_launched.clear();
-        setPdfLauncher([this](const QString& path) {
-            m_launched.append(path);
-            return true;
-        });
+        Modal::clear();
         m_app = std::make_unique<TempAppFolder>();
         m_app->writeScrambled(
             QStringLiteral("\\Data\\data1.txt"),
@@ -91,6 +88,7 @@ private Q_SLOTS:
     }
 
     void cleanup() {
+        QCOMPARE(Modal::pendingAnswers(), 0);
         m_context.reset();
         m_app.reset();
     }
@@ -141,7 +139,7 @@ private Q_SLOTS:
         // The second row of the filtered page is トラセミド: only its dissolution PDF exists.
         clickLink(w, 1);
         QTRY_VERIFY(w->txtNumber->isVisible());
-        QCOMPARE(w->txtNumber->toPlainText(), QStringLiteral("213"));
+        QCOMPARE(w->txtNumber->text(), QStringLiteral("213"));
         QCOMPARE(w->txtType->toPlainText(), QStringLiteral("利尿剤"));
         QCOMPARE(w->txtName->toPlainText(), QStringLiteral("トラセミド"));
         QCOMPARE(w->txtZaikei->toPlainText(), QStringLiteral("錠"));
@@ -162,11 +160,12 @@ private Q_SLOTS:
 
         // The shared opener: confirmation in operation-check mode, then the file inside PDF.
         MessageBoxes::queueAnswer(QMessageBox::Yes);
+        Modal::queuePdfOpened(true);
         QTest::mouseClick(w->cmdKyodou, Qt::LeftButton);
         QCOMPARE(MessageBoxes::last().title, QStringLiteral("確認"));
         QVERIFY(MessageBoxes::last().text.contains(QStringLiteral("kyodou\\torasemide.pdf")));
-        QCOMPARE(m_launched.size(), 1);
-        QCOMPARE(QFileInfo(m_launched[0]).canonicalFilePath(),
+        QCOMPARE(Modal::openedPdfs().size(), 1);
+        QCOMPARE(QFileInfo(Modal::openedPdfs()[0]).canonicalFilePath(),
                  QFileInfo(m_app->path(QStringLiteral("\\PDF\\kyodou\\torasemide.pdf"))).canonicalFilePath());
 
         // The first row's group (フロセミド) has no document line: empty labels, no button.
@@ -196,7 +195,7 @@ private Q_SLOTS:
         MessageBoxes::queueAnswer(QMessageBox::Yes);
         QTest::mouseClick(w->cmdButsuri, Qt::LeftButton);
         QCOMPARE(MessageBoxes::last().text, QStringLiteral("PDFファイルが見つかりませんでした."));
-        QVERIFY(m_launched.isEmpty());
+        QVERIFY(Modal::openedPdfs().isEmpty());
     }
 
     void missingDocumentTable() {
@@ -205,7 +204,7 @@ private Q_SLOTS:
         QVERIFY(openFromMenu(w));
         clickLink(w, 0);
         QTRY_VERIFY(w->txtNumber->isVisible());
-        QCOMPARE(w->txtNumber->toPlainText(), QStringLiteral("112"));
+        QCOMPARE(w->txtNumber->text(), QStringLiteral("112"));
         QCOMPARE(w->lblKyokugai->text(), QString());
         QVERIFY(!w->cmdKyokugai->isVisible() && !w->cmdKyodou->isVisible() && !w->cmdButsuri->isVisible());
     }
@@ -286,7 +285,7 @@ private:
         menu->lblMOBichiku_Click();
         w = m_context->detail2();
         // Until the timer has rendered, the hidden pane uncovers the busy caption beneath it.
-        const QPoint middle = w->lblStatus1->geometry().center();
+        const QPoint middle = w->lblStatus1->mapTo(w, w->lblStatus1->rect().center());
         auto* caption = qobject_cast<QLabel*>(w->childAt(middle));
         if (!w->isVisible() || menu->isVisible() || w->webMain->isVisible() || !caption ||
             caption->text() != QStringLiteral("検索中..."))
@@ -333,7 +332,6 @@ private:
 
     std::unique_ptr<TempAppFolder> m_app;
     std::unique_ptr<AppContext> m_context;
-    QStringList m_launched;
     int m_endRequests = 0;
 };
 

@@ -332,7 +332,8 @@ private Q_SLOTS:
             QFAIL("no error for a missing database");
         } catch (const FileError& e) {
             QCOMPARE(e.kind(), FileError::Kind::Missing);
-            const QString message = StockpileList::failureMessage(e, m_app->folder());
+            QCOMPARE(e.subject(), FileError::Subject::Database);
+            const QString message = StockpileList::failureMessage(e);
             QVERIFY(message.contains(QStringLiteral("data1.txt")));
             QVERIFY(message.contains(QStringLiteral("データの更新")));
         }

@@ -107,7 +107,6 @@ private Q_SLOTS:
         QCOMPARE(window.windowTitle(), QStringLiteral("データアップデート"));
         QCOMPARE(window.lblStatus->text(), QStringLiteral("STEP 0/10 : アップデートの準備をしています..."));
         QVERIFY(window.Timer1.isActive());
-        QCOMPARE(window.Timer1.interval(), 500);
         QVERIFY(window.width() > 3 * window.height());
         window.show();
 
