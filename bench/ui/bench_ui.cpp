@@ -18,7 +18,7 @@
 #include "stockpile/frmDetail2.h"
 #include "store/AnsiCodec.h"
 #include "store/AtomicFile.h"
-#include "store/IndexBuilder.h"
+#include "store/DatabaseWriter.h"
 #include "store/Record.h"
 #include "store/RecordFile.h"
 #include "store/TextLines.h"
@@ -220,7 +220,9 @@ double registration(int rows) {
         cols[Record::BrandName] += QStringLiteral("・%1").arg(i);
         lines[i] = cols.join(QLatin1Char('\t'));
     }
-    IndexBuilder::writeFiles(IndexBuilder::build(lines), f.folder.path(QStringLiteral("\\Data")));
+    DatabaseWriter writer;
+    writer.addLines(lines);
+    writer.writeFiles(f.folder.path(QStringLiteral("\\Data")));
     AtomicFile::write(f.folder.path(QStringLiteral("\\Data\\data2.txt")), QByteArray());
     f.writeChecked({});
 
