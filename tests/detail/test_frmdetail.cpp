@@ -496,7 +496,7 @@ private Q_SLOTS:
             QCOMPARE(MessageBoxes::last().icon, QMessageBox::Critical);
             QVERIFY(MessageBoxes::last().text.contains(QStringLiteral("data1.txt")));
             QVERIFY(MessageBoxes::last().text.contains(QStringLiteral("データの更新")));
-            QVERIFY(d->webMain->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(d->webMain->isVisible(), 20000); // shown once the empty page has loaded
             QCOMPARE(d->context().mod().DetailRowCount, 0);
             QTest::qWait(300);
             QCOMPARE(MessageBoxes::shown().size(), 1); // tried once, not again and again
