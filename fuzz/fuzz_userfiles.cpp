@@ -19,11 +19,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     ModMain mod(folder);
     mod.LoadCheckedList();
-    // Every line of the file, each followed by CR LF.
+    // Every line of the file, each followed by CR LF, its bytes kept even where they form no
+    // character, so that writing the selection back reproduces them.
     QString expected;
-    for (const QByteArray& l : TextLines::split(checked))
-        expected += AnsiCodec::decode(l) + QStringLiteral("\r\n");
+    QByteArray written;
+    for (const QByteArray& l : TextLines::split(checked)) {
+        expected += AnsiCodec::decodePreserving(l) + QStringLiteral("\r\n");
+        written += l + "\r\n";
+    }
     FUZZ_CHECK(mod.CheckedList == expected);
+    FUZZ_CHECK(AnsiCodec::encodePreserving(mod.CheckedList) == written);
 
     mod.LoadPharmacyInfo();
     const QList<QByteArray> lines = TextLines::split(name);
