@@ -2,6 +2,7 @@
 #include "UpdateFixture.h"
 
 #include "store/IndexBuilder.h"
+#include "support/LiteralOrder.h"
 #include "update/UpdateProcedure.h"
 
 #include <QCoreApplication>
@@ -114,9 +115,9 @@ void runUpdate(benchmark::State& state, UpdateProcedure::OrderFunction order) {
 void BM_FullUpdate(benchmark::State& state) {
     runUpdate(state, &IndexBuilder::order);
 }
-// The historic exchange ordering: quadratic, so measured once.
+// The literal exchange ordering: quadratic, so measured once.
 void BM_FullUpdateLiteralOrdering(benchmark::State& state) {
-    runUpdate(state, &IndexBuilder::orderLiteral);
+    runUpdate(state, &LiteralOrder::apply);
 }
 
 } // namespace

@@ -225,13 +225,19 @@ void frmDetail::RenderDetailPage() {
     const QString item = index >= 0 ? lstGrepList->item(index)->text() : QString();
     DetailPageResult result;
     try {
-        result = DetailPage::RenderDetailPage(mod, txtNumber->text(), txtName->text(), index, item);
+        mod.LoadCheckedList();
+        result = DetailPage::RenderDetailPage(context().store(), mod, txtNumber->text(), txtName->text(),
+                                              index, item);
+        mod.DetailRowCount = result.rowCount;
+        mod.FilterListReady = true;
     } catch (const FileError& e) {
+        // The empty table counts no rows.
+        mod.DetailRowCount = 0;
         // Not retried: a missing database stays missing. The empty table has no checkbox, so
         // registering from it changes nothing.
         webMain->clearDocument();
         webMain->openDocument(QStringLiteral("text/html"));
-        webMain->write(DetailPage::emptyPage(mod));
+        webMain->write(DetailPage::emptyPage(mod, context().folder()));
         webMain->closeDocument();
         webMain->show();
         txtType->clear();
@@ -359,7 +365,8 @@ void frmDetail::ExportStockpileCsv() {
 
     QString problem;
     try {
-        StockpileCsv::ExportStockpileCsv(mod, [&](qint64 value, qint64 maximum) {
+        mod.LoadCheckedList();
+        StockpileCsv::ExportStockpileCsv(context().store(), mod, [&](qint64 value, qint64 maximum) {
             if (!self)
                 return;
             prgStatus->setMaximum(int(qMin<qint64>(maximum, INT_MAX)));

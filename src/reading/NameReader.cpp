@@ -4,8 +4,6 @@
 
 #include <QFile>
 #include <QHash>
-#include <QMutex>
-#include <QMutexLocker>
 
 #include <mecab.h>
 
@@ -129,7 +127,6 @@ struct NameReader::Impl {
     MeCab::Model* model = nullptr;
     MeCab::Tagger* tagger = nullptr;
 
-    mutable QMutex mutex;
     mutable QHash<QString, WordReading> dictionaryCache;
     mutable QHash<QString, Result> nameCache;
     mutable Statistics stats;
@@ -308,7 +305,6 @@ QString NameReader::reading(const QString& name) const {
 }
 
 NameReader::Result NameReader::read(const QString& name) const {
-    QMutexLocker lock(&d->mutex);
     const auto cached = d->nameCache.constFind(name);
     if (cached != d->nameCache.cend())
         return *cached;
@@ -323,6 +319,5 @@ NameReader::Result NameReader::read(const QString& name) const {
 }
 
 NameReader::Statistics NameReader::statistics() const {
-    QMutexLocker lock(&d->mutex);
     return d->stats;
 }

@@ -2,6 +2,8 @@
 
 #include "store/RecordFile.h"
 
+class DataStore;
+
 #include <QString>
 #include <QVector>
 #include <memory>
@@ -23,9 +25,12 @@ public:
     // the file in it.
     RunTable(std::shared_ptr<const RecordSet> set, int keyColumn, const QString& path);
 
-    // The table of a decoded file, built once and kept while readScrambled hands out the same set.
-    static std::shared_ptr<const RunTable> of(const std::shared_ptr<const RecordSet>& set, int keyColumn,
-                                              const QString& path);
+    // The table of a decoded file, built once and kept by the store while it hands out the same set.
+    static std::shared_ptr<const RunTable> of(DataStore& store, const std::shared_ptr<const RecordSet>& set,
+                                              int keyColumn, const QString& path);
+    // Keeps a table built away from the store (as the first search's preparation does) as the one
+    // of() hands out for its set.
+    static void keep(DataStore& store, const std::shared_ptr<const RunTable>& table, const QString& path);
 
     const QVector<Run>& runs() const { return m_runs; }
     // Every row, one after the other, in run order.
@@ -36,6 +41,8 @@ public:
     static constexpr int kRequiredColumns = 30;
 
 private:
+    static QString storeKey(const QString& path, int keyColumn);
+
     std::shared_ptr<const RecordSet> m_set;
     int m_keyColumn;
     QVector<Run> m_runs;

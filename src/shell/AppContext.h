@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/ModMain.h"
+#include "store/DataStore.h"
 
 #include <QPointer>
 #include <functional>
@@ -21,7 +22,9 @@ public:
     AppContext& operator=(const AppContext&) = delete;
 
     ModMain& mod() { return m_mod; }
-    const AppFolder& folder() const { return m_mod.folder(); }
+    // The decoded database every screen reads through.
+    DataStore& store() { return m_store; }
+    const AppFolder& folder() const { return m_store.folder(); }
 
     frmMain* mainWindow();
     frmList* list();
@@ -38,6 +41,7 @@ public:
     void setEndProgramHook(std::function<void()> hook) { m_endHook = std::move(hook); }
 
 private:
+    DataStore m_store;
     ModMain m_mod;
     QPointer<frmMain> m_main;
     QPointer<frmList> m_list;

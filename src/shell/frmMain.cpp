@@ -11,27 +11,14 @@
 #include "shell/PictureButton.h"
 #include "shell/ProductInfo.h"
 #include "stockpile/frmDetail2.h"
-#include "store/RecordFile.h"
+#include "store/DataStore.h"
 #include "update/frmUpdate.h"
 
 #include <QMouseEvent>
 #include <QThread>
 #include <QTimer>
 
-namespace {
-
-// Decodes the index file of the search screen's first keyword mode and builds its runs into the
-// caches the search reads. A file that cannot be read is left for the search to report.
-void warmSearchCaches(const AppFolder& folder) {
-    const int mode = SearchEngine::GenericNameMode;
-    const QString path = folder.path(SearchEngine::dataFileOf(mode));
-    try {
-        RunTable::of(RecordFile::readScrambled(path), SearchEngine::keyColumnOf(mode), path);
-    } catch (...) {
-    }
-}
-
-} // namespace
+namespace {} // namespace
 
 frmMain::frmMain(AppContext& context) : Screen(context, QStringLiteral(":/assets/frmMain.svg")) {
     setObjectName(QStringLiteral("frmMain"));
@@ -88,8 +75,28 @@ void frmMain::showEvent(QShowEvent* event) {
     }
 }
 
+// Decodes the index file of the search screen's first keyword mode and builds its runs on another
+// thread; the store, which belongs to the window thread, takes them over there unless a search
+// read the file meanwhile. A file that cannot be read is left for the search to report.
 void frmMain::prepareFirstSearch() {
-    m_preparing = QThread::create(warmSearchCaches, context().folder());
+    const int mode = SearchEngine::GenericNameMode;
+    const QString path = context().folder().path(SearchEngine::dataFileOf(mode));
+    m_preparing = QThread::create([this, mode, path] {
+        try {
+            const DataStore::Loaded loaded = DataStore::load(path);
+            const auto table =
+                std::make_shared<const RunTable>(loaded.set, SearchEngine::keyColumnOf(mode), path);
+            // The window waits for this thread before it goes, so it is there to receive the call.
+            QMetaObject::invokeMethod(
+                this,
+                [this, loaded, table, path] {
+                    if (context().store().adopt(loaded))
+                        RunTable::keep(context().store(), table, path);
+                },
+                Qt::QueuedConnection);
+        } catch (...) {
+        }
+    });
     connect(m_preparing, &QThread::finished, m_preparing, &QObject::deleteLater);
     m_preparing->start(QThread::LowPriority);
 }

@@ -5,15 +5,13 @@
 #include "shell/PageText.h"
 #include "shell/RowGroups.h"
 #include "stockpile/SelectionIndex.h"
+#include "store/DataStore.h"
 #include "store/FileError.h"
-#include "store/RecordFile.h"
 
 #include <QDir>
 #include <QSet>
 
 namespace {
-
-const QString kDatabase = QStringLiteral("\\Data\\data1.txt");
 
 // "seen" of category numbers: a text of " " + number + CR LF pieces, asked by substring search.
 // While no number holds a space, CR or LF the pieces cannot overlap and a set gives the same
@@ -76,10 +74,9 @@ struct StockpiledRow {
     QString head;
 };
 
-// Everything the page takes from one selection on the cached database, kept for the last
-// selection: a filter choice renders again with the same selection and only picks rows.
+// Everything the page takes from one selection on the decoded database, kept by the store for the
+// last selection: a filter choice renders again with the same selection and only picks rows.
 struct Stockpile {
-    std::weak_ptr<const RecordSet> source;
     QString checkedList;
     QVector<StockpiledRow> rows; // every stockpiled record, in file order
     QStringList categories;      // filter items after " 全て", first met first
@@ -112,13 +109,15 @@ QString rowHead(const Record& record) {
     return head;
 }
 
-const Stockpile& stockpileOf(const std::shared_ptr<const RecordSet>& database, const QString& checkedList) {
-    static Stockpile last;
-    if (last.source.lock() == database && last.checkedList == checkedList)
-        return last;
-    last = Stockpile();
+std::shared_ptr<const Stockpile>
+stockpileOf(DataStore& store, const std::shared_ptr<const RecordSet>& database, const QString& checkedList) {
+    const QString key = QStringLiteral("stockpile");
+    if (auto kept = std::static_pointer_cast<const Stockpile>(store.findDerived(key, database));
+        kept && kept->checkedList == checkedList)
+        return kept;
+    auto last = std::make_shared<Stockpile>();
     // Rejects the records that are not stockpiled without touching them.
-    const auto hashes = EntryHashes::of(database);
+    const auto hashes = EntryHashes::of(store, database);
     const EntryHashes::Keys& keys = *hashes;
     const SelectionIndex selection(checkedList);
     SeenCategories seen;
@@ -134,22 +133,23 @@ const Stockpile& stockpileOf(const std::shared_ptr<const RecordSet>& database, c
         const QStringView category = record.categoryNo();
         if (!seen.contains(category)) {
             seen.add(category);
-            last.categories.append(category.toString());
+            last->categories.append(category.toString());
         }
-        last.rows.append(StockpiledRow{category.toString(), record.line().toString(), rowHead(record)});
+        last->rows.append(StockpiledRow{category.toString(), record.line().toString(), rowHead(record)});
     }
-    last.source = database;
-    last.checkedList = checkedList;
+    last->checkedList = checkedList;
+    store.keepDerived(key, database, last);
     return last;
 }
 
 } // namespace
 
-StockpileListResult StockpileList::RenderStockpileList(ModMain& mod, const AppFolder& folder,
+StockpileListResult StockpileList::RenderStockpileList(DataStore& store, const ModMain& mod,
                                                        const QString& filterValue) {
-    mod.LoadCheckedList();
-    const auto database = RecordFile::readScrambled(folder.path(kDatabase));
-    const Stockpile& stockpile = stockpileOf(database, mod.CheckedList);
+    const auto database = store.database();
+    const auto kept = stockpileOf(store, database, mod.CheckedList);
+    const Stockpile& stockpile = *kept;
+    const AppFolder& folder = store.folder();
 
     StockpileListResult result;
     result.filterRebuilt = !mod.FilterListReady;
@@ -188,7 +188,6 @@ StockpileListResult StockpileList::RenderStockpileList(ModMain& mod, const AppFo
     page += mod.DetailMainBot;
 
     result.rowCount = rows;
-    mod.DetailRowCount = rows;
     return result;
 }
 
@@ -204,7 +203,7 @@ QString StockpileList::emptyPage(const ModMain& mod, const AppFolder& folder) {
 
 QString StockpileList::failureMessage(const FileError& error, const AppFolder& folder) {
     const QString shown = QDir::toNativeSeparators(error.path());
-    if (error.path() == folder.path(kDatabase) ||
+    if (error.path() == folder.path(QStringLiteral("\\Data\\data1.txt")) ||
         error.path().endsWith(QLatin1String("data1.txt"), Qt::CaseInsensitive)) {
         return QStringLiteral("備蓄一覧を表示できません。データファイル「") + shown +
                QStringLiteral("」が見つからないか、読み込めませんでした。\r\n"

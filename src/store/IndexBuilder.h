@@ -8,10 +8,10 @@
 
 // Turns the plain database lines into data1.txt and its three sorted copies.
 //
-// The order among records with equal keys is the one that the program's historic exchange rule
-// leaves (for a = 1..n, for b = a+1..n: swap when K[p[a]] > K[p[b]]), carried from key O to key
-// N to key H. The rule itself is quadratic; orderLiteral() keeps it for tests and benchmarks,
-// order() produces the same permutation in O(n log n).
+// The order among records with equal keys is the one the exchange rule leaves (for a = 1..n,
+// for b = a+1..n: swap when K[p[a]] > K[p[b]]), carried from key O to key N to key H. The rule
+// itself is quadratic; order() produces the same permutation in O(n log n), and the tests hold it
+// against the rule written out literally (tests/support/LiteralOrder).
 class IndexBuilder {
 public:
     // Key O: GenericNameKana + CategoryNo; key N: NewGenericNameKana + GenericNameKana;
@@ -23,7 +23,6 @@ public:
 
     // Orders perm[1..] by keys (perm[0] takes no part), in place.
     static void order(QVector<int>& perm, const QStringList& keys);
-    static void orderLiteral(QVector<int>& perm, const QStringList& keys);
 
     struct Result {
         QVector<QByteArray> encoded;         // scrambled line i, without line end

@@ -1,6 +1,7 @@
 #include "print/PrintFile.h"
 #include "shell/ModMain.h"
 #include "store/AnsiCodec.h"
+#include "store/DataStore.h"
 #include "store/FileError.h"
 #include "support/TempAppFolder.h"
 
@@ -238,12 +239,13 @@ private Q_SLOTS:
         }
         app.writeScrambled(QStringLiteral("\\Data\\data1.txt"), lines);
         ModMain mod(app.folder());
+        DataStore store(app.folder());
         mod.CheckedList = checked;
         mod.PharmacyName = QStringLiteral("タンジー薬局");
         mod.PharmacyAddress = QStringLiteral("東京都");
         mod.PharmacyTel = QStringLiteral("03-0000-0000");
         const ReportData report =
-            PrintFile::BuildListReport(mod, QStringLiteral("112"), QStringLiteral("ゾルピデム"));
+            PrintFile::BuildListReport(store, mod, QStringLiteral("112"), QStringLiteral("ゾルピデム"));
         QCOMPARE(report.rows.rowCount(), 2);
         QCOMPARE(report.rows.columns(), PrintFile::headerLine().split(QLatin1Char(',')));
         QCOMPARE(report.rows.value(0, QStringLiteral("GHName")), QStringLiteral("O"));
@@ -260,7 +262,7 @@ private Q_SLOTS:
 
         // Nothing selected: empty report, no file left or written.
         const ReportData none =
-            PrintFile::BuildListReport(mod, QStringLiteral("999"), QStringLiteral("ゾルピデム"));
+            PrintFile::BuildListReport(store, mod, QStringLiteral("999"), QStringLiteral("ゾルピデム"));
         QVERIFY(none.isEmpty());
         QVERIFY(!QFile::exists(app.path(QStringLiteral("\\Data\\Print.txt"))));
     }
@@ -287,12 +289,15 @@ private Q_SLOTS:
         // A folder in the way of the file makes it unwritable.
         QDir().mkpath(app.path(QStringLiteral("\\Data\\Print.txt")));
         ModMain mod(app.folder());
+        DataStore store(app.folder());
         mod.CheckedList = entryOf(p);
-        QVERIFY_THROWS_EXCEPTION(
-            FileError, PrintFile::BuildListReport(mod, QStringLiteral("112"), QStringLiteral("ゾルピデム")));
-        ModMain missing(TempAppFolder().folder());
-        QVERIFY_THROWS_EXCEPTION(FileError, PrintFile::BuildListReport(missing, QStringLiteral("112"),
+        QVERIFY_THROWS_EXCEPTION(FileError, PrintFile::BuildListReport(store, mod, QStringLiteral("112"),
                                                                        QStringLiteral("ゾルピデム")));
+        ModMain missing(TempAppFolder().folder());
+        DataStore missingStore(missing.folder());
+        QVERIFY_THROWS_EXCEPTION(FileError,
+                                 PrintFile::BuildListReport(missingStore, missing, QStringLiteral("112"),
+                                                            QStringLiteral("ゾルピデム")));
     }
 
     // No fixed capacity: every selected row comes back.
@@ -309,9 +314,10 @@ private Q_SLOTS:
         }
         app.writeScrambled(QStringLiteral("\\Data\\data1.txt"), lines);
         ModMain mod(app.folder());
+        DataStore store(app.folder());
         mod.CheckedList = checked;
         const ReportData report =
-            PrintFile::BuildListReport(mod, QStringLiteral("112"), QStringLiteral("ゾルピデム"));
+            PrintFile::BuildListReport(store, mod, QStringLiteral("112"), QStringLiteral("ゾルピデム"));
         QCOMPARE(report.rows.rowCount(), 2500);
         QCOMPARE(report.rows.value(2499, QStringLiteral("GHName")), QStringLiteral("B2499"));
         // The generic at row 2401 is compared against the dearest originator, row 2500 (price 2509).

@@ -2,6 +2,7 @@
 #include "search/SearchEngine.h"
 #include "shell/ModMain.h"
 #include "shell/PageText.h"
+#include "store/DataStore.h"
 #include "store/FileError.h"
 #include "store/LineCodec.h"
 #include "store/Record.h"
@@ -65,6 +66,7 @@ QStringList keysOf(const QStringList& rows) {
 struct Fixture {
     TempAppFolder app;
     ModMain mod{app.folder()};
+    DataStore store{app.folder()};
 
     Fixture() {
         mod.ListMainTop = kTop;
@@ -83,7 +85,8 @@ struct Fixture {
         c.indexCaption = caption;
         c.indexSet = indexSet;
         c.stockpiledOnly = stockpiledOnly;
-        return SearchEngine::RunSearch(c, mod, app.folder());
+        mod.LoadCheckedList();
+        return SearchEngine::RunSearch(c, store, mod);
     }
     // The rows of a page whose frame is checked; an empty list for the no-match page.
     static QStringList rows(const SearchEngine::Page& page) {

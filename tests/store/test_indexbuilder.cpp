@@ -2,6 +2,7 @@
 #include "store/IndexBuilder.h"
 #include "store/LineCodec.h"
 #include "store/TextLines.h"
+#include "support/LiteralOrder.h"
 #include "support/TempAppFolder.h"
 
 #include <QDir>
@@ -97,7 +98,7 @@ private Q_SLOTS:
             const QVector<int> start = (round % 3 == 0) ? identity(size) : shuffled(size, rng);
             QVector<int> fast = start, literal = start;
             IndexBuilder::order(fast, keys);
-            IndexBuilder::orderLiteral(literal, keys);
+            LiteralOrder::apply(literal, keys);
             if (fast != literal) {
                 qWarning() << "keys" << keys << "start" << start;
                 QCOMPARE(fast, literal);
@@ -116,7 +117,7 @@ private Q_SLOTS:
             QVector<int> fast = identity(size), literal = identity(size);
             for (const QStringList* keys : {&o, &n, &h}) {
                 IndexBuilder::order(fast, *keys);
-                IndexBuilder::orderLiteral(literal, *keys);
+                LiteralOrder::apply(literal, *keys);
                 QCOMPARE(fast, literal);
             }
         }
@@ -151,7 +152,7 @@ private Q_SLOTS:
         QFETCH(QVector<int>, expected);
         QVector<int> fast = identity(keys.size()), literal = identity(keys.size());
         IndexBuilder::order(fast, keys);
-        IndexBuilder::orderLiteral(literal, keys);
+        LiteralOrder::apply(literal, keys);
         QCOMPARE(literal, expected);
         QCOMPARE(fast, expected);
     }
@@ -209,11 +210,11 @@ private Q_SLOTS:
                           QStringLiteral("K"), QStringLiteral("6")));
         const IndexBuilder::Keys keys = IndexBuilder::keysOf(lines);
         QVector<int> literal = identity(lines.size());
-        IndexBuilder::orderLiteral(literal, keys.o);
+        LiteralOrder::apply(literal, keys.o);
         const QVector<int> o = literal.mid(1);
-        IndexBuilder::orderLiteral(literal, keys.n);
+        LiteralOrder::apply(literal, keys.n);
         const QVector<int> n = literal.mid(1);
-        IndexBuilder::orderLiteral(literal, keys.h);
+        LiteralOrder::apply(literal, keys.h);
         const IndexBuilder::Result r = IndexBuilder::build(lines);
         QCOMPARE(r.orderO, o);
         QCOMPARE(r.orderN, n);

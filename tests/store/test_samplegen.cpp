@@ -1,10 +1,12 @@
 #include "SampleGenerator.h"
 #include "store/AnsiCodec.h"
+#include "store/DataStore.h"
 #include "store/IndexBuilder.h"
 #include "store/LineCodec.h"
 #include "store/Record.h"
 #include "store/RecordFile.h"
 #include "store/TextLines.h"
+#include "support/LiteralOrder.h"
 #include "support/TempAppFolder.h"
 
 #include <QDir>
@@ -152,7 +154,9 @@ private Q_SLOTS:
         gen.writeAppFolder(app.folder().root(), 600);
 
         const QStringList lines = gen.databaseLines(600);
-        QCOMPARE(linesOf(*RecordFile::readScrambled(app.path(QStringLiteral("\\Data\\data1.txt")))), lines);
+        QCOMPARE(
+            linesOf(*DataStore(app.folder()).readScrambled(app.path(QStringLiteral("\\Data\\data1.txt")))),
+            lines);
 
         const IndexBuilder::Keys keys = IndexBuilder::keysOf(lines);
         QVector<int> perm(lines.size());
@@ -160,12 +164,13 @@ private Q_SLOTS:
         for (const auto& [file, k] : {qMakePair(QStringLiteral("data1o.txt"), &keys.o),
                                       qMakePair(QStringLiteral("data1n.txt"), &keys.n),
                                       qMakePair(QStringLiteral("data1h.txt"), &keys.h)}) {
-            IndexBuilder::orderLiteral(perm, *k);
+            LiteralOrder::apply(perm, *k);
             QStringList expected;
             for (int i = 1; i < perm.size(); ++i)
                 expected.append(lines[perm[i]]);
-            QCOMPARE(linesOf(*RecordFile::readScrambled(app.path(QStringLiteral("\\Data\\") + file))),
-                     expected);
+            QCOMPARE(
+                linesOf(*DataStore(app.folder()).readScrambled(app.path(QStringLiteral("\\Data\\") + file))),
+                expected);
         }
 
         QSet<QString> groups;
