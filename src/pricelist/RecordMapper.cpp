@@ -4,6 +4,7 @@
 #include "pricelist/DrugNaming.h"
 #include "pricelist/GenericInfo.h"
 #include "reading/NameReader.h"
+#include "store/DatabaseWriter.h"
 #include "store/Record.h"
 
 #include <QHash>
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr int kColumns = 37;
+constexpr int kColumns = DatabaseWriter::kColumns;
 constexpr int kDocumentColumns = 25;
 
 // Columns carried for whoever reads the plain download; the screens do not show them.

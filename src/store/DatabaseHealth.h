@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/AppFolder.h"
+#include "store/DatabaseWriter.h"
 #include "store/FileError.h"
 
 #include <QString>
@@ -43,5 +44,5 @@ public:
     // Index records looked up in data1.txt per check, spread evenly from the first to the last.
     static constexpr int kSamples = 64;
     // Columns every database line has.
-    static constexpr int kColumns = 37;
+    static constexpr int kColumns = DatabaseWriter::kColumns;
 };
