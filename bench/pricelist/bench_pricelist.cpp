@@ -62,17 +62,19 @@ LoopbackServer& server() {
 // Parse, check, map, read the names, write the four database files, data2.txt and Topic.html.
 // range(0): 1 with the generic-information list, 0 the price list alone.
 void BM_TansyDataBuild(benchmark::State& state) {
-    const NameReader reader;
     DataBuilder::Options options = julyOptions();
     if (state.range(0) == 0)
         options.genericInfo.clear();
-    double cpu = 0;
+    double cpu = 0, readerCpu = 0;
     int runs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto out = std::make_unique<QTemporaryDir>();
         state.ResumeTiming();
         const double start = threadCpuMs();
+        const NameReader reader;
+        const double mid = threadCpuMs();
+        readerCpu += mid - start;
         const DataBuilder::Summary s =
             DataBuilder::build(options, reader, out->filePath(QStringLiteral("out")));
         cpu += threadCpuMs() - start;
@@ -83,6 +85,7 @@ void BM_TansyDataBuild(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["cpu_ms"] = cpu / runs;
+    state.counters["reader_cpu_ms"] = readerCpu / runs;
 }
 
 // The whole update from the plain download: fetch, check, scramble, three orderings, write, replace.

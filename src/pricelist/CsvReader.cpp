@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QStringDecoder>
 
-QVector<QStringList> CsvReader::read(const QString& path) {
+TableFile::Sheet CsvReader::read(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw PriceListError(path, 0, QString(),
@@ -24,31 +24,31 @@ QString CsvReader::decode(const QByteArray& bytes) {
     return AnsiCodec::decode(bytes);
 }
 
-QVector<QStringList> CsvReader::parse(const QByteArray& bytes, const QString& nameForErrors) {
-    const QString text = decode(bytes);
-    const QChar* p = text.constData();
-    const qsizetype n = text.size();
-    QVector<QStringList> rows;
-    QStringList row;
+TableFile::Sheet CsvReader::parse(const QByteArray& bytes, const QString& nameForErrors) {
+    TableFile::Sheet sheet;
+    sheet.text = decode(bytes);
+    // A field is read where it stands; a quoted one is unquoted in place (its text is never longer
+    // than what it is read from), so the cells need no text of their own.
+    QChar* const p = sheet.text.data();
+    const qsizetype n = sheet.text.size();
+    sheet.cells.reserve(n / 8);
     int line = 1;
     qsizetype i = 0;
     bool rowOpen = false; // something of the current row has been read
     while (i < n) {
-        QString field;
+        const qsizetype begin = i;
+        qsizetype w = i; // end of the field's text
         if (p[i] == QLatin1Char('"')) {
             const int quoteLine = line;
             ++i;
-            qsizetype from = i;
             for (;;) {
                 if (i >= n)
                     throw PriceListError(nameForErrors, quoteLine, QString(),
                                          QStringLiteral("引用符（\"）が閉じていません"));
                 if (p[i] == QLatin1Char('"')) {
-                    field.append(p + from, i - from);
                     if (i + 1 < n && p[i + 1] == QLatin1Char('"')) {
-                        field += QLatin1Char('"');
+                        p[w++] = QLatin1Char('"');
                         i += 2;
-                        from = i;
                         continue;
                     }
                     ++i;
@@ -56,27 +56,24 @@ QVector<QStringList> CsvReader::parse(const QByteArray& bytes, const QString& na
                 }
                 if (p[i] == QLatin1Char('\n'))
                     ++line;
-                ++i;
+                p[w++] = p[i++];
             }
             // text after the closing quote belongs to the field, as spreadsheets read it
-            const qsizetype rest = i;
             while (i < n && p[i] != QLatin1Char(',') && p[i] != QLatin1Char('\r') &&
                    p[i] != QLatin1Char('\n'))
-                ++i;
-            field.append(p + rest, i - rest);
+                p[w++] = p[i++];
         } else {
-            const qsizetype from = i;
             while (i < n && p[i] != QLatin1Char(',') && p[i] != QLatin1Char('\r') &&
                    p[i] != QLatin1Char('\n'))
                 ++i;
-            field = QString(p + from, i - from);
+            w = i;
         }
-        row.append(field);
+        sheet.addCell(begin, w - begin);
         rowOpen = true;
         if (i < n && p[i] == QLatin1Char(',')) {
             ++i;
             if (i == n)
-                row.append(QString());
+                sheet.addCell(i, 0);
             continue;
         }
         // end of the row
@@ -85,13 +82,10 @@ QVector<QStringList> CsvReader::parse(const QByteArray& bytes, const QString& na
         if (i < n && p[i] == QLatin1Char('\n'))
             ++i;
         ++line;
-        const qsizetype width = row.size();
-        rows.append(std::move(row));
-        row = QStringList();
-        row.reserve(width);
+        sheet.endRow();
         rowOpen = false;
     }
     if (rowOpen)
-        rows.append(row);
-    return rows;
+        sheet.endRow();
+    return sheet;
 }

@@ -99,6 +99,22 @@ bool PriceList::isCode(const QString& code) {
 }
 
 QString PriceList::normalizedNumber(const QString& text, bool* ok) {
+    // the common case, a plain decimal number, is its own normal form
+    bool digits = false, point = false, plain = true;
+    for (const QChar c : text) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            digits = true;
+        } else if (c == QLatin1Char('.') && !point) {
+            point = true;
+        } else {
+            plain = false;
+            break;
+        }
+    }
+    if (plain && digits) {
+        *ok = true;
+        return text;
+    }
     QString s;
     for (QChar c : text) {
         const char16_t u = c.unicode();
@@ -108,7 +124,9 @@ QString PriceList::normalizedNumber(const QString& text, bool* ok) {
             s += c;
     }
     s = s.trimmed();
-    bool digits = false, point = false, valid = !s.isEmpty();
+    digits = false;
+    point = false;
+    bool valid = !s.isEmpty();
     for (const QChar c : s) {
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
             digits = true;
@@ -133,7 +151,7 @@ QVector<PriceItem> PriceList::read(const QStringList& files) {
         items.reserve(items.size() + table.rows().size());
         seen.reserve(items.size() + table.rows().size());
         for (const ListTable::Row& row : table.rows()) {
-            const QString where = table.where(row);
+            const QString& where = table.where(row);
             PriceItem item;
             item.source = where;
             item.row = row.number;
@@ -145,13 +163,13 @@ QVector<PriceItem> PriceList::read(const QStringList& files) {
             item.code = normalizedCode(table.value(row, Code));
             item.ingredient = table.value(row, Ingredient);
             item.specification = table.value(row, Specification);
-            item.pharmacopoeia = !table.value(row, Pharmacopoeia).isEmpty();
-            item.narcotic = !table.value(row, Narcotic).isEmpty();
+            item.pharmacopoeia = !table.view(row, Pharmacopoeia).isEmpty();
+            item.narcotic = !table.view(row, Narcotic).isEmpty();
             item.brand = table.value(row, Brand);
             item.maker = table.value(row, Maker);
             item.genericMark = table.value(row, Generic);
             item.originator = table.value(row, Originator);
-            item.originatorWithGenerics = !table.value(row, OriginatorWithGenerics).isEmpty();
+            item.originatorWithGenerics = !table.view(row, OriginatorWithGenerics).isEmpty();
             item.expiry = table.value(row, Expiry);
             item.note = table.value(row, Note);
 

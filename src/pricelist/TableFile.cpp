@@ -5,8 +5,25 @@
 
 #include <QFileInfo>
 
+void TableFile::Sheet::addCell(QStringView value) {
+    cells.append(Cell{text.size(), value.size()});
+    text.append(value);
+}
+
+void TableFile::Sheet::setCell(qsizetype column, QStringView value) {
+    const qsizetype have = cells.size() - rowStart.back();
+    for (qsizetype c = have; c < column; ++c)
+        cells.append(Cell{text.size(), 0});
+    if (column < have) {
+        cells[rowStart.back() + column] = Cell{text.size(), value.size()};
+        text.append(value);
+    } else {
+        addCell(value);
+    }
+}
+
 QVector<TableFile::Sheet> TableFile::read(const QString& path) {
     if (QFileInfo(path).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0)
         return XlsxReader::read(path);
-    return {Sheet{QString(), CsvReader::read(path)}};
+    return {CsvReader::read(path)};
 }

@@ -4,8 +4,7 @@
 
 #include <QFile>
 #include <QHash>
-#include <QMutex>
-#include <QMutexLocker>
+#include <QSet>
 
 #include <mecab.h>
 
@@ -124,15 +123,20 @@ struct WordReading {
 } // namespace
 
 struct NameReader::Impl {
-    QHash<QString, QString> table;
-    QHash<QChar, int> longestFrom; // longest table word starting with a character
+    struct TableWord {
+        QString word;
+        QString kana;
+    };
+    std::vector<TableWord> table;
+    QHash<QChar, std::vector<int>> wordsFrom; // the table words starting with a character
     MeCab::Model* model = nullptr;
     MeCab::Tagger* tagger = nullptr;
 
-    mutable QMutex mutex;
     mutable QHash<QString, WordReading> dictionaryCache;
     mutable QHash<QString, Result> nameCache;
     mutable Statistics stats;
+    mutable QSet<QString> dictionaryWordsSeen;
+    mutable QSet<QString> unknownWordsSeen;
 
     ~Impl() {
         delete tagger;
@@ -144,6 +148,7 @@ struct NameReader::Impl {
         if (!file.open(QIODevice::ReadOnly))
             throw std::runtime_error("the table of word readings is missing from the program");
         const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        QSet<QString> words;
         for (const QString& raw : lines) {
             const QString line = raw.trimmed();
             if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
@@ -152,12 +157,12 @@ struct NameReader::Impl {
             if (f.size() != 2 || f[0].isEmpty() || f[1].isEmpty())
                 throw std::runtime_error("malformed line in the table of word readings: " +
                                          line.toStdString());
-            if (table.contains(f[0]))
+            if (words.contains(f[0]))
                 throw std::runtime_error("word listed twice in the table of word readings: " +
                                          f[0].toStdString());
-            table.insert(f[0], f[1]);
-            int& longest = longestFrom[f[0].front()];
-            longest = std::max(longest, static_cast<int>(f[0].size()));
+            words.insert(f[0]);
+            wordsFrom[f[0].front()].push_back(static_cast<int>(table.size()));
+            table.push_back(TableWord{f[0], f[1]});
         }
     }
 
@@ -217,7 +222,7 @@ struct NameReader::Impl {
         struct Step {
             Cost cost;
             qsizetype from = -1;
-            bool tableWord = false;
+            int tableWord = -1; // index into table, -1 for a character read on its own
         };
         const qsizetype n = name.size();
         std::vector<Step> best(static_cast<std::size_t>(n) + 1);
@@ -226,27 +231,32 @@ struct NameReader::Impl {
             const Step& here = best[static_cast<std::size_t>(i)];
             if (here.cost.unread == std::numeric_limits<int>::max())
                 continue;
-            auto offer = [&](qsizetype to, Cost c, bool tableWord) {
+            auto offer = [&](qsizetype to, Cost c, int tableWord) {
                 Step& there = best[static_cast<std::size_t>(to)];
                 if (c < there.cost)
                     there = Step{c, i, tableWord};
             };
-            const int longest = longestFrom.value(name[i], 0);
-            for (qsizetype len = std::min<qsizetype>(longest, n - i); len >= 1; --len) {
-                if (table.contains(name.mid(i, len).toString()))
-                    offer(i + len,
-                          Cost{here.cost.unread, here.cost.words + 1,
-                               here.cost.covered + static_cast<int>(len)},
-                          true);
+            // at most one table word ends at each place, so the order of these offers is free
+            const auto words = wordsFrom.constFind(name[i]);
+            if (words != wordsFrom.cend()) {
+                const QStringView rest = name.mid(i);
+                for (const int w : *words) {
+                    const QString& word = table[static_cast<std::size_t>(w)].word;
+                    if (rest.startsWith(word))
+                        offer(i + word.size(),
+                              Cost{here.cost.unread, here.cost.words + 1,
+                                   here.cost.covered + static_cast<int>(word.size())},
+                              w);
+                }
             }
             Cost plain = here.cost;
             if (isKanji(name[i].unicode()))
                 ++plain.unread;
-            offer(i + 1, plain, false);
+            offer(i + 1, plain, -1);
         }
 
-        std::vector<std::pair<qsizetype, qsizetype>> pieces; // [from, to) with the table flag below
-        std::vector<bool> fromTable;
+        std::vector<std::pair<qsizetype, qsizetype>> pieces; // [from, to) with the table word below
+        std::vector<int> fromTable;
         for (qsizetype at = n; at > 0; at = best[static_cast<std::size_t>(at)].from) {
             pieces.emplace_back(best[static_cast<std::size_t>(at)].from, at);
             fromTable.push_back(best[static_cast<std::size_t>(at)].tableWord);
@@ -265,20 +275,24 @@ struct NameReader::Impl {
             if (w.known) {
                 if (result.source == Source::Table)
                     result.source = Source::Dictionary;
-                if (!stats.dictionaryWords.contains(pendingKanji))
+                if (!dictionaryWordsSeen.contains(pendingKanji)) {
+                    dictionaryWordsSeen.insert(pendingKanji);
                     stats.dictionaryWords.append(pendingKanji);
+                }
             } else {
                 result.source = Source::Unknown;
-                if (!stats.unknownWords.contains(pendingKanji))
+                if (!unknownWordsSeen.contains(pendingKanji)) {
+                    unknownWordsSeen.insert(pendingKanji);
                     stats.unknownWords.append(pendingKanji);
+                }
             }
             pendingKanji.clear();
         };
         for (std::size_t k = 0; k < pieces.size(); ++k) {
             const QStringView piece = name.mid(pieces[k].first, pieces[k].second - pieces[k].first);
-            if (fromTable[k]) {
+            if (fromTable[k] >= 0) {
                 flushKanji();
-                kana += table.value(piece.toString());
+                kana += table[static_cast<std::size_t>(fromTable[k])].kana;
                 continue;
             }
             const char16_t c = piece[0].unicode();
@@ -308,7 +322,6 @@ QString NameReader::reading(const QString& name) const {
 }
 
 NameReader::Result NameReader::read(const QString& name) const {
-    QMutexLocker lock(&d->mutex);
     const auto cached = d->nameCache.constFind(name);
     if (cached != d->nameCache.cend())
         return *cached;
@@ -323,6 +336,5 @@ NameReader::Result NameReader::read(const QString& name) const {
 }
 
 NameReader::Statistics NameReader::statistics() const {
-    QMutexLocker lock(&d->mutex);
     return d->stats;
 }
