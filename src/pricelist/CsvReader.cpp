@@ -31,7 +31,8 @@ TableFile::Sheet CsvReader::parse(const QByteArray& bytes, const QString& nameFo
     // than what it is read from), so the cells need no text of their own.
     QChar* const p = sheet.text.data();
     const qsizetype n = sheet.text.size();
-    sheet.cells.reserve(n / 8);
+    sheet.cells.reserve(n / 4);
+    sheet.rowStart.reserve(n / 64);
     int line = 1;
     qsizetype i = 0;
     bool rowOpen = false; // something of the current row has been read

@@ -1,8 +1,10 @@
 #include "pricelist/DrugNaming.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -243,19 +245,37 @@ QString DrugNaming::oldGenericName(const QString& name) {
 DrugNaming::Form DrugNaming::formOf(const QString& brand, const QString& specification, const QString& code,
                                     const QString& kind) {
     const QString proper = brandProper(brand);
-    static const QVector<QPair<QString, QString>> words = [] {
-        QVector<QPair<QString, QString>> list;
+    struct Word {
+        QString word;
+        QString form;
+    };
+    static const std::vector<Word> words = [] {
+        std::vector<Word> list;
         for (const FormWord& w : kFormWords)
-            list.append({QString::fromUtf16(w.word), QString::fromUtf16(w.form)});
+            list.push_back({QString::fromUtf16(w.word), QString::fromUtf16(w.form)});
         return list;
     }();
-    Form f;
-    for (const auto& [word, form] : words) {
-        if (proper.contains(word)) {
-            f.dosageForm = form;
-            break;
-        }
+    // the first word of the list that the name contains: one pass over the name, trying at each
+    // character only the words that start with it
+    static const QHash<QChar, std::vector<std::size_t>> wordsFrom = [] {
+        QHash<QChar, std::vector<std::size_t>> from;
+        for (std::size_t i = 0; i < words.size(); ++i)
+            from[words[i].word.front()].push_back(i);
+        return from;
+    }();
+    std::size_t first = words.size();
+    for (qsizetype at = 0; at < proper.size(); ++at) {
+        const auto candidates = wordsFrom.constFind(proper[at]);
+        if (candidates == wordsFrom.cend())
+            continue;
+        const QStringView rest = QStringView(proper).mid(at);
+        for (const std::size_t i : *candidates)
+            if (i < first && rest.startsWith(words[i].word))
+                first = i;
     }
+    Form f;
+    if (first < words.size())
+        f.dosageForm = words[first].form;
     if (f.dosageForm == QStringLiteral("注射剤") && kind != QStringLiteral("注射薬") && !kind.isEmpty())
         f.dosageForm.clear(); // 注 outside injections is part of a name, not a form
     if (f.dosageForm.isEmpty()) {

@@ -16,6 +16,8 @@ GenericInfo GenericInfo::read(const QString& path) {
     const ListTable table(path, columns);
     GenericInfo info;
     QHash<QString, int> firstRow;
+    firstRow.reserve(table.rows().size());
+    info.m_entries.reserve(table.rows().size());
     QStringList faults;
     for (const ListTable::Row& row : table.rows()) {
         const QString code = PriceList::normalizedCode(table.value(row, Code));
@@ -41,6 +43,12 @@ GenericInfo GenericInfo::read(const QString& path) {
     if (!faults.isEmpty())
         throw PriceListError(faults.mid(0, 20).join(QLatin1Char('\n')));
     return info;
+}
+
+const GenericInfo::Entry& GenericInfo::entry(const QString& code) const {
+    static const Entry none;
+    const auto found = m_entries.constFind(code);
+    return found == m_entries.cend() ? none : *found;
 }
 
 QString GenericInfo::statusText(const QString& status) {

@@ -16,7 +16,8 @@ public:
     // Throws PriceListError (missing column, a code twice, a malformed code).
     static GenericInfo read(const QString& path);
 
-    Entry entry(const QString& code) const { return m_entries.value(code); }
+    // An empty entry for a code the list does not have.
+    const Entry& entry(const QString& code) const;
     bool isEmpty() const { return m_entries.isEmpty(); }
     // The status as words for the record ("後発品がある先発品" for "2").
     static QString statusText(const QString& status);

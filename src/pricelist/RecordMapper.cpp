@@ -32,21 +32,6 @@ enum Carried {
     GenericStatus = 35,
 };
 
-class Readings {
-public:
-    Readings(const NameReader& reader, qsizetype names) : m_reader(reader) { m_cache.reserve(names); }
-    QString operator()(const QString& name) {
-        auto found = m_cache.constFind(name);
-        if (found != m_cache.constEnd())
-            return *found;
-        return *m_cache.insert(name, m_reader.reading(name));
-    }
-
-private:
-    const NameReader& m_reader;
-    QHash<QString, QString> m_cache;
-};
-
 // "20250521" -> "2025.05 収載"
 QString listingText(const QString& yyyymmdd) {
     if (yyyymmdd.size() != 8)
@@ -156,7 +141,8 @@ RecordMapper::Output RecordMapper::map(const QVector<PriceItem>& items, const Ge
         brands[i] = name;
     }
 
-    Readings read(reader, items.size() * 2);
+    // NameReader keeps the reading of every distinct name it has read
+    const auto read = [&](const QString& name) { return reader.reading(name); };
     Output out;
     out.databaseLines.reserve(items.size() + 1);
     out.databaseLines.append(titleLine());
@@ -165,7 +151,7 @@ RecordMapper::Output RecordMapper::map(const QVector<PriceItem>& items, const Ge
         const PriceItem& it = item(i);
         const QString category = it.code.left(3);
         const DrugNaming::Form form = DrugNaming::formOf(it.brand, it.specification, it.code, it.kind);
-        const GenericInfo::Entry info = genericInfo.entry(it.code);
+        const GenericInfo::Entry& info = genericInfo.entry(it.code);
         const QDate expiry = DrugNaming::expiryDate(it.expiry);
         const bool expired = expiry.isValid() && edition.isValid() && edition > expiry;
 

@@ -128,7 +128,8 @@ struct NameReader::Impl {
         QString kana;
     };
     std::vector<TableWord> table;
-    QHash<QChar, std::vector<int>> wordsFrom; // the table words starting with a character
+    QHash<QChar, std::vector<int>> wordsFrom;                  // the table words starting with a character
+    std::vector<bool> startsWord = std::vector<bool>(0x10000); // by character: a key of wordsFrom
     MeCab::Model* model = nullptr;
     MeCab::Tagger* tagger = nullptr;
 
@@ -162,6 +163,7 @@ struct NameReader::Impl {
                                          f[0].toStdString());
             words.insert(f[0]);
             wordsFrom[f[0].front()].push_back(static_cast<int>(table.size()));
+            startsWord[f[0].front().unicode()] = true;
             table.push_back(TableWord{f[0], f[1]});
         }
     }
@@ -225,51 +227,63 @@ struct NameReader::Impl {
             int tableWord = -1; // index into table, -1 for a character read on its own
         };
         const qsizetype n = name.size();
-        std::vector<Step> best(static_cast<std::size_t>(n) + 1);
-        best[0].cost = Cost{0, 0, 0};
-        for (qsizetype i = 0; i < n; ++i) {
-            const Step& here = best[static_cast<std::size_t>(i)];
-            if (here.cost.unread == std::numeric_limits<int>::max())
-                continue;
-            auto offer = [&](qsizetype to, Cost c, int tableWord) {
-                Step& there = best[static_cast<std::size_t>(to)];
-                if (c < there.cost)
-                    there = Step{c, i, tableWord};
-            };
-            // at most one table word ends at each place, so the order of these offers is free
-            const auto words = wordsFrom.constFind(name[i]);
-            if (words != wordsFrom.cend()) {
-                const QStringView rest = name.mid(i);
-                for (const int w : *words) {
-                    const QString& word = table[static_cast<std::size_t>(w)].word;
-                    if (rest.startsWith(word))
-                        offer(i + word.size(),
-                              Cost{here.cost.unread, here.cost.words + 1,
-                                   here.cost.covered + static_cast<int>(word.size())},
-                              w);
+        struct Piece {
+            qsizetype from = 0;
+            qsizetype to = 0;
+            int tableWord = -1;
+        };
+        std::vector<Piece> pieces; // last first
+        pieces.reserve(static_cast<std::size_t>(n));
+        bool anyWord = false;
+        for (const QChar c : name)
+            anyWord = anyWord || startsWord[c.unicode()];
+        if (!anyWord) {
+            // no table word can start anywhere: every character is a piece of its own
+            for (qsizetype at = n; at > 0; --at)
+                pieces.push_back(Piece{at - 1, at, -1});
+        } else {
+            std::vector<Step> best(static_cast<std::size_t>(n) + 1);
+            best[0].cost = Cost{0, 0, 0};
+            for (qsizetype i = 0; i < n; ++i) {
+                const Step& here = best[static_cast<std::size_t>(i)];
+                if (here.cost.unread == std::numeric_limits<int>::max())
+                    continue;
+                auto offer = [&](qsizetype to, Cost c, int tableWord) {
+                    Step& there = best[static_cast<std::size_t>(to)];
+                    if (c < there.cost)
+                        there = Step{c, i, tableWord};
+                };
+                // at most one table word ends at each place, so the order of these offers is free
+                if (startsWord[name[i].unicode()]) {
+                    const QStringView rest = name.mid(i);
+                    for (const int w : *wordsFrom.constFind(name[i])) {
+                        const QString& word = table[static_cast<std::size_t>(w)].word;
+                        if (rest.startsWith(word))
+                            offer(i + word.size(),
+                                  Cost{here.cost.unread, here.cost.words + 1,
+                                       here.cost.covered + static_cast<int>(word.size())},
+                                  w);
+                    }
                 }
+                Cost plain = here.cost;
+                if (isKanji(name[i].unicode()))
+                    ++plain.unread;
+                offer(i + 1, plain, -1);
             }
-            Cost plain = here.cost;
-            if (isKanji(name[i].unicode()))
-                ++plain.unread;
-            offer(i + 1, plain, -1);
+            for (qsizetype at = n; at > 0; at = best[static_cast<std::size_t>(at)].from)
+                pieces.push_back(Piece{best[static_cast<std::size_t>(at)].from, at,
+                                       best[static_cast<std::size_t>(at)].tableWord});
         }
-
-        std::vector<std::pair<qsizetype, qsizetype>> pieces; // [from, to) with the table word below
-        std::vector<int> fromTable;
-        for (qsizetype at = n; at > 0; at = best[static_cast<std::size_t>(at)].from) {
-            pieces.emplace_back(best[static_cast<std::size_t>(at)].from, at);
-            fromTable.push_back(best[static_cast<std::size_t>(at)].tableWord);
-        }
-        std::reverse(pieces.begin(), pieces.end());
-        std::reverse(fromTable.begin(), fromTable.end());
 
         Result result;
         QString kana;
-        QString pendingKanji;
+        kana.reserve(2 * n);
+        qsizetype kanjiFrom = 0, kanjiTo = 0; // the run of kanji pieces not yet read
         auto flushKanji = [&] {
-            if (pendingKanji.isEmpty())
+            if (kanjiFrom == kanjiTo)
                 return;
+            const QString pendingKanji = name.mid(kanjiFrom, kanjiTo - kanjiFrom).toString();
+            kanjiFrom = kanjiTo;
             const WordReading w = dictionaryReading(pendingKanji);
             kana += w.kana;
             if (w.known) {
@@ -286,18 +300,18 @@ struct NameReader::Impl {
                     stats.unknownWords.append(pendingKanji);
                 }
             }
-            pendingKanji.clear();
         };
-        for (std::size_t k = 0; k < pieces.size(); ++k) {
-            const QStringView piece = name.mid(pieces[k].first, pieces[k].second - pieces[k].first);
-            if (fromTable[k] >= 0) {
+        for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
+            if (piece->tableWord >= 0) {
                 flushKanji();
-                kana += table[static_cast<std::size_t>(fromTable[k])].kana;
+                kana += table[static_cast<std::size_t>(piece->tableWord)].kana;
                 continue;
             }
-            const char16_t c = piece[0].unicode();
+            const char16_t c = name[piece->from].unicode();
             if (isKanji(c)) {
-                pendingKanji += piece[0];
+                if (kanjiFrom == kanjiTo)
+                    kanjiFrom = piece->from;
+                kanjiTo = piece->to;
                 continue;
             }
             flushKanji();
