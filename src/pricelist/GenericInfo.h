@@ -10,6 +10,7 @@ public:
     struct Entry {
         QString status;     // 1, 2, 3, ★ or ☆
         QString listedDate; // 収載年月日 as yyyyMMdd, empty when not given
+        int row = 0;        // the row of the file it came from
     };
 
     GenericInfo() = default;

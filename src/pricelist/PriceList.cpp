@@ -2,6 +2,7 @@
 
 #include "pricelist/ListTable.h"
 #include "pricelist/PriceListError.h"
+#include "pricelist/TextInterner.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -146,6 +147,7 @@ QVector<PriceItem> PriceList::read(const QStringList& files) {
     auto fault = [&](const QString& where, int row, int column, const QString& detail) {
         faults.append(PriceListError(where, row, columns()[column].name, detail).message());
     };
+    TextInterner shared; // columns whose values repeat down the list
     for (const QString& file : files) {
         const ListTable table(file, columns());
         items.reserve(items.size() + table.rows().size());
@@ -155,23 +157,23 @@ QVector<PriceItem> PriceList::read(const QStringList& files) {
             PriceItem item;
             item.source = where;
             item.row = row.number;
-            item.kind = table.value(row, Kind);
+            item.kind = shared(table.view(row, Kind));
             if (item.kind.isEmpty())
                 item.kind = kindFromName(table.sheets()[row.sheet]);
             if (item.kind.isEmpty())
                 item.kind = kindFromName(QFileInfo(file).fileName());
             item.code = normalizedCode(table.value(row, Code));
-            item.ingredient = table.value(row, Ingredient);
+            item.ingredient = shared(table.view(row, Ingredient));
             item.specification = table.value(row, Specification);
             item.pharmacopoeia = !table.view(row, Pharmacopoeia).isEmpty();
             item.narcotic = !table.view(row, Narcotic).isEmpty();
             item.brand = table.value(row, Brand);
-            item.maker = table.value(row, Maker);
-            item.genericMark = table.value(row, Generic);
-            item.originator = table.value(row, Originator);
+            item.maker = shared(table.view(row, Maker));
+            item.genericMark = shared(table.view(row, Generic));
+            item.originator = shared(table.view(row, Originator));
             item.originatorWithGenerics = !table.view(row, OriginatorWithGenerics).isEmpty();
-            item.expiry = table.value(row, Expiry);
-            item.note = table.value(row, Note);
+            item.expiry = shared(table.view(row, Expiry));
+            item.note = shared(table.view(row, Note));
 
             bool ok = true;
             const QString rawPrice = table.value(row, Price);

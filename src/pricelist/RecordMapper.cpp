@@ -108,11 +108,11 @@ RecordMapper::Output RecordMapper::map(const QVector<PriceItem>& items, const Ge
         ++uses[keys[i]];
     }
     // names the list gives once are kept; repeated ones take a name no other preparation has
-    QSet<QString> taken;
-    taken.reserve(items.size());
-    for (auto u = uses.constBegin(); u != uses.constEnd(); ++u)
-        if (u.value() == 1)
-            taken.insert(u.key());
+    QSet<QString> added; // names given to repeated ones
+    const auto taken = [&](const QString& key) {
+        const auto u = uses.constFind(key);
+        return (u != uses.cend() && *u == 1) || added.contains(key);
+    };
     QVector<QString> brands(items.size());
     for (qsizetype i = 0; i < items.size(); ++i) {
         const PriceItem& it = item(i);
@@ -128,16 +128,16 @@ RecordMapper::Output RecordMapper::map(const QVector<PriceItem>& items, const Ge
         };
         QString name;
         for (const QString& c : candidates)
-            if (!taken.contains(group + c)) {
+            if (!taken(group + c)) {
                 name = c;
                 break;
             }
         for (int n = 2; name.isEmpty(); ++n) {
             const QString c = it.brand + it.specification + QStringLiteral("（%1）").arg(n);
-            if (!taken.contains(group + c))
+            if (!taken(group + c))
                 name = c;
         }
-        taken.insert(group + name);
+        added.insert(group + name);
         brands[i] = name;
     }
 
@@ -150,36 +150,26 @@ RecordMapper::Output RecordMapper::map(const QVector<PriceItem>& items, const Ge
     for (qsizetype i = 0; i < items.size(); ++i) {
         const PriceItem& it = item(i);
         const QString category = it.code.left(3);
+        const QString categoryName = categories.name(category);
         const DrugNaming::Form form = DrugNaming::formOf(it.brand, it.specification, it.code, it.kind);
         const GenericInfo::Entry& info = genericInfo.entry(it.code);
         const QDate expiry = DrugNaming::expiryDate(it.expiry);
         const bool expired = expiry.isValid() && edition.isValid() && edition > expiry;
 
-        QStringList approval;
-        if (it.pharmacopoeia)
-            approval.append(QStringLiteral("局"));
-        if (it.narcotic)
-            approval.append(QStringLiteral("麻"));
-        const QString listed = listingText(info.listedDate);
-        if (!listed.isEmpty())
-            approval.append(listed);
-        if (!it.expiry.isEmpty())
-            approval.append(QStringLiteral("経過措置 ") + it.expiry);
-
         // the line is built in place: this loop runs once per preparation of the list
         QString line;
         line.reserve(320);
         int column = 0;
-        const auto put = [&](int at, const QString& value) {
+        const auto put = [&](int at, QStringView value) {
             for (; column < at; ++column)
                 line += QLatin1Char('\t');
             line += value;
         };
-        put(Record::RecordFlag, expired ? QStringLiteral("0") : QStringLiteral("1"));
+        put(Record::RecordFlag, expired ? u"0" : u"1");
         put(Serial, QString::number(i + 1));
         put(Code, it.code);
         put(Record::CategoryNo, category);
-        put(Record::CategoryName, categories.name(category));
+        put(Record::CategoryName, categoryName);
         put(Record::GenericNameKana, read(oldNames[i]));
         put(Record::GenericName, oldNames[i]);
         put(Record::DosageForm, form.dosageForm);
@@ -195,14 +185,32 @@ RecordMapper::Output RecordMapper::map(const QVector<PriceItem>& items, const Ge
         put(Record::UnitPrice, it.price);
         put(Record::GenericMark, it.genericMark);
         put(Record::Specification, it.specification);
-        put(Record::ApprovalInfo, approval.join(QLatin1Char(' ')));
-        put(IngredientCode, it.code.left(7));
+        // approval: 局, 麻, the listing month and the transitional expiry, as words with spaces
+        put(Record::ApprovalInfo, QStringView());
+        const qsizetype approvalFrom = line.size();
+        const auto word = [&](QStringView text) {
+            if (line.size() > approvalFrom)
+                line += QLatin1Char(' ');
+            line += text;
+        };
+        if (it.pharmacopoeia)
+            word(u"局");
+        if (it.narcotic)
+            word(u"麻");
+        const QString listed = listingText(info.listedDate);
+        if (!listed.isEmpty())
+            word(listed);
+        if (!it.expiry.isEmpty()) {
+            word(u"経過措置 ");
+            line += it.expiry;
+        }
+        put(IngredientCode, QStringView(it.code).left(7));
         put(Record::NewGenericNameKana, read(it.ingredient));
         put(Record::NewGenericName, it.ingredient);
-        put(FormLetter, it.code.mid(7, 1));
-        put(Pharmacopoeia, it.pharmacopoeia ? QStringLiteral("局") : QString());
-        put(Narcotic, it.narcotic ? QStringLiteral("麻") : QString());
-        put(OriginatorWithGenerics, it.originatorWithGenerics ? QStringLiteral("○") : QString());
+        put(FormLetter, QStringView(it.code).mid(7, 1));
+        put(Pharmacopoeia, it.pharmacopoeia ? u"局" : u"");
+        put(Narcotic, it.narcotic ? u"麻" : u"");
+        put(OriginatorWithGenerics, it.originatorWithGenerics ? u"○" : u"");
         put(Note, it.note);
         put(GenericStatus, GenericInfo::statusText(info.status));
         put(Record::BrandSortKey, brandKana);
@@ -216,7 +224,7 @@ RecordMapper::Output RecordMapper::map(const QVector<PriceItem>& items, const Ge
             groups.insert(groupKey);
             QStringList d(kDocumentColumns);
             d[0] = QString::number(groups.size());
-            d[3] = categories.name(category);
+            d[3] = categoryName;
             d[Record::DocGenericName] = oldNames[i];
             d[5] = it.ingredient;
             d[Record::DocCategoryNo] = category;
