@@ -29,10 +29,14 @@ TableFile::Sheet CsvReader::parse(const QByteArray& bytes, const QString& nameFo
     sheet.text = decode(bytes);
     // A field is read where it stands; a quoted one is unquoted in place (its text is never longer
     // than what it is read from), so the cells need no text of their own.
-    QChar* const p = sheet.text.data();
     const qsizetype n = sheet.text.size();
-    sheet.cells.reserve(n / 4);
-    sheet.rowStart.reserve(n / 64);
+    if (n > TableFile::kMaxText)
+        throw PriceListError(nameForErrors, 0, QString(), QStringLiteral("ファイルが大きすぎます"));
+    QChar* const p = sheet.text.data();
+    qsizetype separators = 0; // at most one cell more than there are commas and line ends
+    for (qsizetype k = 0; k < n; ++k)
+        separators += p[k] == QLatin1Char(',') || p[k] == QLatin1Char('\n') || p[k] == QLatin1Char('\r');
+    sheet.cells.reserve(separators + 2);
     int line = 1;
     qsizetype i = 0;
     bool rowOpen = false; // something of the current row has been read

@@ -289,19 +289,32 @@ DrugNaming::Form DrugNaming::formOf(const QString& brand, const QString& specifi
     if (f.dosageForm.isEmpty() && kind == QStringLiteral("注射薬"))
         f.dosageForm = QStringLiteral("注射剤");
 
+    // traits from their words, looked for in one pass over the name
+    enum Trait { OrallyDisintegrating, SustainedRelease, EntericCoated, Chewable, Combination, kTraits };
+    static const struct {
+        const char16_t* word;
+        Trait trait;
+    } traitWords[] = {
+        {u"ＯＤ", OrallyDisintegrating}, {u"口腔内崩壊", OrallyDisintegrating},
+        {u"徐放", SustainedRelease},     {u"ＬＡ", SustainedRelease},
+        {u"ＣＲ", SustainedRelease},     {u"ＳＲ", SustainedRelease},
+        {u"ＸＲ", SustainedRelease},     {u"ＸＬ", SustainedRelease},
+        {u"腸溶", EntericCoated},        {u"チュアブル", Chewable},
+        {u"配合", Combination},
+    };
+    bool has[kTraits] = {};
+    for (qsizetype at = 0; at < proper.size(); ++at) {
+        const QStringView rest = QStringView(proper).mid(at);
+        for (const auto& w : traitWords)
+            if (rest.front() == QChar(w.word[0]) && rest.startsWith(QStringView(w.word)))
+                has[w.trait] = true;
+    }
+    static const char16_t* const traitNames[kTraits] = {u"口腔内崩壊", u"徐放性", u"腸溶性", u"チュアブル",
+                                                        u"配合剤"};
     QStringList traits;
-    if (proper.contains(QStringLiteral("ＯＤ")) || proper.contains(QStringLiteral("口腔内崩壊")))
-        traits.append(QStringLiteral("口腔内崩壊"));
-    if (proper.contains(QStringLiteral("徐放")) || proper.contains(QStringLiteral("ＬＡ")) ||
-        proper.contains(QStringLiteral("ＣＲ")) || proper.contains(QStringLiteral("ＳＲ")) ||
-        proper.contains(QStringLiteral("ＸＲ")) || proper.contains(QStringLiteral("ＸＬ")))
-        traits.append(QStringLiteral("徐放性"));
-    if (proper.contains(QStringLiteral("腸溶")))
-        traits.append(QStringLiteral("腸溶性"));
-    if (proper.contains(QStringLiteral("チュアブル")))
-        traits.append(QStringLiteral("チュアブル"));
-    if (proper.contains(QStringLiteral("配合")))
-        traits.append(QStringLiteral("配合剤"));
+    for (int t = 0; t < kTraits; ++t)
+        if (has[t])
+            traits.append(QString::fromUtf16(traitNames[t]));
     f.trait = traits.join(QChar(u'・'));
     return f;
 }

@@ -29,7 +29,8 @@ GenericInfo GenericInfo::read(const QString& path) {
                     .message());
             continue;
         }
-        const auto entry = info.m_entries.constFind(code);
+        const quint64 key = PriceList::codeKey(code);
+        const auto entry = info.m_entries.constFind(key);
         if (entry != info.m_entries.cend()) {
             faults.append(
                 PriceListError(
@@ -39,7 +40,7 @@ GenericInfo GenericInfo::read(const QString& path) {
             continue;
         }
         info.m_entries.insert(
-            code, Entry{shared(table.view(row, Status)), shared(table.view(row, Listed)), row.number});
+            key, Entry{shared(table.view(row, Status)), shared(table.view(row, Listed)), row.number});
     }
     if (!faults.isEmpty())
         throw PriceListError(faults.mid(0, 20).join(QLatin1Char('\n')));
@@ -48,7 +49,9 @@ GenericInfo GenericInfo::read(const QString& path) {
 
 const GenericInfo::Entry& GenericInfo::entry(const QString& code) const {
     static const Entry none;
-    const auto found = m_entries.constFind(code);
+    if (!PriceList::isCode(code))
+        return none;
+    const auto found = m_entries.constFind(PriceList::codeKey(code));
     return found == m_entries.cend() ? none : *found;
 }
 

@@ -24,5 +24,5 @@ public:
     static QString statusText(const QString& status);
 
 private:
-    QHash<QString, Entry> m_entries;
+    QHash<quint64, Entry> m_entries; // by PriceList::codeKey
 };

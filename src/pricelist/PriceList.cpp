@@ -99,6 +99,16 @@ bool PriceList::isCode(const QString& code) {
     return true;
 }
 
+quint64 PriceList::codeKey(const QString& code) {
+    // twelve base-36 digits: 36^12 < 2^64
+    quint64 key = 0;
+    for (const QChar c : code) {
+        const char16_t u = c.unicode();
+        key = key * 36 + (u <= u'9' ? u - u'0' : u - u'A' + 10);
+    }
+    return key;
+}
+
 QString PriceList::normalizedNumber(const QString& text, bool* ok) {
     // the common case, a plain decimal number, is its own normal form
     bool digits = false, point = false, plain = true;
@@ -143,7 +153,7 @@ QString PriceList::normalizedNumber(const QString& text, bool* ok) {
 QVector<PriceItem> PriceList::read(const QStringList& files) {
     QVector<PriceItem> items;
     QStringList faults;
-    QHash<QString, QPair<QString, int>> seen; // code -> where first
+    QHash<quint64, qsizetype> seen; // code -> the item that has it first
     auto fault = [&](const QString& where, int row, int column, const QString& detail) {
         faults.append(PriceListError(where, row, columns()[column].name, detail).message());
     };
@@ -185,13 +195,13 @@ QVector<PriceItem> PriceList::read(const QStringList& files) {
                 fault(where, row.number, Code,
                       QStringLiteral("コード「%1」は 12 桁の薬価基準収載医薬品コードではありません")
                           .arg(item.code));
-            } else if (const auto first = seen.constFind(item.code); first != seen.constEnd()) {
+            } else if (const auto first = seen.constFind(codeKey(item.code)); first != seen.constEnd()) {
                 fault(where, row.number, Code,
                       QStringLiteral("コード %1 が重複しています（%2 %3 行目と同じ）")
-                          .arg(item.code, first->first)
-                          .arg(first->second));
+                          .arg(item.code, items[*first].source)
+                          .arg(items[*first].row));
             } else {
-                seen.insert(item.code, {where, row.number});
+                seen.insert(codeKey(item.code), items.size());
             }
             if (item.ingredient.isEmpty())
                 fault(where, row.number, Ingredient, QStringLiteral("成分名が空です"));

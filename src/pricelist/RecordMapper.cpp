@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -93,17 +94,29 @@ RecordMapper::Output RecordMapper::map(const QVector<PriceItem>& items, const Ge
     std::sort(order.begin(), order.end(), [&](int a, int b) { return items[a].code < items[b].code; });
     const auto item = [&](qsizetype i) -> const PriceItem& { return items[order[i]]; };
 
+    // per distinct ingredient: its older name and both readings, worked out once
+    struct Naming {
+        QString oldName;
+        QString oldKana;
+        QString newKana;
+    };
+    std::vector<Naming> namings;
+    QHash<QString, int> namingOf;
+    QVector<int> naming(items.size());
     QVector<QString> oldNames(items.size());
     QVector<QString> keys(items.size()); // preparation key as the list names it
-    QHash<QString, QString> oldNameOf;
     QHash<QString, int> uses;
     uses.reserve(items.size());
     for (qsizetype i = 0; i < items.size(); ++i) {
         const PriceItem& it = item(i);
-        auto known = oldNameOf.constFind(it.ingredient);
-        if (known == oldNameOf.constEnd())
-            known = oldNameOf.insert(it.ingredient, DrugNaming::oldGenericName(it.ingredient));
-        oldNames[i] = *known;
+        auto known = namingOf.constFind(it.ingredient);
+        if (known == namingOf.constEnd()) {
+            const QString oldName = DrugNaming::oldGenericName(it.ingredient);
+            namings.push_back(Naming{oldName, reader.reading(oldName), reader.reading(it.ingredient)});
+            known = namingOf.insert(it.ingredient, static_cast<int>(namings.size() - 1));
+        }
+        naming[i] = *known;
+        oldNames[i] = namings[static_cast<std::size_t>(*known)].oldName;
         keys[i] = it.code.left(3) + QLatin1Char('/') + oldNames[i] + QLatin1Char('/') + it.brand;
         ++uses[keys[i]];
     }
@@ -141,8 +154,6 @@ RecordMapper::Output RecordMapper::map(const QVector<PriceItem>& items, const Ge
         brands[i] = name;
     }
 
-    // NameReader keeps the reading of every distinct name it has read
-    const auto read = [&](const QString& name) { return reader.reading(name); };
     Output out;
     out.databaseLines.reserve(items.size() + 1);
     out.databaseLines.append(titleLine());
@@ -170,14 +181,15 @@ RecordMapper::Output RecordMapper::map(const QVector<PriceItem>& items, const Ge
         put(Code, it.code);
         put(Record::CategoryNo, category);
         put(Record::CategoryName, categoryName);
-        put(Record::GenericNameKana, read(oldNames[i]));
+        const Naming& names = namings[static_cast<std::size_t>(naming[i])];
+        put(Record::GenericNameKana, names.oldKana);
         put(Record::GenericName, oldNames[i]);
         put(Record::DosageForm, form.dosageForm);
         put(Record::FormulationTrait, form.trait);
         put(Record::Content, DrugNaming::contentOf(it.specification));
         put(Kind, it.kind);
         put(Record::BrandName, brands[i]);
-        const QString brandKana = read(brands[i]);
+        const QString brandKana = reader.reading(brands[i]);
         put(BrandKana, brandKana);
         put(Record::CompanyName, it.maker);
         put(Record::MarketingCompany, it.maker);
@@ -205,7 +217,7 @@ RecordMapper::Output RecordMapper::map(const QVector<PriceItem>& items, const Ge
             line += it.expiry;
         }
         put(IngredientCode, QStringView(it.code).left(7));
-        put(Record::NewGenericNameKana, read(it.ingredient));
+        put(Record::NewGenericNameKana, names.newKana);
         put(Record::NewGenericName, it.ingredient);
         put(FormLetter, QStringView(it.code).mid(7, 1));
         put(Pharmacopoeia, it.pharmacopoeia ? u"局" : u"");

@@ -6,16 +6,17 @@
 #include <QFileInfo>
 
 void TableFile::Sheet::addCell(QStringView value) {
-    cells.append(Cell{text.size(), value.size()});
+    addCell(text.size(), value.size());
     text.append(value);
 }
 
 void TableFile::Sheet::setCell(qsizetype column, QStringView value) {
     const qsizetype have = cells.size() - rowStart.back();
     for (qsizetype c = have; c < column; ++c)
-        cells.append(Cell{text.size(), 0});
+        addCell(text.size(), 0);
     if (column < have) {
-        cells[rowStart.back() + column] = Cell{text.size(), value.size()};
+        cells[rowStart.back() + column] =
+            Cell{static_cast<qint32>(text.size()), static_cast<qint32>(value.size())};
         text.append(value);
     } else {
         addCell(value);

@@ -12,9 +12,9 @@ public:
     // A sheet keeps every cell's text in one buffer and each cell as a place in it: a list of
     // tens of thousands of cells costs a few allocations, not one per cell.
     struct Sheet {
-        struct Cell {
-            qsizetype begin = 0;
-            qsizetype size = 0;
+        struct Cell { // a list's text stays far below 2^31 characters (the readers check)
+            qint32 begin = 0;
+            qint32 size = 0;
         };
         QString name;                      // the worksheet's name; empty for CSV
         QString text;                      // the cells' texts
@@ -34,11 +34,16 @@ public:
         // Building, row by row: a cell whose text already stands in text, a cell with its text
         // appended, or column's text (empty cells fill the gap; a column set twice keeps the
         // last text); then the row's end.
-        void addCell(qsizetype begin, qsizetype size) { cells.append(Cell{begin, size}); }
+        void addCell(qsizetype begin, qsizetype size) {
+            cells.append(Cell{static_cast<qint32>(begin), static_cast<qint32>(size)});
+        }
         void addCell(QStringView value);
         void setCell(qsizetype column, QStringView value);
         void endRow() { rowStart.append(cells.size()); }
     };
+
+    // The most characters a sheet's text may hold.
+    static constexpr qsizetype kMaxText = 0x7FFFFFFF;
 
     // By the file's suffix: ".xlsx" is a workbook, anything else CSV. Throws PriceListError.
     static QVector<Sheet> read(const QString& path);

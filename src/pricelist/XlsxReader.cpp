@@ -184,6 +184,8 @@ TableFile::Sheet readSheet(Workbook& book, const QString& name, const QString& p
                     value = readStringItem(xml);
                 }
             }
+            if (sheet.text.size() + value.size() > TableFile::kMaxText)
+                book.fail(QStringLiteral("ワークシート %1 が大きすぎます").arg(name));
             sheet.setCell(column, value);
         }
     }
