@@ -3,6 +3,7 @@
 #include "pricelist/CategoryTable.h"
 #include "pricelist/DrugNaming.h"
 #include "pricelist/GenericInfo.h"
+#include "pricelist/PriceList.h"
 #include "reading/NameReader.h"
 #include "store/DatabaseWriter.h"
 #include "store/Record.h"
@@ -91,7 +92,19 @@ RecordMapper::Output RecordMapper::map(const QVector<PriceItem>& items, const Ge
     QVector<int> order(items.size());
     for (int i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return items[a].code < items[b].code; });
+    // codes of one length compare as their numbers: digits come before letters in both
+    const bool allCodes = std::all_of(items.begin(), items.end(),
+                                      [](const PriceItem& it) { return PriceList::isCode(it.code); });
+    if (allCodes) {
+        std::vector<quint64> codeKeys(static_cast<std::size_t>(items.size()));
+        for (qsizetype i = 0; i < items.size(); ++i)
+            codeKeys[static_cast<std::size_t>(i)] = PriceList::codeKey(items[i].code);
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            return codeKeys[static_cast<std::size_t>(a)] < codeKeys[static_cast<std::size_t>(b)];
+        });
+    } else {
+        std::sort(order.begin(), order.end(), [&](int a, int b) { return items[a].code < items[b].code; });
+    }
     const auto item = [&](qsizetype i) -> const PriceItem& { return items[order[i]]; };
 
     // per distinct ingredient: its older name and both readings, worked out once
@@ -99,9 +112,11 @@ RecordMapper::Output RecordMapper::map(const QVector<PriceItem>& items, const Ge
         QString oldName;
         QString oldKana;
         QString newKana;
+        int oldNameId = 0; // the same for ingredients of one older name
     };
     std::vector<Naming> namings;
     QHash<QString, int> namingOf;
+    QHash<QString, int> oldNameIds;
     QVector<int> naming(items.size());
     QVector<QString> oldNames(items.size());
     QVector<QString> keys(items.size()); // preparation key as the list names it
@@ -112,7 +127,10 @@ RecordMapper::Output RecordMapper::map(const QVector<PriceItem>& items, const Ge
         auto known = namingOf.constFind(it.ingredient);
         if (known == namingOf.constEnd()) {
             const QString oldName = DrugNaming::oldGenericName(it.ingredient);
-            namings.push_back(Naming{oldName, reader.reading(oldName), reader.reading(it.ingredient)});
+            const int oldNameId =
+                *oldNameIds.insert(oldName, oldNameIds.value(oldName, int(oldNameIds.size())));
+            namings.push_back(
+                Naming{oldName, reader.reading(oldName), reader.reading(it.ingredient), oldNameId});
             known = namingOf.insert(it.ingredient, static_cast<int>(namings.size() - 1));
         }
         naming[i] = *known;
@@ -157,19 +175,32 @@ RecordMapper::Output RecordMapper::map(const QVector<PriceItem>& items, const Ge
     Output out;
     out.databaseLines.reserve(items.size() + 1);
     out.databaseLines.append(titleLine());
-    QSet<QString> groups;
+    QString scratch;
+    scratch.reserve(1024);
+    QHash<int, QString> categoryNames; // by the category's number
+    QHash<QString, int> otherCategories;
+    QHash<const void*, QString> listings; // by the (shared) text of the listing date
+    QSet<qint64> groupSeen;               // category and older name
     for (qsizetype i = 0; i < items.size(); ++i) {
         const PriceItem& it = item(i);
         const QString category = it.code.left(3);
-        const QString categoryName = categories.name(category);
+        bool numeric = false;
+        int categoryNumber = category.toInt(&numeric);
+        if (!numeric) // not from a checked list: any other category text gets a number of its own
+            categoryNumber = -1 - *otherCategories.insert(
+                                      category, otherCategories.value(category, int(otherCategories.size())));
+        auto categoryName = categoryNames.constFind(categoryNumber);
+        if (categoryName == categoryNames.cend())
+            categoryName = categoryNames.insert(categoryNumber, categories.name(category));
         const DrugNaming::Form form = DrugNaming::formOf(it.brand, it.specification, it.code, it.kind);
         const GenericInfo::Entry& info = genericInfo.entry(it.code);
         const QDate expiry = DrugNaming::expiryDate(it.expiry);
         const bool expired = expiry.isValid() && edition.isValid() && edition > expiry;
 
-        // the line is built in place: this loop runs once per preparation of the list
-        QString line;
-        line.reserve(320);
+        // the line is built in one buffer kept across the loop (this runs once per preparation)
+        // and stored at its own size
+        QString& line = scratch;
+        line.resize(0);
         int column = 0;
         const auto put = [&](int at, QStringView value) {
             for (; column < at; ++column)
@@ -180,7 +211,7 @@ RecordMapper::Output RecordMapper::map(const QVector<PriceItem>& items, const Ge
         put(Serial, QString::number(i + 1));
         put(Code, it.code);
         put(Record::CategoryNo, category);
-        put(Record::CategoryName, categoryName);
+        put(Record::CategoryName, *categoryName);
         const Naming& names = namings[static_cast<std::size_t>(naming[i])];
         put(Record::GenericNameKana, names.oldKana);
         put(Record::GenericName, oldNames[i]);
@@ -209,7 +240,10 @@ RecordMapper::Output RecordMapper::map(const QVector<PriceItem>& items, const Ge
             word(u"局");
         if (it.narcotic)
             word(u"麻");
-        const QString listed = listingText(info.listedDate);
+        auto listing = listings.constFind(info.listedDate.constData());
+        if (listing == listings.cend())
+            listing = listings.insert(info.listedDate.constData(), listingText(info.listedDate));
+        const QString& listed = *listing;
         if (!listed.isEmpty())
             word(listed);
         if (!it.expiry.isEmpty()) {
@@ -226,17 +260,17 @@ RecordMapper::Output RecordMapper::map(const QVector<PriceItem>& items, const Ge
         put(Note, it.note);
         put(GenericStatus, GenericInfo::statusText(info.status));
         put(Record::BrandSortKey, brandKana);
-        out.databaseLines.append(line);
+        out.databaseLines.append(QString(line.constData(), line.size()));
         ++out.records;
         if (expired)
             ++out.expired;
 
-        const QString groupKey = category + QLatin1Char('/') + oldNames[i];
-        if (!groups.contains(groupKey)) {
-            groups.insert(groupKey);
+        const qint64 group = (qint64(categoryNumber) << 32) | names.oldNameId;
+        if (!groupSeen.contains(group)) {
+            groupSeen.insert(group);
             QStringList d(kDocumentColumns);
-            d[0] = QString::number(groups.size());
-            d[3] = categoryName;
+            d[0] = QString::number(groupSeen.size());
+            d[3] = *categoryName;
             d[Record::DocGenericName] = oldNames[i];
             d[5] = it.ingredient;
             d[Record::DocCategoryNo] = category;

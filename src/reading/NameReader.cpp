@@ -99,6 +99,11 @@ qsizetype stereoPrefixLength(QStringView name) {
 }
 
 QString withoutStereoPrefixes(const QString& name) {
+    bool any = false;
+    for (qsizetype i = 0; i < name.size() && !any; ++i)
+        any = (i == 0 || isSilent(name[i - 1].unicode())) && stereoPrefixLength(QStringView(name).mid(i)) > 0;
+    if (!any)
+        return name;
     QString out;
     out.reserve(name.size());
     for (qsizetype i = 0; i < name.size();) {
@@ -325,6 +330,7 @@ struct NameReader::Impl {
 };
 
 NameReader::NameReader() : d(std::make_unique<Impl>()) {
+    d->nameCache.reserve(1 << 14); // a list's distinct names: about 15,000
     d->loadTable();
     d->openDictionary();
 }
