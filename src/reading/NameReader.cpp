@@ -9,6 +9,7 @@
 #include <mecab.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -121,7 +122,7 @@ QString withoutStereoPrefixes(const QString& name) {
 }
 
 struct WordReading {
-    QString kana;
+    QString kana; // half-width
     bool known = false;
 };
 
@@ -130,7 +131,7 @@ struct WordReading {
 struct NameReader::Impl {
     struct TableWord {
         QString word;
-        QString kana;
+        QString kana; // half-width
     };
     std::vector<TableWord> table;
     QHash<QChar, std::vector<int>> wordsFrom;                  // the table words starting with a character
@@ -139,6 +140,9 @@ struct NameReader::Impl {
     MeCab::Tagger* tagger = nullptr;
 
     mutable QHash<QString, WordReading> dictionaryCache;
+    // the half-width form of each character met so far ({0, 0}: not yet worked out)
+    mutable std::vector<std::array<char16_t, 2>> halfWidthOf =
+        std::vector<std::array<char16_t, 2>>(0x10000, std::array<char16_t, 2>{0, 0});
     mutable QHash<QString, Result> nameCache;
     mutable Statistics stats;
     mutable QSet<QString> dictionaryWordsSeen;
@@ -169,7 +173,7 @@ struct NameReader::Impl {
             words.insert(f[0]);
             wordsFrom[f[0].front()].push_back(static_cast<int>(table.size()));
             startsWord[f[0].front().unicode()] = true;
-            table.push_back(TableWord{f[0], f[1]});
+            table.push_back(TableWord{f[0], HalfWidth::convert(f[1])});
         }
     }
 
@@ -182,6 +186,18 @@ struct NameReader::Impl {
         tagger = model->createTagger();
         if (!tagger)
             throw std::runtime_error(std::string("cannot start MeCab: ") + MeCab::getTaggerError());
+    }
+
+    void appendHalfWidth(QString& out, char16_t c) const {
+        std::array<char16_t, 2>& half = halfWidthOf[c];
+        if (half[0] == 0) {
+            const QString h = HalfWidth::convert(QStringView(&c, 1));
+            half[0] = h.isEmpty() ? c : h[0].unicode();
+            half[1] = h.size() > 1 ? h[1].unicode() : 0;
+        }
+        out += QChar(half[0]);
+        if (half[1] != 0)
+            out += QChar(half[1]);
     }
 
     // A run of kanji the table does not cover, read by the dictionary word by word.
@@ -207,6 +223,8 @@ struct NameReader::Impl {
                 r.kana += kana;
             }
         }
+        // half-width goes character by character, so the pieces of a name convert on their own
+        r.kana = HalfWidth::convert(r.kana);
         dictionaryCache.insert(word, r);
         return r;
     }
@@ -321,10 +339,10 @@ struct NameReader::Impl {
             }
             flushKanji();
             if (!isSilent(c))
-                kana += QChar(toKatakana(c));
+                appendHalfWidth(kana, toKatakana(c));
         }
         flushKanji();
-        result.kana = HalfWidth::convert(kana);
+        result.kana = kana;
         return result;
     }
 };
