@@ -14,11 +14,56 @@ TableFile::Sheet CsvReader::read(const QString& path) {
     return parse(file.readAll(), path);
 }
 
+namespace {
+
+// Well-formed UTF-8 without noncharacters, decoded in one pass; false (and out unspecified) at
+// anything else, which the library's decoder then judges. The lists are mostly three-byte
+// characters, where this is several times faster than the general decoder.
+bool decodePlainUtf8(QByteArrayView bytes, QString& out) {
+    out.resize(bytes.size());
+    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    const auto continuation = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+    while (p < end) {
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            *dst++ = b;
+            ++p;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            if (end - p < 2 || !continuation(p[1]))
+                return false;
+            *dst++ = static_cast<char16_t>(((b & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            if (end - p < 3 || !continuation(p[1]) || !continuation(p[2]))
+                return false;
+            const char32_t c = ((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+            // overlong forms, surrogates and noncharacters go to the general decoder
+            if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF) || (c >= 0xFDD0 && c <= 0xFDEF) || c >= 0xFFFE)
+                return false;
+            *dst++ = static_cast<char16_t>(c);
+            p += 3;
+        } else {
+            return false; // four-byte characters are rare in the lists: the general decoder reads them
+        }
+    }
+    out.truncate(dst - reinterpret_cast<const char16_t*>(out.constData()));
+    return true;
+}
+
+} // namespace
+
 QString CsvReader::decode(const QByteArray& bytes) {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    QString text;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        const QByteArrayView rest(bytes.constData() + 3, bytes.size() - 3);
+        return decodePlainUtf8(rest, text) ? text : QString::fromUtf8(rest);
+    }
+    if (decodePlainUtf8(bytes, text))
+        return text;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
+    text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
     return AnsiCodec::decode(bytes);

@@ -229,34 +229,38 @@ struct NameReader::Impl {
         return r;
     }
 
+    struct Cost {
+        int unread = std::numeric_limits<int>::max();
+        int words = 0;
+        int covered = 0;
+        bool operator<(const Cost& o) const {
+            if (unread != o.unread)
+                return unread < o.unread;
+            if (words != o.words)
+                return words < o.words;
+            return covered > o.covered;
+        }
+    };
+    struct Step {
+        Cost cost;
+        qsizetype from = -1;
+        int tableWord = -1; // index into table, -1 for a character read on its own
+    };
+    struct Piece {
+        qsizetype from = 0;
+        qsizetype to = 0;
+        int tableWord = -1;
+    };
+    // readName's working space, kept from one name to the next
+    mutable std::vector<Piece> pieceBuffer;
+    mutable std::vector<Step> stepBuffer;
+
     // Splits the name into table words, kana and the kanji runs left over, preferring fewest unread
     // kanji, then fewest words, then the most text covered by the table.
     Result readName(QStringView name) const {
-        struct Cost {
-            int unread = std::numeric_limits<int>::max();
-            int words = 0;
-            int covered = 0;
-            bool operator<(const Cost& o) const {
-                if (unread != o.unread)
-                    return unread < o.unread;
-                if (words != o.words)
-                    return words < o.words;
-                return covered > o.covered;
-            }
-        };
-        struct Step {
-            Cost cost;
-            qsizetype from = -1;
-            int tableWord = -1; // index into table, -1 for a character read on its own
-        };
         const qsizetype n = name.size();
-        struct Piece {
-            qsizetype from = 0;
-            qsizetype to = 0;
-            int tableWord = -1;
-        };
-        std::vector<Piece> pieces; // last first
-        pieces.reserve(static_cast<std::size_t>(n));
+        std::vector<Piece>& pieces = pieceBuffer; // last first
+        pieces.clear();
         bool anyWord = false;
         for (const QChar c : name)
             anyWord = anyWord || startsWord[c.unicode()];
@@ -265,7 +269,8 @@ struct NameReader::Impl {
             for (qsizetype at = n; at > 0; --at)
                 pieces.push_back(Piece{at - 1, at, -1});
         } else {
-            std::vector<Step> best(static_cast<std::size_t>(n) + 1);
+            std::vector<Step>& best = stepBuffer;
+            best.assign(static_cast<std::size_t>(n) + 1, Step{});
             best[0].cost = Cost{0, 0, 0};
             for (qsizetype i = 0; i < n; ++i) {
                 const Step& here = best[static_cast<std::size_t>(i)];
