@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
+#include <bitset>
 #include <vector>
 
 namespace {
@@ -263,8 +264,16 @@ DrugNaming::Form DrugNaming::formOf(const QString& brand, const QString& specifi
             from[words[i].word.front()].push_back(i);
         return from;
     }();
+    static const std::bitset<0x10000> startsWord = [] {
+        std::bitset<0x10000> b;
+        for (const Word& w : words)
+            b.set(w.word.front().unicode());
+        return b;
+    }();
     std::size_t first = words.size();
     for (qsizetype at = 0; at < proper.size(); ++at) {
+        if (!startsWord.test(proper[at].unicode()))
+            continue;
         const auto candidates = wordsFrom.constFind(proper[at]);
         if (candidates == wordsFrom.cend())
             continue;
