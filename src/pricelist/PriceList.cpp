@@ -157,14 +157,15 @@ QVector<PriceItem> PriceList::read(const QStringList& files) {
     auto fault = [&](const QString& where, int row, int column, const QString& detail) {
         faults.append(PriceListError(where, row, columns()[column].name, detail).message());
     };
-    TextInterner shared; // columns whose values repeat down the list
+    TextInterner shared; // the values that repeat down the list (all but code and brand name)
     for (const QString& file : files) {
         const ListTable table(file, columns());
         items.reserve(items.size() + table.rows().size());
         seen.reserve(items.size() + table.rows().size());
         for (const ListTable::Row& row : table.rows()) {
             const QString& where = table.where(row);
-            PriceItem item;
+            const qsizetype index = items.size();
+            PriceItem& item = items.emplaceBack(); // reserved above: no earlier item moves
             item.source = where;
             item.row = row.number;
             item.kind = shared(table.view(row, Kind));
@@ -174,7 +175,7 @@ QVector<PriceItem> PriceList::read(const QStringList& files) {
                 item.kind = kindFromName(QFileInfo(file).fileName());
             item.code = normalizedCode(table.value(row, Code));
             item.ingredient = shared(table.view(row, Ingredient));
-            item.specification = table.value(row, Specification);
+            item.specification = shared(table.view(row, Specification));
             item.pharmacopoeia = !table.view(row, Pharmacopoeia).isEmpty();
             item.narcotic = !table.view(row, Narcotic).isEmpty();
             item.brand = table.value(row, Brand);
@@ -186,7 +187,7 @@ QVector<PriceItem> PriceList::read(const QStringList& files) {
             item.note = shared(table.view(row, Note));
 
             bool ok = true;
-            const QString rawPrice = table.value(row, Price);
+            const QString rawPrice = shared(table.view(row, Price));
             item.price = normalizedNumber(rawPrice, &ok);
             if (!ok)
                 fault(where, row.number, Price,
@@ -198,16 +199,15 @@ QVector<PriceItem> PriceList::read(const QStringList& files) {
             } else if (const auto first = seen.constFind(codeKey(item.code)); first != seen.constEnd()) {
                 fault(where, row.number, Code,
                       QStringLiteral("コード %1 が重複しています（%2 %3 行目と同じ）")
-                          .arg(item.code, items[*first].source)
-                          .arg(items[*first].row));
+                          .arg(item.code, items.at(*first).source)
+                          .arg(items.at(*first).row));
             } else {
-                seen.insert(codeKey(item.code), items.size());
+                seen.insert(codeKey(item.code), index);
             }
             if (item.ingredient.isEmpty())
                 fault(where, row.number, Ingredient, QStringLiteral("成分名が空です"));
             if (item.brand.isEmpty())
                 fault(where, row.number, Brand, QStringLiteral("品名が空です"));
-            items.append(std::move(item));
         }
     }
     if (!faults.isEmpty()) {
