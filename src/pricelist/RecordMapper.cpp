@@ -135,7 +135,10 @@ RecordMapper::Output RecordMapper::map(const QVector<PriceItem>& items, const Ge
         }
         naming[i] = *known;
         oldNames[i] = namings[static_cast<std::size_t>(*known)].oldName;
-        keys[i] = it.code.left(3) + QLatin1Char('/') + oldNames[i] + QLatin1Char('/') + it.brand;
+        QString& key = keys[i];
+        key.reserve(5 + oldNames[i].size() + it.brand.size());
+        key.append(QStringView(it.code).left(3)).append(QLatin1Char('/')).append(oldNames[i]);
+        key.append(QLatin1Char('/')).append(it.brand);
         ++uses[keys[i]];
     }
     // names the list gives once are kept; repeated ones take a name no other preparation has
