@@ -81,7 +81,12 @@ TableFile::Sheet CsvReader::parse(const QByteArray& bytes, const QString& nameFo
     qsizetype separators = 0; // at most one cell more than there are commas and line ends
     for (qsizetype k = 0; k < n; ++k)
         separators += p[k] == QLatin1Char(',') || p[k] == QLatin1Char('\n') || p[k] == QLatin1Char('\r');
-    sheet.cells.reserve(separators + 2);
+    sheet.cells.resize(separators + 2); // then written through a pointer, and cut to size at the end
+    TableFile::Sheet::Cell* const cells = sheet.cells.data();
+    qsizetype cellCount = 0;
+    const auto addCell = [&](qsizetype begin, qsizetype size) {
+        cells[cellCount++] = TableFile::Sheet::Cell{static_cast<qint32>(begin), static_cast<qint32>(size)};
+    };
     int line = 1;
     qsizetype i = 0;
     bool rowOpen = false; // something of the current row has been read
@@ -118,12 +123,12 @@ TableFile::Sheet CsvReader::parse(const QByteArray& bytes, const QString& nameFo
                 ++i;
             w = i;
         }
-        sheet.addCell(begin, w - begin);
+        addCell(begin, w - begin);
         rowOpen = true;
         if (i < n && p[i] == QLatin1Char(',')) {
             ++i;
             if (i == n)
-                sheet.addCell(i, 0);
+                addCell(i, 0);
             continue;
         }
         // end of the row
@@ -132,10 +137,11 @@ TableFile::Sheet CsvReader::parse(const QByteArray& bytes, const QString& nameFo
         if (i < n && p[i] == QLatin1Char('\n'))
             ++i;
         ++line;
-        sheet.endRow();
+        sheet.rowStart.append(cellCount);
         rowOpen = false;
     }
     if (rowOpen)
-        sheet.endRow();
+        sheet.rowStart.append(cellCount);
+    sheet.cells.resize(cellCount);
     return sheet;
 }

@@ -157,7 +157,7 @@ QVector<PriceItem> PriceList::read(const QStringList& files) {
     auto fault = [&](const QString& where, int row, int column, const QString& detail) {
         faults.append(PriceListError(where, row, columns()[column].name, detail).message());
     };
-    TextInterner shared; // the values that repeat down the list (all but code and brand name)
+    TextInterner shared; // the columns whose few values repeat down the list
     for (const QString& file : files) {
         const ListTable table(file, columns());
         items.reserve(items.size() + table.rows().size());
@@ -175,7 +175,7 @@ QVector<PriceItem> PriceList::read(const QStringList& files) {
                 item.kind = kindFromName(QFileInfo(file).fileName());
             item.code = normalizedCode(table.value(row, Code));
             item.ingredient = shared(table.view(row, Ingredient));
-            item.specification = shared(table.view(row, Specification));
+            item.specification = table.value(row, Specification);
             item.pharmacopoeia = !table.view(row, Pharmacopoeia).isEmpty();
             item.narcotic = !table.view(row, Narcotic).isEmpty();
             item.brand = table.value(row, Brand);
@@ -187,7 +187,7 @@ QVector<PriceItem> PriceList::read(const QStringList& files) {
             item.note = shared(table.view(row, Note));
 
             bool ok = true;
-            const QString rawPrice = shared(table.view(row, Price));
+            const QString rawPrice = table.value(row, Price);
             item.price = normalizedNumber(rawPrice, &ok);
             if (!ok)
                 fault(where, row.number, Price,
