@@ -311,8 +311,16 @@ DrugNaming::Form DrugNaming::formOf(const QString& brand, const QString& specifi
         {u"腸溶", EntericCoated},        {u"チュアブル", Chewable},
         {u"配合", Combination},
     };
+    static const std::bitset<0x10000> startsTrait = [] {
+        std::bitset<0x10000> b;
+        for (const auto& w : traitWords)
+            b.set(w.word[0]);
+        return b;
+    }();
     bool has[kTraits] = {};
     for (qsizetype at = 0; at < proper.size(); ++at) {
+        if (!startsTrait.test(proper[at].unicode()))
+            continue;
         const QStringView rest = QStringView(proper).mid(at);
         for (const auto& w : traitWords)
             if (rest.front() == QChar(w.word[0]) && rest.startsWith(QStringView(w.word)))
