@@ -13,9 +13,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -35,6 +38,15 @@ double threadCpuMs() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// Median of the iterations: one iteration slowed by another process's burst does not move it.
+double median(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // The published July tree served like a static web server.
@@ -59,84 +71,142 @@ LoopbackServer& server() {
     return *s;
 }
 
-// Parse, check, map, read the names, write the four database files, data2.txt and Topic.html.
+struct Timed {
+    double cpu = 0;  // ms of this thread's CPU
+    double wall = 0; // ms
+};
+
+// What tansy-data build does: open the name reader (table and MeCab dictionary), parse and
+// check the lists, map, read every distinct name, write the four database files, data2.txt and
+// Topic.html, close the reader. The output folder is made and removed outside the timing.
+Timed timeBuild(const DataBuilder::Options& options) {
+    QTemporaryDir out;
+    QElapsedTimer clock;
+    clock.start();
+    const double start = threadCpuMs();
+    {
+        const NameReader reader; // fresh: no reading is left over from an earlier iteration
+        const DataBuilder::Summary s =
+            DataBuilder::build(options, reader, out.filePath(QStringLiteral("out")));
+        benchmark::DoNotOptimize(s.records);
+    }
+    return Timed{threadCpuMs() - start, clock.nsecsElapsed() / 1e6};
+}
+
+struct UpdateTimed {
+    Timed whole;   // download, check, rebuild, replace
+    Timed rebuild; // steps 2-8: from the downloaded plain database to the four files
+    QString error; // empty when the update completed
+};
+
+// The whole update from the plain download in a fresh application folder.
+UpdateTimed timeUpdate() {
+    UpdateTimed t;
+    TempAppFolder app;
+    UpdateFixture::setUpdateServer(app, server().baseUrl());
+    UpdateProcedure procedure(app.folder(), false);
+    QElapsedTimer clock;
+    double stepStartMs = 0, stepStartCpu = 0;
+    QObject::connect(&procedure, &UpdateProcedure::stepStarted, [&](int step) {
+        if (step == 2) {
+            stepStartMs = clock.nsecsElapsed() / 1e6;
+            stepStartCpu = threadCpuMs();
+        } else if (step == 9) {
+            t.rebuild = Timed{threadCpuMs() - stepStartCpu, clock.nsecsElapsed() / 1e6 - stepStartMs};
+        }
+    });
+    clock.start();
+    const double start = threadCpuMs();
+    const auto result = UpdateFixture::run(procedure, 600 * 1000);
+    t.whole = Timed{threadCpuMs() - start, clock.nsecsElapsed() / 1e6};
+    if (result.outcome != UpdateProcedure::Outcome::Completed)
+        t.error = result.message.isEmpty() ? QStringLiteral("the update did not complete") : result.message;
+    return t;
+}
+
 // range(0): 1 with the generic-information list, 0 the price list alone.
 void BM_TansyDataBuild(benchmark::State& state) {
-    const NameReader reader;
     DataBuilder::Options options = julyOptions();
     if (state.range(0) == 0)
         options.genericInfo.clear();
-    double cpu = 0;
-    int runs = 0;
+    std::vector<double> cpu, wall;
     for (auto _ : state) {
-        state.PauseTiming();
-        auto out = std::make_unique<QTemporaryDir>();
-        state.ResumeTiming();
-        const double start = threadCpuMs();
-        const DataBuilder::Summary s =
-            DataBuilder::build(options, reader, out->filePath(QStringLiteral("out")));
-        cpu += threadCpuMs() - start;
-        ++runs;
-        benchmark::DoNotOptimize(s.records);
-        state.PauseTiming();
-        out.reset();
-        state.ResumeTiming();
+        const Timed t = timeBuild(options);
+        cpu.push_back(t.cpu);
+        wall.push_back(t.wall);
     }
-    state.counters["cpu_ms"] = cpu / runs;
+    state.counters["cpu_ms"] = median(cpu);
+    state.counters["wall_ms"] = median(wall);
 }
 
-// The whole update from the plain download: fetch, check, scramble, three orderings, write, replace.
 void BM_UpdateRebuild(benchmark::State& state) {
-    LoopbackServer& s = server();
-    double cpu = 0, rebuildMs = 0, rebuildCpu = 0;
-    int runs = 0;
+    std::vector<double> cpu, wall, rebuildCpu, rebuildWall;
     for (auto _ : state) {
-        state.PauseTiming();
-        auto app = std::make_unique<TempAppFolder>();
-        UpdateFixture::setUpdateServer(*app, s.baseUrl());
-        UpdateProcedure procedure(app->folder(), false);
-        QElapsedTimer clock;
-        double stepStartMs = 0, stepStartCpu = 0;
-        QObject::connect(&procedure, &UpdateProcedure::stepStarted, [&](int step) {
-            // steps 2-8: the rebuild from the downloaded plain database
-            if (step == 2) {
-                stepStartMs = clock.nsecsElapsed() / 1e6;
-                stepStartCpu = threadCpuMs();
-            } else if (step == 9) {
-                rebuildMs += clock.nsecsElapsed() / 1e6 - stepStartMs;
-                rebuildCpu += threadCpuMs() - stepStartCpu;
-            }
-        });
-        state.ResumeTiming();
-        clock.start();
-        const double start = threadCpuMs();
-        const auto result = UpdateFixture::run(procedure, 600 * 1000);
-        cpu += threadCpuMs() - start;
-        ++runs;
-        state.PauseTiming();
-        if (result.outcome != UpdateProcedure::Outcome::Completed) {
-            state.SkipWithError(result.message.toStdString().c_str());
-            break;
+        const UpdateTimed t = timeUpdate();
+        if (!t.error.isEmpty()) {
+            state.SkipWithError(t.error.toStdString().c_str());
+            return;
         }
-        app.reset();
-        state.ResumeTiming();
+        cpu.push_back(t.whole.cpu);
+        wall.push_back(t.whole.wall);
+        rebuildCpu.push_back(t.rebuild.cpu);
+        rebuildWall.push_back(t.rebuild.wall);
     }
-    if (runs == 0)
-        return;
-    state.counters["cpu_ms"] = cpu / runs;
-    state.counters["rebuild_ms"] = rebuildMs / runs;
-    state.counters["rebuild_cpu_ms"] = rebuildCpu / runs;
+    state.counters["cpu_ms"] = median(cpu);
+    state.counters["wall_ms"] = median(wall);
+    state.counters["rebuild_cpu_ms"] = median(rebuildCpu);
+    state.counters["rebuild_wall_ms"] = median(rebuildWall);
+}
+
+// The comparison of the goal: tansy-data build (with the generic-information list) and the
+// update's steps 2-8, one right after the other in each iteration, so both meet the same load of
+// the shared machine. Ratios are taken per pair; the medians are printed at the end.
+struct Paired {
+    double buildCpu = 0, buildWall = 0, rebuildCpu = 0, rebuildWall = 0, cpuRatio = 0, wallRatio = 0;
+} paired;
+
+void BM_BuildThenUpdate(benchmark::State& state) {
+    const DataBuilder::Options options = julyOptions();
+    std::vector<double> buildCpu, buildWall, rebuildCpu, rebuildWall, cpuRatio, wallRatio;
+    for (auto _ : state) {
+        const Timed b = timeBuild(options);
+        const UpdateTimed u = timeUpdate();
+        if (!u.error.isEmpty()) {
+            state.SkipWithError(u.error.toStdString().c_str());
+            return;
+        }
+        buildCpu.push_back(b.cpu);
+        buildWall.push_back(b.wall);
+        rebuildCpu.push_back(u.rebuild.cpu);
+        rebuildWall.push_back(u.rebuild.wall);
+        cpuRatio.push_back(b.cpu / u.rebuild.cpu);
+        wallRatio.push_back(b.wall / u.rebuild.wall);
+    }
+    paired = Paired{median(buildCpu),    median(buildWall), median(rebuildCpu),
+                    median(rebuildWall), median(cpuRatio),  median(wallRatio)};
+    state.counters["build_cpu_ms"] = paired.buildCpu;
+    state.counters["rebuild_cpu_ms"] = paired.rebuildCpu;
+    state.counters["cpu_ratio"] = paired.cpuRatio;
+    state.counters["build_wall_ms"] = paired.buildWall;
+    state.counters["rebuild_wall_ms"] = paired.rebuildWall;
+    state.counters["wall_ratio"] = paired.wallRatio;
 }
 
 } // namespace
 
-BENCHMARK(BM_TansyDataBuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_UpdateRebuild)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TansyDataBuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_UpdateRebuild)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_BuildThenUpdate)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (paired.rebuildCpu > 0)
+        std::printf("tansy-data build (with generic info) against update steps 2-8, paired, medians:\n"
+                    "  CPU  %.1f ms against %.1f ms: %.2fx\n  wall %.1f ms against %.1f ms: %.2fx\n",
+                    paired.buildCpu, paired.rebuildCpu, paired.cpuRatio, paired.buildWall, paired.rebuildWall,
+                    paired.wallRatio);
     return 0;
 }

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QStringDecoder>
 
-QVector<QStringList> CsvReader::read(const QString& path) {
+TableFile::Sheet CsvReader::read(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw PriceListError(path, 0, QString(),
@@ -14,41 +14,96 @@ QVector<QStringList> CsvReader::read(const QString& path) {
     return parse(file.readAll(), path);
 }
 
+namespace {
+
+// Well-formed UTF-8 without noncharacters, decoded in one pass; false (and out unspecified) at
+// anything else, which the library's decoder then judges. The lists are mostly three-byte
+// characters, where this is several times faster than the general decoder.
+bool decodePlainUtf8(QByteArrayView bytes, QString& out) {
+    out.resize(bytes.size());
+    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    const auto continuation = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+    while (p < end) {
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            *dst++ = b;
+            ++p;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            if (end - p < 2 || !continuation(p[1]))
+                return false;
+            *dst++ = static_cast<char16_t>(((b & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            if (end - p < 3 || !continuation(p[1]) || !continuation(p[2]))
+                return false;
+            const char32_t c = ((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+            // overlong forms, surrogates and noncharacters go to the general decoder
+            if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF) || (c >= 0xFDD0 && c <= 0xFDEF) || c >= 0xFFFE)
+                return false;
+            *dst++ = static_cast<char16_t>(c);
+            p += 3;
+        } else {
+            return false; // four-byte characters are rare in the lists: the general decoder reads them
+        }
+    }
+    out.truncate(dst - reinterpret_cast<const char16_t*>(out.constData()));
+    return true;
+}
+
+} // namespace
+
 QString CsvReader::decode(const QByteArray& bytes) {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    QString text;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        const QByteArrayView rest(bytes.constData() + 3, bytes.size() - 3);
+        return decodePlainUtf8(rest, text) ? text : QString::fromUtf8(rest);
+    }
+    if (decodePlainUtf8(bytes, text))
+        return text;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
+    text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
     return AnsiCodec::decode(bytes);
 }
 
-QVector<QStringList> CsvReader::parse(const QByteArray& bytes, const QString& nameForErrors) {
-    const QString text = decode(bytes);
-    const QChar* p = text.constData();
-    const qsizetype n = text.size();
-    QVector<QStringList> rows;
-    QStringList row;
+TableFile::Sheet CsvReader::parse(const QByteArray& bytes, const QString& nameForErrors) {
+    TableFile::Sheet sheet;
+    sheet.text = decode(bytes);
+    // A field is read where it stands; a quoted one is unquoted in place (its text is never longer
+    // than what it is read from), so the cells need no text of their own.
+    const qsizetype n = sheet.text.size();
+    if (n > TableFile::kMaxText)
+        throw PriceListError(nameForErrors, 0, QString(), QStringLiteral("ファイルが大きすぎます"));
+    QChar* const p = sheet.text.data();
+    qsizetype separators = 0; // at most one cell more than there are commas and line ends
+    for (qsizetype k = 0; k < n; ++k)
+        separators += p[k] == QLatin1Char(',') || p[k] == QLatin1Char('\n') || p[k] == QLatin1Char('\r');
+    sheet.cells.resize(separators + 2); // then written through a pointer, and cut to size at the end
+    TableFile::Sheet::Cell* const cells = sheet.cells.data();
+    qsizetype cellCount = 0;
+    const auto addCell = [&](qsizetype begin, qsizetype size) {
+        cells[cellCount++] = TableFile::Sheet::Cell{static_cast<qint32>(begin), static_cast<qint32>(size)};
+    };
     int line = 1;
     qsizetype i = 0;
     bool rowOpen = false; // something of the current row has been read
     while (i < n) {
-        QString field;
+        const qsizetype begin = i;
+        qsizetype w = i; // end of the field's text
         if (p[i] == QLatin1Char('"')) {
             const int quoteLine = line;
             ++i;
-            qsizetype from = i;
             for (;;) {
                 if (i >= n)
                     throw PriceListError(nameForErrors, quoteLine, QString(),
                                          QStringLiteral("引用符（\"）が閉じていません"));
                 if (p[i] == QLatin1Char('"')) {
-                    field.append(p + from, i - from);
                     if (i + 1 < n && p[i + 1] == QLatin1Char('"')) {
-                        field += QLatin1Char('"');
+                        p[w++] = QLatin1Char('"');
                         i += 2;
-                        from = i;
                         continue;
                     }
                     ++i;
@@ -56,27 +111,24 @@ QVector<QStringList> CsvReader::parse(const QByteArray& bytes, const QString& na
                 }
                 if (p[i] == QLatin1Char('\n'))
                     ++line;
-                ++i;
+                p[w++] = p[i++];
             }
             // text after the closing quote belongs to the field, as spreadsheets read it
-            const qsizetype rest = i;
             while (i < n && p[i] != QLatin1Char(',') && p[i] != QLatin1Char('\r') &&
                    p[i] != QLatin1Char('\n'))
-                ++i;
-            field.append(p + rest, i - rest);
+                p[w++] = p[i++];
         } else {
-            const qsizetype from = i;
             while (i < n && p[i] != QLatin1Char(',') && p[i] != QLatin1Char('\r') &&
                    p[i] != QLatin1Char('\n'))
                 ++i;
-            field = QString(p + from, i - from);
+            w = i;
         }
-        row.append(field);
+        addCell(begin, w - begin);
         rowOpen = true;
         if (i < n && p[i] == QLatin1Char(',')) {
             ++i;
             if (i == n)
-                row.append(QString());
+                addCell(i, 0);
             continue;
         }
         // end of the row
@@ -85,13 +137,11 @@ QVector<QStringList> CsvReader::parse(const QByteArray& bytes, const QString& na
         if (i < n && p[i] == QLatin1Char('\n'))
             ++i;
         ++line;
-        const qsizetype width = row.size();
-        rows.append(std::move(row));
-        row = QStringList();
-        row.reserve(width);
+        sheet.rowStart.append(cellCount);
         rowOpen = false;
     }
     if (rowOpen)
-        rows.append(row);
-    return rows;
+        sheet.rowStart.append(cellCount);
+    sheet.cells.resize(cellCount);
+    return sheet;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "pricelist/TableFile.h"
+
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
-#include <QVector>
 
 // CSV as spreadsheets and the ministry's converters write it: fields separated by commas, quoted
 // with double quotes where needed ("" inside a quoted field is one quote), lines ended by CR LF,
@@ -12,7 +12,7 @@
 class CsvReader {
 public:
     // Throws PriceListError when the file cannot be read or a quote is never closed.
-    static QVector<QStringList> read(const QString& path);
-    static QVector<QStringList> parse(const QByteArray& bytes, const QString& nameForErrors);
+    static TableFile::Sheet read(const QString& path);
+    static TableFile::Sheet parse(const QByteArray& bytes, const QString& nameForErrors);
     static QString decode(const QByteArray& bytes);
 };

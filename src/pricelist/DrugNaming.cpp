@@ -1,8 +1,11 @@
 #include "pricelist/DrugNaming.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
+#include <bitset>
+#include <vector>
 
 namespace {
 
@@ -243,19 +246,45 @@ QString DrugNaming::oldGenericName(const QString& name) {
 DrugNaming::Form DrugNaming::formOf(const QString& brand, const QString& specification, const QString& code,
                                     const QString& kind) {
     const QString proper = brandProper(brand);
-    static const QVector<QPair<QString, QString>> words = [] {
-        QVector<QPair<QString, QString>> list;
+    struct Word {
+        QString word;
+        QString form;
+    };
+    static const std::vector<Word> words = [] {
+        std::vector<Word> list;
         for (const FormWord& w : kFormWords)
-            list.append({QString::fromUtf16(w.word), QString::fromUtf16(w.form)});
+            list.push_back({QString::fromUtf16(w.word), QString::fromUtf16(w.form)});
         return list;
     }();
-    Form f;
-    for (const auto& [word, form] : words) {
-        if (proper.contains(word)) {
-            f.dosageForm = form;
-            break;
-        }
+    // the first word of the list that the name contains: one pass over the name, trying at each
+    // character only the words that start with it
+    static const QHash<QChar, std::vector<std::size_t>> wordsFrom = [] {
+        QHash<QChar, std::vector<std::size_t>> from;
+        for (std::size_t i = 0; i < words.size(); ++i)
+            from[words[i].word.front()].push_back(i);
+        return from;
+    }();
+    static const std::bitset<0x10000> startsWord = [] {
+        std::bitset<0x10000> b;
+        for (const Word& w : words)
+            b.set(w.word.front().unicode());
+        return b;
+    }();
+    std::size_t first = words.size();
+    for (qsizetype at = 0; at < proper.size(); ++at) {
+        if (!startsWord.test(proper[at].unicode()))
+            continue;
+        const auto candidates = wordsFrom.constFind(proper[at]);
+        if (candidates == wordsFrom.cend())
+            continue;
+        const QStringView rest = QStringView(proper).mid(at);
+        for (const std::size_t i : *candidates)
+            if (i < first && rest.startsWith(words[i].word))
+                first = i;
     }
+    Form f;
+    if (first < words.size())
+        f.dosageForm = words[first].form;
     if (f.dosageForm == QStringLiteral("注射剤") && kind != QStringLiteral("注射薬") && !kind.isEmpty())
         f.dosageForm.clear(); // 注 outside injections is part of a name, not a form
     if (f.dosageForm.isEmpty()) {
@@ -269,19 +298,40 @@ DrugNaming::Form DrugNaming::formOf(const QString& brand, const QString& specifi
     if (f.dosageForm.isEmpty() && kind == QStringLiteral("注射薬"))
         f.dosageForm = QStringLiteral("注射剤");
 
+    // traits from their words, looked for in one pass over the name
+    enum Trait { OrallyDisintegrating, SustainedRelease, EntericCoated, Chewable, Combination, kTraits };
+    static const struct {
+        const char16_t* word;
+        Trait trait;
+    } traitWords[] = {
+        {u"ＯＤ", OrallyDisintegrating}, {u"口腔内崩壊", OrallyDisintegrating},
+        {u"徐放", SustainedRelease},     {u"ＬＡ", SustainedRelease},
+        {u"ＣＲ", SustainedRelease},     {u"ＳＲ", SustainedRelease},
+        {u"ＸＲ", SustainedRelease},     {u"ＸＬ", SustainedRelease},
+        {u"腸溶", EntericCoated},        {u"チュアブル", Chewable},
+        {u"配合", Combination},
+    };
+    static const std::bitset<0x10000> startsTrait = [] {
+        std::bitset<0x10000> b;
+        for (const auto& w : traitWords)
+            b.set(w.word[0]);
+        return b;
+    }();
+    bool has[kTraits] = {};
+    for (qsizetype at = 0; at < proper.size(); ++at) {
+        if (!startsTrait.test(proper[at].unicode()))
+            continue;
+        const QStringView rest = QStringView(proper).mid(at);
+        for (const auto& w : traitWords)
+            if (rest.front() == QChar(w.word[0]) && rest.startsWith(QStringView(w.word)))
+                has[w.trait] = true;
+    }
+    static const char16_t* const traitNames[kTraits] = {u"口腔内崩壊", u"徐放性", u"腸溶性", u"チュアブル",
+                                                        u"配合剤"};
     QStringList traits;
-    if (proper.contains(QStringLiteral("ＯＤ")) || proper.contains(QStringLiteral("口腔内崩壊")))
-        traits.append(QStringLiteral("口腔内崩壊"));
-    if (proper.contains(QStringLiteral("徐放")) || proper.contains(QStringLiteral("ＬＡ")) ||
-        proper.contains(QStringLiteral("ＣＲ")) || proper.contains(QStringLiteral("ＳＲ")) ||
-        proper.contains(QStringLiteral("ＸＲ")) || proper.contains(QStringLiteral("ＸＬ")))
-        traits.append(QStringLiteral("徐放性"));
-    if (proper.contains(QStringLiteral("腸溶")))
-        traits.append(QStringLiteral("腸溶性"));
-    if (proper.contains(QStringLiteral("チュアブル")))
-        traits.append(QStringLiteral("チュアブル"));
-    if (proper.contains(QStringLiteral("配合")))
-        traits.append(QStringLiteral("配合剤"));
+    for (int t = 0; t < kTraits; ++t)
+        if (has[t])
+            traits.append(QString::fromUtf16(traitNames[t]));
     f.trait = traits.join(QChar(u'・'));
     return f;
 }

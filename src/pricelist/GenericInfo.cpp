@@ -3,6 +3,7 @@
 #include "pricelist/ListTable.h"
 #include "pricelist/PriceList.h"
 #include "pricelist/PriceListError.h"
+#include "pricelist/TextInterner.h"
 
 #include <QStringList>
 
@@ -15,7 +16,8 @@ GenericInfo GenericInfo::read(const QString& path) {
     };
     const ListTable table(path, columns);
     GenericInfo info;
-    QHash<QString, int> firstRow;
+    info.m_entries.reserve(table.rows().size());
+    TextInterner shared;
     QStringList faults;
     for (const ListTable::Row& row : table.rows()) {
         const QString code = PriceList::normalizedCode(table.value(row, Code));
@@ -27,20 +29,30 @@ GenericInfo GenericInfo::read(const QString& path) {
                     .message());
             continue;
         }
-        if (firstRow.contains(code)) {
-            faults.append(PriceListError(table.where(row), row.number, columns[Code].name,
-                                         QStringLiteral("コード %1 が重複しています（%2 行目と同じ）")
-                                             .arg(code)
-                                             .arg(firstRow[code]))
-                              .message());
+        const quint64 key = PriceList::codeKey(code);
+        const auto entry = info.m_entries.constFind(key);
+        if (entry != info.m_entries.cend()) {
+            faults.append(
+                PriceListError(
+                    table.where(row), row.number, columns[Code].name,
+                    QStringLiteral("コード %1 が重複しています（%2 行目と同じ）").arg(code).arg(entry->row))
+                    .message());
             continue;
         }
-        firstRow.insert(code, row.number);
-        info.m_entries.insert(code, Entry{table.value(row, Status), table.value(row, Listed)});
+        info.m_entries.insert(
+            key, Entry{shared(table.view(row, Status)), shared(table.view(row, Listed)), row.number});
     }
     if (!faults.isEmpty())
         throw PriceListError(faults.mid(0, 20).join(QLatin1Char('\n')));
     return info;
+}
+
+const GenericInfo::Entry& GenericInfo::entry(const QString& code) const {
+    static const Entry none;
+    if (!PriceList::isCode(code))
+        return none;
+    const auto found = m_entries.constFind(PriceList::codeKey(code));
+    return found == m_entries.cend() ? none : *found;
 }
 
 QString GenericInfo::statusText(const QString& status) {

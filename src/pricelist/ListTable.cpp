@@ -19,16 +19,20 @@ QString ListTable::normalizedHeader(const QString& text) {
 }
 
 ListTable::ListTable(const QString& path, const QVector<Column>& columns) : m_path(path), m_columns(columns) {
-    const QVector<TableFile::Sheet> sheets = TableFile::read(path);
+    QVector<TableFile::Sheet> sheets = TableFile::read(path);
     QStringList bestMissing;
     int bestRow = 0;
     QString bestSheet;
-    for (const TableFile::Sheet& sheet : sheets) {
-        const int limit = std::min<int>(kHeaderSearchRows, static_cast<int>(sheet.rows.size()));
+    for (TableFile::Sheet& sheet : sheets) {
+        // TAB and line breaks inside cells read as spaces: once here for every cell
+        for (QChar& c : sheet.text)
+            if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+                c = QLatin1Char(' ');
+        const int limit = std::min<int>(kHeaderSearchRows, static_cast<int>(sheet.rowCount()));
         for (int r = 0; r < limit; ++r) {
             QStringList names;
-            for (const QString& cell : sheet.rows[r])
-                names.append(normalizedHeader(cell));
+            for (qsizetype c = 0; c < sheet.cellCount(r); ++c)
+                names.append(normalizedHeader(sheet.cell(r, c).toString()));
             QVector<int> map(columns.size(), -1);
             QStringList missing;
             int found = 0;
@@ -55,16 +59,17 @@ ListTable::ListTable(const QString& path, const QVector<Column>& columns) : m_pa
             const int sheetIndex = static_cast<int>(m_maps.size());
             m_maps.append(map);
             m_sheetNames.append(sheet.name);
-            for (int d = r + 1; d < sheet.rows.size(); ++d) {
+            m_where.append(
+                sheet.name.isEmpty() ? m_path : QStringLiteral("%1（シート「%2」）").arg(m_path, sheet.name));
+            m_rows.reserve(m_rows.size() + sheet.rowCount() - r);
+            for (int d = r + 1; d < sheet.rowCount(); ++d) {
                 bool empty = true;
-                for (const QString& cell : sheet.rows[d])
-                    if (!cell.trimmed().isEmpty()) {
-                        empty = false;
-                        break;
-                    }
+                for (qsizetype c = 0; c < sheet.cellCount(d) && empty; ++c)
+                    empty = sheet.cell(d, c).trimmed().isEmpty();
                 if (!empty)
-                    m_rows.append(Row{sheetIndex, d + 1, sheet.rows[d]});
+                    m_rows.append(Row{sheetIndex, d + 1});
             }
+            m_sheets.append(std::move(sheet));
             break;
         }
     }
@@ -95,23 +100,6 @@ bool ListTable::has(int column) const {
     return false;
 }
 
-QString ListTable::value(const Row& row, int column) const {
-    const int index = m_maps[row.sheet][column];
-    if (index < 0 || index >= row.cells.size())
-        return QString();
-    QString text = row.cells[index];
-    const QChar* p = text.constData();
-    for (qsizetype i = 0; i < text.size(); ++i)
-        if (p[i] == QLatin1Char('\t') || p[i] == QLatin1Char('\r') || p[i] == QLatin1Char('\n')) {
-            for (QChar& c : text)
-                if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
-                    c = QLatin1Char(' ');
-            break;
-        }
-    return text.trimmed();
-}
-
-QString ListTable::where(const Row& row) const {
-    const QString& sheet = m_sheetNames[row.sheet];
-    return sheet.isEmpty() ? m_path : QStringLiteral("%1（シート「%2」）").arg(m_path, sheet);
+QStringView ListTable::view(const Row& row, int column) const {
+    return m_sheets[row.sheet].cell(row.number - 1, m_maps[row.sheet][column]).trimmed();
 }

@@ -20,7 +20,6 @@ public:
     struct Row {
         int sheet = 0;  // index into sheets()
         int number = 0; // the row's number in the file, from 1
-        QStringList cells;
     };
 
     // Throws PriceListError naming the missing columns when no sheet has a header row with all
@@ -32,9 +31,11 @@ public:
     // Whether the file has the column (always true for a required one).
     bool has(int column) const;
     // Cell text with TAB and line breaks turned into spaces and the ends trimmed.
-    QString value(const Row& row, int column) const;
+    QString value(const Row& row, int column) const { return view(row, column).toString(); }
+    // The same, as a view into the table (valid while the table lives).
+    QStringView view(const Row& row, int column) const;
     // The file, and the sheet where a workbook has names for them: what an error message names.
-    QString where(const Row& row) const;
+    const QString& where(const Row& row) const { return m_where[row.sheet]; }
     const QString& columnName(int column) const { return m_columns[column].name; }
     // The worksheet names (empty for CSV).
     const QStringList& sheets() const { return m_sheetNames; }
@@ -45,6 +46,8 @@ private:
     QString m_path;
     QVector<Column> m_columns;
     QStringList m_sheetNames;
-    QVector<QVector<int>> m_maps; // per sheet: column -> cell index, -1 when absent
+    QStringList m_where;                // per sheet: what where() names
+    QVector<TableFile::Sheet> m_sheets; // the sheets with a header row
+    QVector<QVector<int>> m_maps;       // per sheet: column -> cell index, -1 when absent
     QVector<Row> m_rows;
 };

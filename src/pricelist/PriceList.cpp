@@ -2,6 +2,7 @@
 
 #include "pricelist/ListTable.h"
 #include "pricelist/PriceListError.h"
+#include "pricelist/TextInterner.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -98,7 +99,33 @@ bool PriceList::isCode(const QString& code) {
     return true;
 }
 
+quint64 PriceList::codeKey(const QString& code) {
+    // twelve base-36 digits: 36^12 < 2^64
+    quint64 key = 0;
+    for (const QChar c : code) {
+        const char16_t u = c.unicode();
+        key = key * 36 + (u <= u'9' ? u - u'0' : u - u'A' + 10);
+    }
+    return key;
+}
+
 QString PriceList::normalizedNumber(const QString& text, bool* ok) {
+    // the common case, a plain decimal number, is its own normal form
+    bool digits = false, point = false, plain = true;
+    for (const QChar c : text) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            digits = true;
+        } else if (c == QLatin1Char('.') && !point) {
+            point = true;
+        } else {
+            plain = false;
+            break;
+        }
+    }
+    if (plain && digits) {
+        *ok = true;
+        return text;
+    }
     QString s;
     for (QChar c : text) {
         const char16_t u = c.unicode();
@@ -108,7 +135,9 @@ QString PriceList::normalizedNumber(const QString& text, bool* ok) {
             s += c;
     }
     s = s.trimmed();
-    bool digits = false, point = false, valid = !s.isEmpty();
+    digits = false;
+    point = false;
+    bool valid = !s.isEmpty();
     for (const QChar c : s) {
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
             digits = true;
@@ -124,36 +153,38 @@ QString PriceList::normalizedNumber(const QString& text, bool* ok) {
 QVector<PriceItem> PriceList::read(const QStringList& files) {
     QVector<PriceItem> items;
     QStringList faults;
-    QHash<QString, QPair<QString, int>> seen; // code -> where first
+    QHash<quint64, qsizetype> seen; // code -> the item that has it first
     auto fault = [&](const QString& where, int row, int column, const QString& detail) {
         faults.append(PriceListError(where, row, columns()[column].name, detail).message());
     };
+    TextInterner shared; // the columns whose few values repeat down the list
     for (const QString& file : files) {
         const ListTable table(file, columns());
         items.reserve(items.size() + table.rows().size());
         seen.reserve(items.size() + table.rows().size());
         for (const ListTable::Row& row : table.rows()) {
-            const QString where = table.where(row);
-            PriceItem item;
+            const QString& where = table.where(row);
+            const qsizetype index = items.size();
+            PriceItem& item = items.emplaceBack(); // reserved above: no earlier item moves
             item.source = where;
             item.row = row.number;
-            item.kind = table.value(row, Kind);
+            item.kind = shared(table.view(row, Kind));
             if (item.kind.isEmpty())
                 item.kind = kindFromName(table.sheets()[row.sheet]);
             if (item.kind.isEmpty())
                 item.kind = kindFromName(QFileInfo(file).fileName());
             item.code = normalizedCode(table.value(row, Code));
-            item.ingredient = table.value(row, Ingredient);
+            item.ingredient = shared(table.view(row, Ingredient));
             item.specification = table.value(row, Specification);
-            item.pharmacopoeia = !table.value(row, Pharmacopoeia).isEmpty();
-            item.narcotic = !table.value(row, Narcotic).isEmpty();
+            item.pharmacopoeia = !table.view(row, Pharmacopoeia).isEmpty();
+            item.narcotic = !table.view(row, Narcotic).isEmpty();
             item.brand = table.value(row, Brand);
-            item.maker = table.value(row, Maker);
-            item.genericMark = table.value(row, Generic);
-            item.originator = table.value(row, Originator);
-            item.originatorWithGenerics = !table.value(row, OriginatorWithGenerics).isEmpty();
-            item.expiry = table.value(row, Expiry);
-            item.note = table.value(row, Note);
+            item.maker = shared(table.view(row, Maker));
+            item.genericMark = shared(table.view(row, Generic));
+            item.originator = shared(table.view(row, Originator));
+            item.originatorWithGenerics = !table.view(row, OriginatorWithGenerics).isEmpty();
+            item.expiry = shared(table.view(row, Expiry));
+            item.note = shared(table.view(row, Note));
 
             bool ok = true;
             const QString rawPrice = table.value(row, Price);
@@ -165,19 +196,18 @@ QVector<PriceItem> PriceList::read(const QStringList& files) {
                 fault(where, row.number, Code,
                       QStringLiteral("コード「%1」は 12 桁の薬価基準収載医薬品コードではありません")
                           .arg(item.code));
-            } else if (const auto first = seen.constFind(item.code); first != seen.constEnd()) {
+            } else if (const auto first = seen.constFind(codeKey(item.code)); first != seen.constEnd()) {
                 fault(where, row.number, Code,
                       QStringLiteral("コード %1 が重複しています（%2 %3 行目と同じ）")
-                          .arg(item.code, first->first)
-                          .arg(first->second));
+                          .arg(item.code, items.at(*first).source)
+                          .arg(items.at(*first).row));
             } else {
-                seen.insert(item.code, {where, row.number});
+                seen.insert(codeKey(item.code), index);
             }
             if (item.ingredient.isEmpty())
                 fault(where, row.number, Ingredient, QStringLiteral("成分名が空です"));
             if (item.brand.isEmpty())
                 fault(where, row.number, Brand, QStringLiteral("品名が空です"));
-            items.append(std::move(item));
         }
     }
     if (!faults.isEmpty()) {

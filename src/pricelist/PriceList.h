@@ -23,4 +23,6 @@ public:
     // Whether a code has the shape of a price-list code: 12 letters and digits, the first three
     // (the therapeutic category) digits.
     static bool isCode(const QString& code);
+    // A code (one that isCode()) as a number, distinct for distinct codes: cheap to hash.
+    static quint64 codeKey(const QString& code);
 };

@@ -3,6 +3,7 @@
 #include "pricelist/CategoryTable.h"
 #include "pricelist/DrugNaming.h"
 #include "pricelist/GenericInfo.h"
+#include "pricelist/PriceList.h"
 #include "reading/NameReader.h"
 #include "store/DatabaseWriter.h"
 #include "store/Record.h"
@@ -10,6 +11,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -30,21 +32,6 @@ enum Carried {
     OriginatorWithGenerics = 33,
     Note = 34,
     GenericStatus = 35,
-};
-
-class Readings {
-public:
-    Readings(const NameReader& reader, qsizetype names) : m_reader(reader) { m_cache.reserve(names); }
-    QString operator()(const QString& name) {
-        auto found = m_cache.constFind(name);
-        if (found != m_cache.constEnd())
-            return *found;
-        return *m_cache.insert(name, m_reader.reading(name));
-    }
-
-private:
-    const NameReader& m_reader;
-    QHash<QString, QString> m_cache;
 };
 
 // "20250521" -> "2025.05 収載"
@@ -105,29 +92,61 @@ RecordMapper::Output RecordMapper::map(const QVector<PriceItem>& items, const Ge
     QVector<int> order(items.size());
     for (int i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return items[a].code < items[b].code; });
+    // codes of one length compare as their numbers: digits come before letters in both
+    const bool allCodes = std::all_of(items.begin(), items.end(),
+                                      [](const PriceItem& it) { return PriceList::isCode(it.code); });
+    if (allCodes) {
+        std::vector<quint64> codeKeys(static_cast<std::size_t>(items.size()));
+        for (qsizetype i = 0; i < items.size(); ++i)
+            codeKeys[static_cast<std::size_t>(i)] = PriceList::codeKey(items[i].code);
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            return codeKeys[static_cast<std::size_t>(a)] < codeKeys[static_cast<std::size_t>(b)];
+        });
+    } else {
+        std::sort(order.begin(), order.end(), [&](int a, int b) { return items[a].code < items[b].code; });
+    }
     const auto item = [&](qsizetype i) -> const PriceItem& { return items[order[i]]; };
 
+    // per distinct ingredient: its older name and both readings, worked out once
+    struct Naming {
+        QString oldName;
+        QString oldKana;
+        QString newKana;
+        int oldNameId = 0; // the same for ingredients of one older name
+    };
+    std::vector<Naming> namings;
+    QHash<QString, int> namingOf;
+    QHash<QString, int> oldNameIds;
+    QVector<int> naming(items.size());
     QVector<QString> oldNames(items.size());
     QVector<QString> keys(items.size()); // preparation key as the list names it
-    QHash<QString, QString> oldNameOf;
     QHash<QString, int> uses;
     uses.reserve(items.size());
     for (qsizetype i = 0; i < items.size(); ++i) {
         const PriceItem& it = item(i);
-        auto known = oldNameOf.constFind(it.ingredient);
-        if (known == oldNameOf.constEnd())
-            known = oldNameOf.insert(it.ingredient, DrugNaming::oldGenericName(it.ingredient));
-        oldNames[i] = *known;
-        keys[i] = it.code.left(3) + QLatin1Char('/') + oldNames[i] + QLatin1Char('/') + it.brand;
+        auto known = namingOf.constFind(it.ingredient);
+        if (known == namingOf.constEnd()) {
+            const QString oldName = DrugNaming::oldGenericName(it.ingredient);
+            const int oldNameId =
+                *oldNameIds.insert(oldName, oldNameIds.value(oldName, int(oldNameIds.size())));
+            namings.push_back(
+                Naming{oldName, reader.reading(oldName), reader.reading(it.ingredient), oldNameId});
+            known = namingOf.insert(it.ingredient, static_cast<int>(namings.size() - 1));
+        }
+        naming[i] = *known;
+        oldNames[i] = namings[static_cast<std::size_t>(*known)].oldName;
+        QString& key = keys[i];
+        key.reserve(5 + oldNames[i].size() + it.brand.size());
+        key.append(QStringView(it.code).left(3)).append(QLatin1Char('/')).append(oldNames[i]);
+        key.append(QLatin1Char('/')).append(it.brand);
         ++uses[keys[i]];
     }
     // names the list gives once are kept; repeated ones take a name no other preparation has
-    QSet<QString> taken;
-    taken.reserve(items.size());
-    for (auto u = uses.constBegin(); u != uses.constEnd(); ++u)
-        if (u.value() == 1)
-            taken.insert(u.key());
+    QSet<QString> added; // names given to repeated ones
+    const auto taken = [&](const QString& key) {
+        const auto u = uses.constFind(key);
+        return (u != uses.cend() && *u == 1) || added.contains(key);
+    };
     QVector<QString> brands(items.size());
     for (qsizetype i = 0; i < items.size(); ++i) {
         const PriceItem& it = item(i);
@@ -143,65 +162,68 @@ RecordMapper::Output RecordMapper::map(const QVector<PriceItem>& items, const Ge
         };
         QString name;
         for (const QString& c : candidates)
-            if (!taken.contains(group + c)) {
+            if (!taken(group + c)) {
                 name = c;
                 break;
             }
         for (int n = 2; name.isEmpty(); ++n) {
             const QString c = it.brand + it.specification + QStringLiteral("（%1）").arg(n);
-            if (!taken.contains(group + c))
+            if (!taken(group + c))
                 name = c;
         }
-        taken.insert(group + name);
+        added.insert(group + name);
         brands[i] = name;
     }
 
-    Readings read(reader, items.size() * 2);
     Output out;
     out.databaseLines.reserve(items.size() + 1);
     out.databaseLines.append(titleLine());
-    QSet<QString> groups;
+    QString scratch;
+    scratch.reserve(1024);
+    QHash<int, QString> categoryNames; // by the category's number
+    QHash<QString, int> otherCategories;
+    QHash<const void*, QString> listings; // by the (shared) text of the listing date
+    QSet<qint64> groupSeen;               // category and older name
     for (qsizetype i = 0; i < items.size(); ++i) {
         const PriceItem& it = item(i);
         const QString category = it.code.left(3);
+        bool numeric = false;
+        int categoryNumber = category.toInt(&numeric);
+        if (!numeric) // not from a checked list: any other category text gets a number of its own
+            categoryNumber = -1 - *otherCategories.insert(
+                                      category, otherCategories.value(category, int(otherCategories.size())));
+        auto categoryName = categoryNames.constFind(categoryNumber);
+        if (categoryName == categoryNames.cend())
+            categoryName = categoryNames.insert(categoryNumber, categories.name(category));
         const DrugNaming::Form form = DrugNaming::formOf(it.brand, it.specification, it.code, it.kind);
-        const GenericInfo::Entry info = genericInfo.entry(it.code);
+        const GenericInfo::Entry& info = genericInfo.entry(it.code);
         const QDate expiry = DrugNaming::expiryDate(it.expiry);
         const bool expired = expiry.isValid() && edition.isValid() && edition > expiry;
 
-        QStringList approval;
-        if (it.pharmacopoeia)
-            approval.append(QStringLiteral("局"));
-        if (it.narcotic)
-            approval.append(QStringLiteral("麻"));
-        const QString listed = listingText(info.listedDate);
-        if (!listed.isEmpty())
-            approval.append(listed);
-        if (!it.expiry.isEmpty())
-            approval.append(QStringLiteral("経過措置 ") + it.expiry);
-
-        // the line is built in place: this loop runs once per preparation of the list
-        QString line;
-        line.reserve(320);
+        // the line is built in one buffer kept across the loop (this runs once per preparation)
+        // and stored at its own size
+        QString& line = scratch;
+        line.resize(0);
         int column = 0;
-        const auto put = [&](int at, const QString& value) {
+        const auto put = [&](int at, QStringView value) {
             for (; column < at; ++column)
                 line += QLatin1Char('\t');
             line += value;
         };
-        put(Record::RecordFlag, expired ? QStringLiteral("0") : QStringLiteral("1"));
+        put(Record::RecordFlag, expired ? u"0" : u"1");
         put(Serial, QString::number(i + 1));
         put(Code, it.code);
         put(Record::CategoryNo, category);
-        put(Record::CategoryName, categories.name(category));
-        put(Record::GenericNameKana, read(oldNames[i]));
+        put(Record::CategoryName, *categoryName);
+        const Naming& names = namings[static_cast<std::size_t>(naming[i])];
+        put(Record::GenericNameKana, names.oldKana);
         put(Record::GenericName, oldNames[i]);
         put(Record::DosageForm, form.dosageForm);
         put(Record::FormulationTrait, form.trait);
         put(Record::Content, DrugNaming::contentOf(it.specification));
         put(Kind, it.kind);
         put(Record::BrandName, brands[i]);
-        const QString brandKana = read(brands[i]);
+        const QString brandKana = reader.reading(brands[i]);
         put(BrandKana, brandKana);
         put(Record::CompanyName, it.maker);
         put(Record::MarketingCompany, it.maker);
@@ -209,28 +231,49 @@ RecordMapper::Output RecordMapper::map(const QVector<PriceItem>& items, const Ge
         put(Record::UnitPrice, it.price);
         put(Record::GenericMark, it.genericMark);
         put(Record::Specification, it.specification);
-        put(Record::ApprovalInfo, approval.join(QLatin1Char(' ')));
-        put(IngredientCode, it.code.left(7));
-        put(Record::NewGenericNameKana, read(it.ingredient));
+        // approval: 局, 麻, the listing month and the transitional expiry, as words with spaces
+        put(Record::ApprovalInfo, QStringView());
+        const qsizetype approvalFrom = line.size();
+        const auto word = [&](QStringView text) {
+            if (line.size() > approvalFrom)
+                line += QLatin1Char(' ');
+            line += text;
+        };
+        if (it.pharmacopoeia)
+            word(u"局");
+        if (it.narcotic)
+            word(u"麻");
+        auto listing = listings.constFind(info.listedDate.constData());
+        if (listing == listings.cend())
+            listing = listings.insert(info.listedDate.constData(), listingText(info.listedDate));
+        const QString& listed = *listing;
+        if (!listed.isEmpty())
+            word(listed);
+        if (!it.expiry.isEmpty()) {
+            word(u"経過措置 ");
+            line += it.expiry;
+        }
+        put(IngredientCode, QStringView(it.code).left(7));
+        put(Record::NewGenericNameKana, names.newKana);
         put(Record::NewGenericName, it.ingredient);
-        put(FormLetter, it.code.mid(7, 1));
-        put(Pharmacopoeia, it.pharmacopoeia ? QStringLiteral("局") : QString());
-        put(Narcotic, it.narcotic ? QStringLiteral("麻") : QString());
-        put(OriginatorWithGenerics, it.originatorWithGenerics ? QStringLiteral("○") : QString());
+        put(FormLetter, QStringView(it.code).mid(7, 1));
+        put(Pharmacopoeia, it.pharmacopoeia ? u"局" : u"");
+        put(Narcotic, it.narcotic ? u"麻" : u"");
+        put(OriginatorWithGenerics, it.originatorWithGenerics ? u"○" : u"");
         put(Note, it.note);
         put(GenericStatus, GenericInfo::statusText(info.status));
         put(Record::BrandSortKey, brandKana);
-        out.databaseLines.append(line);
+        out.databaseLines.append(QString(line.constData(), line.size()));
         ++out.records;
         if (expired)
             ++out.expired;
 
-        const QString groupKey = category + QLatin1Char('/') + oldNames[i];
-        if (!groups.contains(groupKey)) {
-            groups.insert(groupKey);
+        const qint64 group = (qint64(categoryNumber) << 32) | names.oldNameId;
+        if (!groupSeen.contains(group)) {
+            groupSeen.insert(group);
             QStringList d(kDocumentColumns);
-            d[0] = QString::number(groups.size());
-            d[3] = categories.name(category);
+            d[0] = QString::number(groupSeen.size());
+            d[3] = *categoryName;
             d[Record::DocGenericName] = oldNames[i];
             d[5] = it.ingredient;
             d[Record::DocCategoryNo] = category;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
+#include <QStringView>
 #include <QVector>
 
 // The cells of a list file as text, sheet by sheet: an .xlsx workbook (every worksheet) or a CSV
@@ -9,10 +9,41 @@
 // spreadsheet program shows.
 class TableFile {
 public:
+    // A sheet keeps every cell's text in one buffer and each cell as a place in it: a list of
+    // tens of thousands of cells costs a few allocations, not one per cell.
     struct Sheet {
-        QString name;              // the worksheet's name; empty for CSV
-        QVector<QStringList> rows; // cells from column A / the first field on
+        struct Cell { // a list's text stays far below 2^31 characters (the readers check)
+            qint32 begin = 0;
+            qint32 size = 0;
+        };
+        QString name;                      // the worksheet's name; empty for CSV
+        QString text;                      // the cells' texts
+        QVector<Cell> cells;               // row by row, from column A / the first field on
+        QVector<qsizetype> rowStart = {0}; // row r is cells[rowStart[r], rowStart[r + 1])
+
+        qsizetype rowCount() const { return rowStart.size() - 1; }
+        qsizetype cellCount(qsizetype row) const { return rowStart[row + 1] - rowStart[row]; }
+        // Empty for a column the row does not reach.
+        QStringView cell(qsizetype row, qsizetype column) const {
+            if (column < 0 || column >= cellCount(row))
+                return QStringView();
+            const Cell& c = cells[rowStart[row] + column];
+            return QStringView(text.constData() + c.begin, c.size);
+        }
+
+        // Building, row by row: a cell whose text already stands in text, a cell with its text
+        // appended, or column's text (empty cells fill the gap; a column set twice keeps the
+        // last text); then the row's end.
+        void addCell(qsizetype begin, qsizetype size) {
+            cells.append(Cell{static_cast<qint32>(begin), static_cast<qint32>(size)});
+        }
+        void addCell(QStringView value);
+        void setCell(qsizetype column, QStringView value);
+        void endRow() { rowStart.append(cells.size()); }
     };
+
+    // The most characters a sheet's text may hold.
+    static constexpr qsizetype kMaxText = 0x7FFFFFFF;
 
     // By the file's suffix: ".xlsx" is a workbook, anything else CSV. Throws PriceListError.
     static QVector<Sheet> read(const QString& path);

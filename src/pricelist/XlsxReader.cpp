@@ -129,27 +129,36 @@ QVector<QPair<QString, QString>> sheetParts(Workbook& book) {
     return sheets;
 }
 
-QVector<QStringList> readSheet(Workbook& book, const QString& part, const QStringList& strings) {
-    QVector<QStringList> rows;
+TableFile::Sheet readSheet(Workbook& book, const QString& name, const QString& part,
+                           const QStringList& strings) {
+    TableFile::Sheet sheet;
+    sheet.name = name;
     QXmlStreamReader xml(book.entry(part));
-    int rowNumber = 0;
-    QStringList* row = nullptr;
+    bool inRow = false;
     while (!xml.atEnd()) {
         xml.readNext();
+        if (xml.isEndElement() && xml.name() == QLatin1String("row")) {
+            sheet.endRow();
+            inRow = false;
+            continue;
+        }
         if (!xml.isStartElement())
             continue;
         if (xml.name() == QLatin1String("row")) {
+            if (inRow)
+                sheet.endRow();
             bool ok = false;
-            const int r = xml.attributes().value(QLatin1String("r")).toInt(&ok);
-            rowNumber = ok && r > rowNumber ? r : rowNumber + 1;
-            while (rows.size() < rowNumber)
-                rows.append(QStringList());
-            row = &rows[rowNumber - 1];
-        } else if (xml.name() == QLatin1String("c") && row) {
+            const qsizetype r = xml.attributes().value(QLatin1String("r")).toInt(&ok);
+            const qsizetype rowNumber = ok && r > sheet.rowCount() ? r : sheet.rowCount() + 1;
+            while (sheet.rowCount() < rowNumber - 1)
+                sheet.endRow(); // rows the sheet leaves out are empty
+            inRow = true;
+        } else if (xml.name() == QLatin1String("c") && inRow) {
             const QXmlStreamAttributes attrs = xml.attributes();
-            int column = XlsxReader::columnIndex(attrs.value(QLatin1String("r")));
+            const qsizetype have = sheet.cells.size() - sheet.rowStart.back();
+            qsizetype column = XlsxReader::columnIndex(attrs.value(QLatin1String("r")));
             if (column < 0)
-                column = static_cast<int>(row->size());
+                column = have;
             const QStringView type = attrs.value(QLatin1String("t"));
             QString value;
             while (!xml.atEnd()) {
@@ -175,13 +184,15 @@ QVector<QStringList> readSheet(Workbook& book, const QString& part, const QStrin
                     value = readStringItem(xml);
                 }
             }
-            while (row->size() <= column)
-                row->append(QString());
-            (*row)[column] = value;
+            if (sheet.text.size() + value.size() > TableFile::kMaxText)
+                book.fail(QStringLiteral("ワークシート %1 が大きすぎます").arg(name));
+            sheet.setCell(column, value);
         }
     }
+    if (inRow)
+        sheet.endRow();
     book.checkXml(xml, part);
-    return rows;
+    return sheet;
 }
 
 } // namespace
@@ -208,7 +219,7 @@ QVector<TableFile::Sheet> XlsxReader::read(const QString& path) {
     const QStringList strings = sharedStrings(book);
     QVector<TableFile::Sheet> sheets;
     for (const auto& [name, part] : sheetParts(book))
-        sheets.append(TableFile::Sheet{name, readSheet(book, part, strings)});
+        sheets.append(readSheet(book, name, part, strings));
     if (sheets.isEmpty())
         book.fail(QStringLiteral("ワークシートがありません"));
     return sheets;

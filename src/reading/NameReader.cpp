@@ -4,12 +4,12 @@
 
 #include <QFile>
 #include <QHash>
-#include <QMutex>
-#include <QMutexLocker>
+#include <QSet>
 
 #include <mecab.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -100,6 +100,11 @@ qsizetype stereoPrefixLength(QStringView name) {
 }
 
 QString withoutStereoPrefixes(const QString& name) {
+    bool any = false;
+    for (qsizetype i = 0; i < name.size() && !any; ++i)
+        any = (i == 0 || isSilent(name[i - 1].unicode())) && stereoPrefixLength(QStringView(name).mid(i)) > 0;
+    if (!any)
+        return name;
     QString out;
     out.reserve(name.size());
     for (qsizetype i = 0; i < name.size();) {
@@ -117,22 +122,31 @@ QString withoutStereoPrefixes(const QString& name) {
 }
 
 struct WordReading {
-    QString kana;
+    QString kana; // half-width
     bool known = false;
 };
 
 } // namespace
 
 struct NameReader::Impl {
-    QHash<QString, QString> table;
-    QHash<QChar, int> longestFrom; // longest table word starting with a character
+    struct TableWord {
+        QString word;
+        QString kana; // half-width
+    };
+    std::vector<TableWord> table;
+    QHash<QChar, std::vector<int>> wordsFrom;                  // the table words starting with a character
+    std::vector<bool> startsWord = std::vector<bool>(0x10000); // by character: a key of wordsFrom
     MeCab::Model* model = nullptr;
     MeCab::Tagger* tagger = nullptr;
 
-    mutable QMutex mutex;
     mutable QHash<QString, WordReading> dictionaryCache;
+    // the half-width form of each character met so far ({0, 0}: not yet worked out)
+    mutable std::vector<std::array<char16_t, 2>> halfWidthOf =
+        std::vector<std::array<char16_t, 2>>(0x10000, std::array<char16_t, 2>{0, 0});
     mutable QHash<QString, Result> nameCache;
     mutable Statistics stats;
+    mutable QSet<QString> dictionaryWordsSeen;
+    mutable QSet<QString> unknownWordsSeen;
 
     ~Impl() {
         delete tagger;
@@ -144,6 +158,7 @@ struct NameReader::Impl {
         if (!file.open(QIODevice::ReadOnly))
             throw std::runtime_error("the table of word readings is missing from the program");
         const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        QSet<QString> words;
         for (const QString& raw : lines) {
             const QString line = raw.trimmed();
             if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
@@ -152,12 +167,13 @@ struct NameReader::Impl {
             if (f.size() != 2 || f[0].isEmpty() || f[1].isEmpty())
                 throw std::runtime_error("malformed line in the table of word readings: " +
                                          line.toStdString());
-            if (table.contains(f[0]))
+            if (words.contains(f[0]))
                 throw std::runtime_error("word listed twice in the table of word readings: " +
                                          f[0].toStdString());
-            table.insert(f[0], f[1]);
-            int& longest = longestFrom[f[0].front()];
-            longest = std::max(longest, static_cast<int>(f[0].size()));
+            words.insert(f[0]);
+            wordsFrom[f[0].front()].push_back(static_cast<int>(table.size()));
+            startsWord[f[0].front().unicode()] = true;
+            table.push_back(TableWord{f[0], HalfWidth::convert(f[1])});
         }
     }
 
@@ -170,6 +186,18 @@ struct NameReader::Impl {
         tagger = model->createTagger();
         if (!tagger)
             throw std::runtime_error(std::string("cannot start MeCab: ") + MeCab::getTaggerError());
+    }
+
+    void appendHalfWidth(QString& out, char16_t c) const {
+        std::array<char16_t, 2>& half = halfWidthOf[c];
+        if (half[0] == 0) {
+            const QString h = HalfWidth::convert(QStringView(&c, 1));
+            half[0] = h.isEmpty() ? c : h[0].unicode();
+            half[1] = h.size() > 1 ? h[1].unicode() : 0;
+        }
+        out += QChar(half[0]);
+        if (half[1] != 0)
+            out += QChar(half[1]);
     }
 
     // A run of kanji the table does not cover, read by the dictionary word by word.
@@ -195,108 +223,137 @@ struct NameReader::Impl {
                 r.kana += kana;
             }
         }
+        // half-width goes character by character, so the pieces of a name convert on their own
+        r.kana = HalfWidth::convert(r.kana);
         dictionaryCache.insert(word, r);
         return r;
     }
 
+    struct Cost {
+        int unread = std::numeric_limits<int>::max();
+        int words = 0;
+        int covered = 0;
+        bool operator<(const Cost& o) const {
+            if (unread != o.unread)
+                return unread < o.unread;
+            if (words != o.words)
+                return words < o.words;
+            return covered > o.covered;
+        }
+    };
+    struct Step {
+        Cost cost;
+        qsizetype from = -1;
+        int tableWord = -1; // index into table, -1 for a character read on its own
+    };
+    struct Piece {
+        qsizetype from = 0;
+        qsizetype to = 0;
+        int tableWord = -1;
+    };
+    // readName's working space, kept from one name to the next
+    mutable std::vector<Piece> pieceBuffer;
+    mutable std::vector<Step> stepBuffer;
+
     // Splits the name into table words, kana and the kanji runs left over, preferring fewest unread
     // kanji, then fewest words, then the most text covered by the table.
     Result readName(QStringView name) const {
-        struct Cost {
-            int unread = std::numeric_limits<int>::max();
-            int words = 0;
-            int covered = 0;
-            bool operator<(const Cost& o) const {
-                if (unread != o.unread)
-                    return unread < o.unread;
-                if (words != o.words)
-                    return words < o.words;
-                return covered > o.covered;
-            }
-        };
-        struct Step {
-            Cost cost;
-            qsizetype from = -1;
-            bool tableWord = false;
-        };
         const qsizetype n = name.size();
-        std::vector<Step> best(static_cast<std::size_t>(n) + 1);
-        best[0].cost = Cost{0, 0, 0};
-        for (qsizetype i = 0; i < n; ++i) {
-            const Step& here = best[static_cast<std::size_t>(i)];
-            if (here.cost.unread == std::numeric_limits<int>::max())
-                continue;
-            auto offer = [&](qsizetype to, Cost c, bool tableWord) {
-                Step& there = best[static_cast<std::size_t>(to)];
-                if (c < there.cost)
-                    there = Step{c, i, tableWord};
-            };
-            const int longest = longestFrom.value(name[i], 0);
-            for (qsizetype len = std::min<qsizetype>(longest, n - i); len >= 1; --len) {
-                if (table.contains(name.mid(i, len).toString()))
-                    offer(i + len,
-                          Cost{here.cost.unread, here.cost.words + 1,
-                               here.cost.covered + static_cast<int>(len)},
-                          true);
+        std::vector<Piece>& pieces = pieceBuffer; // last first
+        pieces.clear();
+        bool anyWord = false;
+        for (const QChar c : name)
+            anyWord = anyWord || startsWord[c.unicode()];
+        if (!anyWord) {
+            // no table word can start anywhere: every character is a piece of its own
+            for (qsizetype at = n; at > 0; --at)
+                pieces.push_back(Piece{at - 1, at, -1});
+        } else {
+            std::vector<Step>& best = stepBuffer;
+            best.assign(static_cast<std::size_t>(n) + 1, Step{});
+            best[0].cost = Cost{0, 0, 0};
+            for (qsizetype i = 0; i < n; ++i) {
+                const Step& here = best[static_cast<std::size_t>(i)];
+                if (here.cost.unread == std::numeric_limits<int>::max())
+                    continue;
+                auto offer = [&](qsizetype to, Cost c, int tableWord) {
+                    Step& there = best[static_cast<std::size_t>(to)];
+                    if (c < there.cost)
+                        there = Step{c, i, tableWord};
+                };
+                // at most one table word ends at each place, so the order of these offers is free
+                if (startsWord[name[i].unicode()]) {
+                    const QStringView rest = name.mid(i);
+                    for (const int w : *wordsFrom.constFind(name[i])) {
+                        const QString& word = table[static_cast<std::size_t>(w)].word;
+                        if (rest.startsWith(word))
+                            offer(i + word.size(),
+                                  Cost{here.cost.unread, here.cost.words + 1,
+                                       here.cost.covered + static_cast<int>(word.size())},
+                                  w);
+                    }
+                }
+                Cost plain = here.cost;
+                if (isKanji(name[i].unicode()))
+                    ++plain.unread;
+                offer(i + 1, plain, -1);
             }
-            Cost plain = here.cost;
-            if (isKanji(name[i].unicode()))
-                ++plain.unread;
-            offer(i + 1, plain, false);
+            for (qsizetype at = n; at > 0; at = best[static_cast<std::size_t>(at)].from)
+                pieces.push_back(Piece{best[static_cast<std::size_t>(at)].from, at,
+                                       best[static_cast<std::size_t>(at)].tableWord});
         }
-
-        std::vector<std::pair<qsizetype, qsizetype>> pieces; // [from, to) with the table flag below
-        std::vector<bool> fromTable;
-        for (qsizetype at = n; at > 0; at = best[static_cast<std::size_t>(at)].from) {
-            pieces.emplace_back(best[static_cast<std::size_t>(at)].from, at);
-            fromTable.push_back(best[static_cast<std::size_t>(at)].tableWord);
-        }
-        std::reverse(pieces.begin(), pieces.end());
-        std::reverse(fromTable.begin(), fromTable.end());
 
         Result result;
         QString kana;
-        QString pendingKanji;
+        kana.reserve(2 * n);
+        qsizetype kanjiFrom = 0, kanjiTo = 0; // the run of kanji pieces not yet read
         auto flushKanji = [&] {
-            if (pendingKanji.isEmpty())
+            if (kanjiFrom == kanjiTo)
                 return;
+            const QString pendingKanji = name.mid(kanjiFrom, kanjiTo - kanjiFrom).toString();
+            kanjiFrom = kanjiTo;
             const WordReading w = dictionaryReading(pendingKanji);
             kana += w.kana;
             if (w.known) {
                 if (result.source == Source::Table)
                     result.source = Source::Dictionary;
-                if (!stats.dictionaryWords.contains(pendingKanji))
+                if (!dictionaryWordsSeen.contains(pendingKanji)) {
+                    dictionaryWordsSeen.insert(pendingKanji);
                     stats.dictionaryWords.append(pendingKanji);
+                }
             } else {
                 result.source = Source::Unknown;
-                if (!stats.unknownWords.contains(pendingKanji))
+                if (!unknownWordsSeen.contains(pendingKanji)) {
+                    unknownWordsSeen.insert(pendingKanji);
                     stats.unknownWords.append(pendingKanji);
+                }
             }
-            pendingKanji.clear();
         };
-        for (std::size_t k = 0; k < pieces.size(); ++k) {
-            const QStringView piece = name.mid(pieces[k].first, pieces[k].second - pieces[k].first);
-            if (fromTable[k]) {
+        for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
+            if (piece->tableWord >= 0) {
                 flushKanji();
-                kana += table.value(piece.toString());
+                kana += table[static_cast<std::size_t>(piece->tableWord)].kana;
                 continue;
             }
-            const char16_t c = piece[0].unicode();
+            const char16_t c = name[piece->from].unicode();
             if (isKanji(c)) {
-                pendingKanji += piece[0];
+                if (kanjiFrom == kanjiTo)
+                    kanjiFrom = piece->from;
+                kanjiTo = piece->to;
                 continue;
             }
             flushKanji();
             if (!isSilent(c))
-                kana += QChar(toKatakana(c));
+                appendHalfWidth(kana, toKatakana(c));
         }
         flushKanji();
-        result.kana = HalfWidth::convert(kana);
+        result.kana = kana;
         return result;
     }
 };
 
 NameReader::NameReader() : d(std::make_unique<Impl>()) {
+    d->nameCache.reserve(1 << 14); // a list's distinct names: about 15,000
     d->loadTable();
     d->openDictionary();
 }
@@ -308,7 +365,6 @@ QString NameReader::reading(const QString& name) const {
 }
 
 NameReader::Result NameReader::read(const QString& name) const {
-    QMutexLocker lock(&d->mutex);
     const auto cached = d->nameCache.constFind(name);
     if (cached != d->nameCache.cend())
         return *cached;
@@ -323,6 +379,5 @@ NameReader::Result NameReader::read(const QString& name) const {
 }
 
 NameReader::Statistics NameReader::statistics() const {
-    QMutexLocker lock(&d->mutex);
     return d->stats;
 }

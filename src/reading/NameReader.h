@@ -10,6 +10,7 @@
 // names first and from the MeCab dictionary for the rest. Brackets, the middle dot and spaces are
 // not read; digits, Latin letters and signs stay, in half-width form. A kanji word that neither
 // knows stays as it is, so the name falls under no kana button rather than a wrong one.
+// A reader belongs to one thread: its caches and MeCab tagger are not locked.
 class NameReader {
 public:
     // Where a name's reading came from; a name counts under its weakest word.

@@ -100,26 +100,27 @@ const Tables& tables() {
 
 QByteArray AnsiCodec::encode(QStringView text) {
     const Tables& t = tables();
-    QByteArray out;
-    out.reserve(text.size() * 2);
+    QByteArray out(text.size() * 2, Qt::Uninitialized);
+    char* dst = out.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t u = text[i].unicode();
         if (QChar::isHighSurrogate(u) && i + 1 < text.size() &&
             QChar::isLowSurrogate(text[i + 1].unicode())) {
             ++i; // one character outside the code page, one "?"
-            out.append('?');
+            *dst++ = '?';
             continue;
         }
         const quint32 e = t.toAnsi[u];
         if (e == 0) {
-            out.append('?');
+            *dst++ = '?';
         } else if ((e >> 16) == 1) {
-            out.append(static_cast<char>(e & 0xFF));
+            *dst++ = static_cast<char>(e & 0xFF);
         } else {
-            out.append(static_cast<char>((e >> 8) & 0xFF));
-            out.append(static_cast<char>(e & 0xFF));
+            *dst++ = static_cast<char>((e >> 8) & 0xFF);
+            *dst++ = static_cast<char>(e & 0xFF);
         }
     }
+    out.truncate(dst - out.constData());
     return out;
 }
 

@@ -96,6 +96,8 @@ private Q_SLOTS:
     void xlsxSeveralSheetsAndWorkbooks();
     void csvEncodings_data();
     void csvEncodings();
+    void csvCells_data();
+    void csvCells();
     void headerFoundByName();
     void validationMessages_data();
     void validationMessages();
@@ -171,6 +173,36 @@ void TestPriceList::csvEncodings() {
     QCOMPARE(items[2].specification, QStringLiteral("１,０００単位１ｍＬ")); // quoted comma
     QCOMPARE(items[2].price, QStringLiteral("1024.5"));
     QCOMPARE(items[2].row, 4);
+}
+
+void TestPriceList::csvCells_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<QStringList>>("rows");
+    QTest::newRow("doubled quotes") << QByteArray("a,\"b\"\"c\"\"\",d\r\n")
+                                    << QList<QStringList>{{"a", "b\"c\"", "d"}};
+    QTest::newRow("text after the closing quote")
+        << QByteArray("\"ab\"cd,\"\"\r\nx") << QList<QStringList>{{"abcd", ""}, {"x"}};
+    QTest::newRow("line break inside quotes, lone CR, empty line")
+        << QByteArray("\"a\r\nb\",c\r\rd,") << QList<QStringList>{{"a\r\nb", "c"}, {""}, {"d", ""}};
+    QTest::newRow("four-byte character and noncharacter")
+        << QByteArray("\xF0\xA0\xAE\xB7\xE9\x87\x8E\xE5\xAE\xB6,\xEF\xBF\xBE\n")
+        << QList<QStringList>{{QStringLiteral("𠮷野家"), QString(QChar(0xFFFE))}};
+    QTest::newRow("Shift_JIS") << AnsiCodec::encode(QStringLiteral("薬価,\"１,０００\"\r\n"))
+                               << QList<QStringList>{{QStringLiteral("薬価"), QStringLiteral("１,０００")}};
+}
+
+void TestPriceList::csvCells() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<QStringList>, rows);
+    const TableFile::Sheet sheet = CsvReader::parse(bytes, QStringLiteral("list.csv"));
+    QList<QStringList> read;
+    for (qsizetype r = 0; r < sheet.rowCount(); ++r) {
+        QStringList cells;
+        for (qsizetype c = 0; c < sheet.cellCount(r); ++c)
+            cells.append(sheet.cell(r, c).toString());
+        read.append(cells);
+    }
+    QCOMPARE(read, rows);
 }
 
 void TestPriceList::headerFoundByName() {
