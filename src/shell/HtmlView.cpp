@@ -230,7 +230,9 @@ void HtmlView::addRowGroups(quint64 serial) {
     const QString file = scriptString(QUrl::fromLocalFile(m_restPath).toString(QUrl::FullyEncoded));
     for (qsizetype step = 0; step < m_steps.size(); ++step) {
         // The first step to run reads the file; a file the browser cannot read is marked, so that no
-        // later step adds rows, and the groups then go as script text (sendStepText).
+        // later step adds rows, and the groups then go as script text (sendStepText). The text
+        // stays with the page: letting it go after the last step made the next page wait for the
+        // browser's clean-up (a 100-row search after the every-brand-name list 3-4 times slower).
         const QString script =
             QStringLiteral("(function(){if(location.href!==%1)return false;var r=window.tansyRows;"
                            "if(r===undefined){r=null;try{var x=new XMLHttpRequest();x.open('GET',%2,false);"
@@ -238,7 +240,7 @@ void HtmlView::addRowGroups(quint64 serial) {
                            "if(x.responseText.length===%3)r=x.responseText;}catch(e){}window.tansyRows=r;}"
                            "if(r===null)return 'unread';%4"
                            "p.insertAdjacentHTML('beforeend',r.substring(%5,%6));"
-                           "if(%6===r.length)window.tansyRows='';return true;})()")
+                           "return true;})()")
                 .arg(href, file, QString::number(restLength), groupParentScript(),
                      QString::number(m_steps[step].first - m_restStart),
                      QString::number(m_steps[step].second - m_restStart));

@@ -239,10 +239,11 @@ private Q_SLOTS:
         QVERIFY(view.waitForLoad(60000));
         QVERIFY(view.isVisible());
         QCOMPARE(view.documentText(), text);
-        // Which way the groups came: the file's text is let go after the last group.
-        QCOMPARE(view.runScript(QStringLiteral("window.tansyRows === '' ? 'file' : String(window.tansyRows)"))
-                     .toString(),
-                 ownPagesOnly ? QStringLiteral("null") : QStringLiteral("file"));
+        // Which way the groups came: the file's text, or none where the file could not be read.
+        QCOMPARE(
+            view.runScript(QStringLiteral("window.tansyRows === null ? 'null' : typeof window.tansyRows"))
+                .toString(),
+            ownPagesOnly ? QStringLiteral("null") : QStringLiteral("string"));
         const auto form = view.readForm(QStringLiteral("regform"));
         QVERIFY(form.has_value());
         QCOMPARE(form->size(), rows);
