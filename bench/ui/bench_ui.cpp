@@ -1,8 +1,9 @@
-// The windows as a person uses them, offscreen, on a 12,000-record sample: from the input event to
-// the first rows painted and to the page complete (loaded and scrolled to its last row), for a
-// search of about 100 rows, the search that lists every brand name, the first search after
-// start-up, the stockpile list with everything stockpiled, and the registration of a page where
-// every box is ticked. Prints the figures and the ratios of bench/ui/README.md.
+// The windows as a person uses them, offscreen, on a copy of the application folder the build ships
+// (the drug price list): from the input event to the first rows painted and to the page complete
+// (loaded and scrolled to its last row), for a search of about 100 rows, the search that lists
+// every brand name, the first search after start-up, the stockpile list with everything
+// stockpiled, and the registration of a page where every box is ticked. Prints the figures and the
+// ratios of bench/ui/README.md.
 #include "SampleGenerator.h"
 #include "detail/frmDetail.h"
 #include "search/SearchEngine.h"
@@ -42,10 +43,9 @@
 
 namespace {
 
-constexpr int kRecords = 12000;
 constexpr int kRepeats = 3;
-// A search of about a hundred rows on the sample: generic names containing this text.
-const QString kSmallKeyword = QStringLiteral("ロール");
+// A search of about a hundred rows on the shipped list: generic names containing this text.
+const QString kSmallKeyword = QStringLiteral("ジン");
 
 QElapsedTimer g_clock;
 
@@ -70,21 +70,39 @@ void pause(int ms) {
     runUntil([] { return false; }, ms);
 }
 
-// An application folder with the shipped pages and the sample data.
+void copyFolder(const QDir& from, const QDir& to) {
+    to.mkpath(QStringLiteral("."));
+    for (const QFileInfo& entry : from.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (entry.isDir())
+            copyFolder(QDir(entry.filePath()), QDir(to.filePath(entry.fileName())));
+        else
+            QFile::copy(entry.filePath(), to.filePath(entry.fileName()));
+    }
+}
+
+// A temporary application folder. The shipped one is copied (its data, pages and documents, as
+// the build lays them out beside the program), so the run changes nothing of it; without that
+// copy it holds only the shipped pages.
 struct Folder {
     QTemporaryDir dir;
     AppFolder folder{dir.path()};
 
-    Folder() {
-        QDir root(dir.path());
+    explicit Folder(bool withShippedData) {
+        const QDir shipped(QStringLiteral(TANSY_APP_DIR));
+        const QDir root(dir.path());
         root.mkpath(QStringLiteral("Data"));
-        root.mkpath(QStringLiteral("HTML"));
         root.mkpath(QStringLiteral("PDF"));
-        const QDir shipped(QStringLiteral(TANSY_SOURCE_DIR "/appfolder/HTML"));
-        for (const QString& name : shipped.entryList(QDir::Files))
-            QFile::copy(shipped.filePath(name), root.filePath(QStringLiteral("HTML/") + name));
-        QFile::copy(QStringLiteral(TANSY_SOURCE_DIR "/appfolder/Data/UpdateServer.txt"),
-                    root.filePath(QStringLiteral("Data/UpdateServer.txt")));
+        copyFolder(QDir(shipped.filePath(QStringLiteral("HTML"))),
+                   QDir(root.filePath(QStringLiteral("HTML"))));
+        if (withShippedData) {
+            copyFolder(QDir(shipped.filePath(QStringLiteral("Data"))),
+                       QDir(root.filePath(QStringLiteral("Data"))));
+            copyFolder(QDir(shipped.filePath(QStringLiteral("PDF"))),
+                       QDir(root.filePath(QStringLiteral("PDF"))));
+        } else {
+            QFile::copy(shipped.filePath(QStringLiteral("Data/UpdateServer.txt")),
+                        root.filePath(QStringLiteral("Data/UpdateServer.txt")));
+        }
     }
     void writeChecked(const QStringList& entries) const {
         QByteArray bytes;
@@ -110,6 +128,7 @@ QStringList allEntries(const AppFolder& folder) {
 
 struct Timing {
     double written = 0;  // input event to the page handed to the pane
+    double shown = 0;    // input event to the pane back with the top of its new page
     double first = 0;    // input event to the first rows painted
     double complete = 0; // input event to the last row shown
     int rows = 0;
@@ -165,6 +184,7 @@ Timing measure(HtmlView* pane, const std::function<void()>& input) {
         3000);
     Timing t;
     t.written = written;
+    t.shown = shown;
     t.first = paint > 0 ? std::max(shown, paint - double(epoch0)) : shown;
     runUntil([pane] { return !pane->isLoading(); });
     t.rows =
@@ -178,8 +198,8 @@ Timing measure(HtmlView* pane, const std::function<void()>& input) {
 }
 
 void print(const char* what, const Timing& t) {
-    std::printf("%-44s rows %6d  written %6.0f ms  first rows %6.0f ms  complete %6.0f ms\n", what, t.rows,
-                t.written, t.first, t.complete);
+    std::printf("%-44s rows %6d  written %6.0f ms  shown %6.0f ms  first rows %6.0f ms  complete %6.0f ms\n",
+                what, t.rows, t.written, t.shown, t.first, t.complete);
     std::fflush(stdout);
 }
 
@@ -210,7 +230,7 @@ Timing openStockpileList(AppContext& context) {
 // Registration of one detail page on which every box is ticked, the group holding `rows`
 // preparations: from the click on the register label to the confirmation.
 double registration(int rows) {
-    Folder f;
+    Folder f(false);
     // One group of `rows` preparations, their other columns from the sample.
     QStringList lines = SampleGenerator().databaseLines(rows);
     for (qsizetype i = 1; i < lines.size(); ++i) {
@@ -236,10 +256,14 @@ double registration(int rows) {
     detail->webMain->runScript(
         QStringLiteral("(function(){var e=document.forms['regform'].elements;"
                        "for(var i=0;i<e.length;i++)e[i].checked=true;return e.length;})()"));
+    // A person ticks and then clicks: the browser has painted the ticks by then.
+    detail->webMain->runScript(QStringLiteral("document.body.getBoundingClientRect().height"));
+    pause(1000);
     // The pane's part of it: reading the ticks of the form.
     const double r0 = nowMs();
     const auto form = detail->webMain->readForm(QStringLiteral("regform"));
     const double readForm = nowMs() - r0;
+    pause(300);
     MessageBoxes::clear();
     const double t0 = nowMs();
     QTest::mouseClick(detail->lblMORegist, Qt::LeftButton, {}, detail->lblMORegist->rect().center());
@@ -266,11 +290,16 @@ int main(int argc, char** argv) {
     Modal::setTestMode(true);
     g_clock.start();
 
-    std::printf("laying out the %d-record sample...\n", kRecords);
+    std::printf("copying the shipped application folder %s...\n", TANSY_APP_DIR);
     std::fflush(stdout);
-    Folder f;
-    SampleGenerator().writeAppFolder(f.dir.path(), kRecords);
+    Folder f(true);
     const QStringList everything = allEntries(f.folder);
+    if (everything.isEmpty()) {
+        std::fprintf(stderr, "no preparations in %s/Data/data1.txt: build the target tansy_shipped_data\n",
+                     TANSY_APP_DIR);
+        return 1;
+    }
+    std::printf("%lld preparations\n", static_cast<long long>(everything.size()));
     f.writeChecked({});
     RecordFile::clearCache();
 
@@ -287,6 +316,12 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
+
+    // bench_ui --only search|list|registration: one part alone, while working on it (no ratios).
+    const QString only = app.arguments().size() > 2 && app.arguments()[1] == QLatin1String("--only")
+                             ? app.arguments()[2]
+                             : QString();
+    const auto runs = [&only](const char* part) { return only.isEmpty() || only == QLatin1String(part); };
 
     std::unique_ptr<AppContext> context = std::make_unique<AppContext>(f.folder);
     context->setEndProgramHook([] {});
@@ -305,15 +340,18 @@ int main(int argc, char** argv) {
     runUntil([list] { return list->isVisible() && !list->webMain->isLoading(); });
     pause(500);
 
-    const Timing firstSearch = search(list, SearchEngine::GenericNameMode, kSmallKeyword);
-    print("first search after start-up (一般名 \"ロール\")", firstSearch);
+    Timing firstSearch;
+    if (runs("search")) {
+        firstSearch = search(list, SearchEngine::GenericNameMode, kSmallKeyword);
+        print("first search after start-up (一般名 \"ジン\")", firstSearch);
+    }
 
     QVector<Timing> small, big;
-    for (int i = 0; i < kRepeats; ++i) {
+    for (int i = 0; i < kRepeats && runs("search"); ++i) {
         big.append(search(list, SearchEngine::BrandNameMode, QString()));
         print("every brand name (販売名, empty keyword)", big.last());
         small.append(search(list, SearchEngine::GenericNameMode, kSmallKeyword));
-        print("the same search repeated (一般名 \"ロール\")", small.last());
+        print("the same search repeated (一般名 \"ジン\")", small.last());
     }
     list->lblMOMenu_Click();
     pause(300);
@@ -322,7 +360,7 @@ int main(int argc, char** argv) {
     QStringList half;
     for (qsizetype i = 0; i < everything.size(); i += 2)
         half.append(everything[i]);
-    for (int i = 0; i < kRepeats; ++i) {
+    for (int i = 0; i < kRepeats && runs("list"); ++i) {
         f.writeChecked(everything);
         listAll.append(openStockpileList(*context));
         print("stockpile list, everything stockpiled", listAll.last());
@@ -333,10 +371,12 @@ int main(int argc, char** argv) {
     context.reset();
 
     QVector<double> regHalves, regAlls;
-    for (int i = 0; i < kRepeats; ++i) {
+    for (int i = 0; i < kRepeats && runs("registration"); ++i) {
         regHalves.append(registration(5900));
         regAlls.append(registration(11800));
     }
+    if (!only.isEmpty())
+        return 0;
     const double regHalf = median(regHalves);
     const double regAll = median(regAlls);
 

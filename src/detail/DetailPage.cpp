@@ -22,8 +22,8 @@ bool addDistinct(QString& list, QStringView value) {
     return true;
 }
 
-void appendCell(QString& out, QLatin1String open, QStringView value) {
-    out += open;
+void appendCell(QString& out, QStringView value) {
+    out += QLatin1String("<td>");
     out += DetailPage::cellText(value);
     out += QLatin1String("</td>");
 }
@@ -72,9 +72,6 @@ DetailPageResult DetailPage::renderRecords(ModMain& mod, const RecordSet& databa
     page += mod.DetailMainTop;
     page += PageText::baseTag(mod.folder());
 
-    const QLatin1String center("<td align=\"center\">");
-    const QLatin1String left("<td>");
-    const QLatin1String right("<td align=\"right\">");
     qint32 rows = 0;
     QString key;
     QString entry;
@@ -103,23 +100,24 @@ DetailPageResult DetailPage::renderRecords(ModMain& mod, const RecordSet& databa
         entry += QLatin1Char('/');
         const bool ticked = mod.CheckedList.contains(entry);
 
+        // Alignment comes from the page's style sheet, per column.
         page += QLatin1String("<tr>");
-        appendCell(page, center, form);
-        appendCell(page, center, r.formulationTrait());
-        appendCell(page, center, r.step());
-        appendCell(page, center, r.standard());
-        appendCell(page, left, r.brandName());
-        appendCell(page, left, r.companyName());
-        appendCell(page, right, content);
-        appendCell(page, right, r.unitPrice());
-        appendCell(page, right, r.dailyPriceMin());
-        appendCell(page, right, r.dailyPriceMax());
-        appendCell(page, center, r.genericMark());
-        appendCell(page, center, r.specification());
-        appendCell(page, center, r.approvalInfo());
+        appendCell(page, form);
+        appendCell(page, r.formulationTrait());
+        appendCell(page, r.step());
+        appendCell(page, r.standard());
+        appendCell(page, r.brandName());
+        appendCell(page, r.companyName());
+        appendCell(page, content);
+        appendCell(page, r.unitPrice());
+        appendCell(page, r.dailyPriceMin());
+        appendCell(page, r.dailyPriceMax());
+        appendCell(page, r.genericMark());
+        appendCell(page, r.specification());
+        appendCell(page, r.approvalInfo());
         // The name is escaped like every value; the browser unescapes attribute values, so the
         // form reads back the key exactly.
-        page += QLatin1String("<td align=\"center\"><input type=\"checkbox\" name=\"");
+        page += QLatin1String("<td><input type=\"checkbox\" name=\"");
         page += PageText::escape(key);
         page += QLatin1Char('"');
         if (ticked)

@@ -113,31 +113,32 @@ private:
         const Record& r = *m_run.last;
         QString& out = m_rows;
         const qsizetype begin = out.size();
+        // Colours and alignment come from the page's style sheet, per column.
         out += QLatin1String("<tr>");
-        out += QLatin1String("<td bgcolor=#FFFFDD><a href=\"");
+        out += QLatin1String("<td><a href=\"");
         DetailLink::appendHref(out, r.categoryNo(), r.genericName());
         out += QLatin1String("\">");
         appendEscaped(out, r.col(m_keyColumn));
         out += QLatin1String("</a></td>");
-        out += QLatin1String("<td bgcolor=#FFFFFF>");
+        out += QLatin1String("<td>");
         if (m_run.forms.isEmpty())
             out += nbsp;
         else
             out += m_run.formsOut;
         out += QLatin1String("</td>");
-        out += QLatin1String("<td bgcolor=#FFFFFF>");
+        out += QLatin1String("<td>");
         if (r.formulationTrait().isEmpty())
             out += nbsp;
         else
             appendEscaped(out, r.formulationTrait());
         out += QLatin1String("</td>");
-        out += QLatin1String("<td bgcolor=#FFFFFF>");
+        out += QLatin1String("<td>");
         if (m_run.contents.isEmpty())
             out += nbsp;
         else
             out += m_run.contentsOut;
         out += QLatin1String("</td>");
-        out += QLatin1String("<td align=\"center\" bgcolor=#FFFFFF>");
+        out += QLatin1String("<td>");
         if (m_run.step.isEmpty())
             out += nbsp;
         else

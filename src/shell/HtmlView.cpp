@@ -203,8 +203,11 @@ void HtmlView::loadEnded(const QUrl& url, bool ok) {
 void HtmlView::addRowGroups(quint64 serial) {
     // The groups follow the rows already there, inside the same parent (the form of a detail page),
     // and only on the page they belong to. All steps are sent at once: no round trip between them.
-    const QString href = scriptString(m_expected.toString(QUrl::FullyEncoded));
+    // The browser reads the groups from their own file: the window thread then hands over no
+    // megabytes of script, only where each step starts and ends.
     const QString opening = RowGroups::groupOpening();
+    const qsizetype restLength = m_written.size() - m_restStart;
+    m_steps.clear();
     m_stepsLeft = 0;
     qsizetype start = m_restStart;
     int groups = kFirstStepGroups;
@@ -215,32 +218,74 @@ void HtmlView::addRowGroups(quint64 serial) {
         if (end < 0)
             end = m_written.size(); // the last step takes the rest with the bottom template
         groups *= 2;
-        const QString script =
-            QStringLiteral("(function(){if(location.href!==%1)return false;"
-                           "var g=document.querySelector('div.rows');var p;"
-                           "if(g){p=g.parentNode;}else{var t=document.getElementsByTagName('table');"
-                           "if(!t.length)return false;p=t[t.length-1].parentNode;}"
-                           "p.insertAdjacentHTML('beforeend',%2);return true;})()")
-                .arg(href, scriptString(QStringView(m_written).mid(start, end - start)));
+        m_steps.append({start, end});
         start = end;
-        ++m_stepsLeft;
-        m_page->runJavaScript(
-            script, QWebEngineScript::ApplicationWorld, [this, serial](const QVariant& done) {
-                if (serial != m_loadSerial || !m_addingGroups)
-                    return; // another page was asked for meanwhile, or an earlier step failed
-                if (!done.toBool()) {
-                    m_addingGroups = false;
-                    finishLoad(false);
-                } else if (--m_stepsLeft == 0) {
-                    m_addingGroups = false;
-                    finishLoad(true);
-                }
-            });
+    }
+    if (m_restPath.isEmpty()) {
+        for (qsizetype step = 0; step < m_steps.size(); ++step)
+            sendStepText(serial, step);
+        return;
+    }
+    const QString href = scriptString(m_expected.toString(QUrl::FullyEncoded));
+    const QString file = scriptString(QUrl::fromLocalFile(m_restPath).toString(QUrl::FullyEncoded));
+    for (qsizetype step = 0; step < m_steps.size(); ++step) {
+        // The first step to run reads the file; a file the browser cannot read is marked, so that no
+        // later step adds rows, and the groups then go as script text (sendStepText). The text
+        // stays with the page: letting it go after the last step made the next page wait for the
+        // browser's clean-up (a 100-row search after the every-brand-name list 3-4 times slower).
+        const QString script =
+            QStringLiteral("(function(){if(location.href!==%1)return false;var r=window.tansyRows;"
+                           "if(r===undefined){r=null;try{var x=new XMLHttpRequest();x.open('GET',%2,false);"
+                           "x.overrideMimeType('text/plain; charset=utf-8');x.send();"
+                           "if(x.responseText.length===%3)r=x.responseText;}catch(e){}window.tansyRows=r;}"
+                           "if(r===null)return 'unread';%4"
+                           "p.insertAdjacentHTML('beforeend',r.substring(%5,%6));"
+                           "return true;})()")
+                .arg(href, file, QString::number(restLength), groupParentScript(),
+                     QString::number(m_steps[step].first - m_restStart),
+                     QString::number(m_steps[step].second - m_restStart));
+        sendStep(serial, step, script);
     }
     if (m_stepsLeft == 0) {
         m_addingGroups = false;
         finishLoad(true);
     }
+}
+
+QString HtmlView::groupParentScript() {
+    return QStringLiteral("var g=document.querySelector('div.rows');var p;"
+                          "if(g){p=g.parentNode;}else{var t=document.getElementsByTagName('table');"
+                          "if(!t.length)return false;p=t[t.length-1].parentNode;}");
+}
+
+void HtmlView::sendStep(quint64 serial, qsizetype step, const QString& script) {
+    ++m_stepsLeft;
+    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                          [this, serial, step](const QVariant& done) {
+                              if (serial != m_loadSerial || !m_addingGroups)
+                                  return; // another page was asked for meanwhile, or an earlier step failed
+                              if (done.toString() == QLatin1String("unread")) {
+                                  // In order: every earlier step has been sent again before this one.
+                                  --m_stepsLeft;
+                                  sendStepText(serial, step);
+                              } else if (!done.toBool()) {
+                                  m_addingGroups = false;
+                                  finishLoad(false);
+                              } else if (--m_stepsLeft == 0) {
+                                  m_addingGroups = false;
+                                  finishLoad(true);
+                              }
+                          });
+}
+
+void HtmlView::sendStepText(quint64 serial, qsizetype step) {
+    const auto [start, end] = m_steps[step];
+    const QString script =
+        QStringLiteral("(function(){if(location.href!==%1)return false;%2"
+                       "p.insertAdjacentHTML('beforeend',%3);return true;})()")
+            .arg(scriptString(m_expected.toString(QUrl::FullyEncoded)), groupParentScript(),
+                 scriptString(QStringView(m_written).mid(start, end - start)));
+    sendStep(serial, step, script);
 }
 
 void HtmlView::finishLoad(bool ok) {
@@ -313,7 +358,23 @@ bool HtmlView::closeDocument() {
         return false;
     }
     QFile::remove(m_tempDir->filePath(QStringLiteral("page%1.html").arg(m_pageCounter - 2)));
+    QFile::remove(m_tempDir->filePath(QStringLiteral("page%1-rows.txt").arg(m_pageCounter - 2)));
     startLoad(QUrl::fromLocalFile(path));
+    // The row groups lie beside it, written while the browser loads the first screenful, for it to
+    // read once that shows. Without the file they go as script text.
+    m_restPath.clear();
+    if (m_restStart < m_written.size()) {
+        const QString restPath = m_tempDir->filePath(QStringLiteral("page%1-rows.txt").arg(m_pageCounter));
+        QFile rest(restPath);
+        const QByteArray restBytes = QStringView(m_written).mid(m_restStart).toUtf8();
+        const bool restWritten = rest.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                                 rest.write(restBytes) == restBytes.size() && rest.flush();
+        rest.close();
+        if (restWritten && rest.error() == QFileDevice::NoError)
+            m_restPath = restPath;
+        else
+            QFile::remove(restPath);
+    }
     return true;
 }
 

@@ -97,6 +97,9 @@ private:
     void loadEnded(const QUrl& url, bool ok);
     void finishLoad(bool ok);
     void addRowGroups(quint64 serial);
+    void sendStep(quint64 serial, qsizetype step, const QString& script);
+    void sendStepText(quint64 serial, qsizetype step);
+    static QString groupParentScript();
 
     QWebEngineView* m_view = nullptr;
     HtmlPage* m_page = nullptr;
@@ -113,6 +116,10 @@ private:
     // Where the row groups of the last generated page start (-1 for a page navigated to), and
     // how many steps adding them after its first screenful have yet to answer.
     qsizetype m_restStart = -1;
+    // The file the browser reads those groups from (empty: they go as script text), and where
+    // each step of adding them begins and ends in m_written.
+    QString m_restPath;
+    QVector<QPair<qsizetype, qsizetype>> m_steps;
     int m_stepsLeft = 0;
     bool m_addingGroups = false;
     QString m_frameFolder;

@@ -46,8 +46,8 @@ private:
     bool m_plain = true;
 };
 
-void appendCell(QString& page, QLatin1String open, QStringView value, bool blankAsSpace) {
-    page += open;
+void appendCell(QString& page, QStringView value, bool blankAsSpace) {
+    page += QLatin1String("<td>");
     if (value.isEmpty()) {
         if (blankAsSpace)
             page += QLatin1String("&nbsp;");
@@ -86,28 +86,26 @@ struct Stockpile {
 };
 
 QString rowHead(const Record& record) {
-    const QLatin1String center("<td align=\"center\">");
-    const QLatin1String left("<td>");
-    const QLatin1String right("<td align=\"right\">");
     QString content = record.content().toString();
     content.remove(QLatin1Char('"'));
     QString head;
     head.reserve(512);
+    // Alignment comes from the page's style sheet, per column.
     head += QLatin1String("<tr>");
-    appendCell(head, center, record.dosageForm(), true);
-    appendCell(head, center, record.formulationTrait(), true);
-    appendCell(head, center, record.step(), true);
-    appendCell(head, center, record.standard(), true);
-    appendCell(head, left, record.brandName(), true);
-    appendCell(head, left, record.genericName(), false);
-    appendCell(head, right, content, true);
-    appendCell(head, right, record.unitPrice(), true);
-    appendCell(head, right, record.dailyPriceMin(), true);
-    appendCell(head, right, record.dailyPriceMax(), true);
-    appendCell(head, center, record.genericMark(), true);
-    appendCell(head, center, record.specification(), true);
-    appendCell(head, center, record.approvalInfo(), true);
-    head += QLatin1String("<td align=\"center\"><a href=\"QVDetail:");
+    appendCell(head, record.dosageForm(), true);
+    appendCell(head, record.formulationTrait(), true);
+    appendCell(head, record.step(), true);
+    appendCell(head, record.standard(), true);
+    appendCell(head, record.brandName(), true);
+    appendCell(head, record.genericName(), false);
+    appendCell(head, content, true);
+    appendCell(head, record.unitPrice(), true);
+    appendCell(head, record.dailyPriceMin(), true);
+    appendCell(head, record.dailyPriceMax(), true);
+    appendCell(head, record.genericMark(), true);
+    appendCell(head, record.specification(), true);
+    appendCell(head, record.approvalInfo(), true);
+    head += QLatin1String("<td><a href=\"QVDetail:");
     head.squeeze();
     return head;
 }

@@ -135,20 +135,16 @@ private Q_SLOTS:
                                preparation("112", "G", "錠", "ブランド錠20mg", quotesOnly)});
         m_app->writeLines("\\Data\\Checked.txt", {"/112/G/ブランド錠10mg/"});
         const DetailPageResult r = render();
+        // Alignment is the template's, per column (test_htmlpages): the cells carry none.
         const QString first = QStringLiteral(
-            "<tr><td align=\"center\">錠</td><td align=\"center\">素錠</td><td align=\"center\">1</td>"
-            "<td align=\"center\">○</td><td>ブランド錠10mg</td><td>テスト製薬</td><td "
-            "align=\"right\">10mg</td>"
-            "<td align=\"right\">&nbsp;</td><td align=\"right\">5.60</td><td align=\"right\">&nbsp;</td>"
-            "<td align=\"center\">後</td><td align=\"center\">&nbsp;</td><td align=\"center\">承</td>"
-            "<td align=\"center\"><input type=\"checkbox\" name=\"112/G/ブランド錠10mg\" checked></td></tr>");
+            "<tr><td>錠</td><td>素錠</td><td>1</td><td>○</td><td>ブランド錠10mg</td><td>テスト製薬</td>"
+            "<td>10mg</td><td>&nbsp;</td><td>5.60</td><td>&nbsp;</td><td>後</td><td>&nbsp;</td><td>承</td>"
+            "<td><input type=\"checkbox\" name=\"112/G/ブランド錠10mg\" checked></td></tr>");
         const QString second = QStringLiteral(
-            "<tr><td align=\"center\">錠</td><td align=\"center\">&nbsp;</td><td align=\"center\">&nbsp;</td>"
-            "<td align=\"center\">&nbsp;</td><td>ブランド錠20mg</td><td>&nbsp;</td><td "
-            "align=\"right\">&nbsp;</td>"
-            "<td align=\"right\">12.5</td><td align=\"right\">&nbsp;</td><td align=\"right\">&nbsp;</td>"
-            "<td align=\"center\">&nbsp;</td><td align=\"center\">&nbsp;</td><td align=\"center\">&nbsp;</td>"
-            "<td align=\"center\"><input type=\"checkbox\" name=\"112/G/ブランド錠20mg\"></td></tr>");
+            "<tr><td>錠</td><td>&nbsp;</td><td>&nbsp;</td><td>&nbsp;</td><td>ブランド錠20mg</td><td>&nbsp;</"
+            "td>"
+            "<td>&nbsp;</td><td>12.5</td><td>&nbsp;</td><td>&nbsp;</td><td>&nbsp;</td><td>&nbsp;</td>"
+            "<td>&nbsp;</td><td><input type=\"checkbox\" name=\"112/G/ブランド錠20mg\"></td></tr>");
         QCOMPARE(r.pageText, kTop + PageText::baseTag(m_app->folder()) + first + second + kBot);
         // The classification is the last record's (empty here); traits list every distinct value.
         QCOMPARE(r.typeText, QString());
@@ -283,7 +279,7 @@ private Q_SLOTS:
         QVERIFY(r.pageText.contains(
             QStringLiteral("<td>&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt;&amp;&#39;</td>")));
         QVERIFY(r.pageText.contains(QStringLiteral("<td>A&amp;B &quot;C&quot;</td>")));
-        QVERIFY(r.pageText.contains(QStringLiteral("<td align=\"center\">&lt;i&gt;</td>")));
+        QVERIFY(r.pageText.contains(QStringLiteral("<td>&lt;i&gt;</td>")));
         // The attribute holds the escaped key, still ticked from the raw key in the selection.
         QVERIFY(
             r.pageText.contains(QStringLiteral("name=\"112/G&amp;&lt;b&gt;/&lt;script&gt;alert(&quot;x&quot;)"

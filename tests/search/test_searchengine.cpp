@@ -33,10 +33,9 @@ const QString kBot = QStringLiteral("<BOT>");
 // The rows of the page as "category/name|key|forms|trait|contents|step", link values decoded on
 // their own (not through the code under test). Fails the test when the row text has any other shape.
 QStringList parseRows(const QString& rows) {
-    static const QRegularExpression row(QStringLiteral(
-        "<tr><td bgcolor=#FFFFDD><a href=\"QVDetail:([^\"/]*)/([^\"]*)\">(.*?)</a></td>"
-        "<td bgcolor=#FFFFFF>(.*?)</td><td bgcolor=#FFFFFF>(.*?)</td><td bgcolor=#FFFFFF>(.*?)</td>"
-        "<td align=\"center\" bgcolor=#FFFFFF>(.*?)</td></tr>"));
+    static const QRegularExpression row(
+        QStringLiteral("<tr><td><a href=\"QVDetail:([^\"/]*)/([^\"]*)\">(.*?)</a></td>"
+                       "<td>(.*?)</td><td>(.*?)</td><td>(.*?)</td><td>(.*?)</td></tr>"));
     QStringList out;
     qsizetype at = 0;
     while (at < rows.size()) {

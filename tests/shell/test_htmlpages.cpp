@@ -1,3 +1,4 @@
+#include "search/SearchEngine.h"
 #include "shell/HtmlView.h"
 #include "shell/ModMain.h"
 #include "shell/PageText.h"
@@ -111,13 +112,11 @@ private Q_SLOTS:
         main.write(PageText::baseTag(app.folder()));
         const QString longValue =
             QStringLiteral("ジクロフェナクナトリウム徐放カプセル３７．５ｍｇ「サンプル」");
-        const QString valueCell =
-            (detail ? QStringLiteral("<td align=\"center\">") : QStringLiteral("<td bgcolor=#FFFFFF>")) +
-            longValue + QStringLiteral("</td>");
+        const QString valueCell = QStringLiteral("<td>") + longValue + QStringLiteral("</td>");
         for (int i = 0; i < 40; ++i) {
             QString line = QStringLiteral("<tr>");
             if (!detail)
-                line += QStringLiteral("<td bgcolor=#FFFFDD><a href=\"QVDetail:114/x\">") + longValue +
+                line += QStringLiteral("<td><a href=\"QVDetail:114/x\">") + longValue +
                         QStringLiteral("</a></td>");
             for (int c = 0; c < (detail ? 13 : 4); ++c)
                 line += valueCell;
@@ -145,6 +144,69 @@ private Q_SLOTS:
         // The result pane scrolls instead of widening.
         QCOMPARE(main.runScript(QStringLiteral("document.documentElement.scrollWidth")).toInt(),
                  main.runScript(QStringLiteral("document.documentElement.clientWidth")).toInt());
+    }
+
+    // The renderers write bare cells: each column's alignment and colour come from the template,
+    // as they show on screen; the no-match row spans the columns, left-aligned on white.
+    void columnsTakeTheirLookFromTheTemplate_data() {
+        QTest::addColumn<bool>("detail");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QStringList>("alignments");
+        QTest::addColumn<QStringList>("backgrounds");
+        const QString white = QStringLiteral("rgb(255, 255, 255)");
+        const QString start = QStringLiteral("start");
+        const QString center = QStringLiteral("center");
+        const QString right = QStringLiteral("right");
+        QTest::newRow("search") << false
+                                << QStringLiteral(
+                                       "<tr><td><a href=\"QVDetail:114/x\">ロキソプロフェン</a></td>"
+                                       "<td>錠</td><td>素錠</td><td>60mg</td><td>1</td></tr>")
+                                << QStringList{start, start, start, start, center}
+                                << QStringList{QStringLiteral("rgb(255, 255, 221)"), white, white, white,
+                                               white};
+        QTest::newRow("search, no match")
+            << false << SearchEngine::noMatchRow() << QStringList{start} << QStringList{white};
+        QString detailRow = QStringLiteral("<tr>");
+        for (int c = 0; c < 13; ++c)
+            detailRow += QStringLiteral("<td>%1</td>").arg(c);
+        detailRow += QStringLiteral("<td><input type=\"checkbox\" name=\"114/a/b\"></td></tr>");
+        QStringList detailBackgrounds;
+        for (int c = 0; c < 14; ++c)
+            detailBackgrounds << white;
+        QTest::newRow("detail and stockpile")
+            << true << detailRow << QStringList{center, center, center, center, start,  start,  right,
+                                                right,  right,  right,  center, center, center, center}
+            << detailBackgrounds;
+        QTest::newRow("detail and stockpile, no match")
+            << true
+            << QStringLiteral(
+                   "<tr><td bgcolor=#FFFFFF colspan=12>一致するデータはありませんでした。</td></tr>")
+            << QStringList{start} << QStringList{white};
+    }
+    void columnsTakeTheirLookFromTheTemplate() {
+        QFETCH(bool, detail);
+        QFETCH(QString, row);
+        QFETCH(QStringList, alignments);
+        QFETCH(QStringList, backgrounds);
+        TempAppFolder app;
+        ModMain mod(app.folder());
+        mod.LoadHtmlTemplates();
+        HtmlView main;
+        main.resize(detail ? 1008 : 753, 300);
+        main.show();
+        main.showPage((detail ? mod.DetailMainTop : mod.ListMainTop) + PageText::baseTag(app.folder()) + row +
+                      (detail ? mod.DetailMainBot : mod.ListMainBot));
+        QVERIFY(main.waitForLoad());
+        const QVariantList cells =
+            main.runScript(QStringLiteral("(function(){var c=document.getElementsByTagName('td');var r=[];"
+                                          "for(var i=0;i<c.length;i++){var s=getComputedStyle(c[i]);"
+                                          "r.push([s.textAlign,s.backgroundColor]);}return r;})()"))
+                .toList();
+        QCOMPARE(cells.size(), alignments.size());
+        for (int i = 0; i < cells.size(); ++i) {
+            QCOMPARE(cells[i].toList().value(0).toString(), alignments[i]);
+            QCOMPARE(cells[i].toList().value(1).toString(), backgrounds[i]);
+        }
     }
 
     // A long page split into row groups looks like one table: every group's columns line up with

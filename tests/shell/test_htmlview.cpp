@@ -199,8 +199,15 @@ private Q_SLOTS:
 
     // A list in row groups: the view adds the groups after the first screenful; the page ends up
     // with every row and every form element in order, and a page asked for meanwhile gets none of
-    // an earlier page's groups.
+    // an earlier page's groups. The browser reads the groups from their file, or, where it may not
+    // read local files, gets them as script text.
+    void rowGroupsArriveWholeAndInOrder_data() {
+        QTest::addColumn<bool>("ownPagesOnly");
+        QTest::newRow("from their file") << false;
+        QTest::newRow("as script text") << true;
+    }
     void rowGroupsArriveWholeAndInOrder() {
+        QFETCH(bool, ownPagesOnly);
         const QString top = QStringLiteral("<html><body><form name=\"regform\"><table class=\"grid\">"
                                            "<colgroup><col style=\"width: 80px;\"></colgroup>");
         const QString bottom = QStringLiteral("</table></form></body></html>");
@@ -219,6 +226,7 @@ private Q_SLOTS:
             return text + bottom;
         };
         HtmlView view;
+        view.setOwnPagesOnly(ownPagesOnly);
         view.resize(600, 400);
         view.show();
         const int rows = 2345;
@@ -231,6 +239,11 @@ private Q_SLOTS:
         QVERIFY(view.waitForLoad(60000));
         QVERIFY(view.isVisible());
         QCOMPARE(view.documentText(), text);
+        // Which way the groups came: the file's text, or none where the file could not be read.
+        QCOMPARE(
+            view.runScript(QStringLiteral("window.tansyRows === null ? 'null' : typeof window.tansyRows"))
+                .toString(),
+            ownPagesOnly ? QStringLiteral("null") : QStringLiteral("string"));
         const auto form = view.readForm(QStringLiteral("regform"));
         QVERIFY(form.has_value());
         QCOMPARE(form->size(), rows);
