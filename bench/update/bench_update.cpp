@@ -2,6 +2,7 @@
 #include "UpdateFixture.h"
 
 #include "store/IndexBuilder.h"
+#include "support/LiteralOrder.h"
 #include "update/UpdateProcedure.h"
 
 #include <QCoreApplication>
@@ -116,7 +117,7 @@ void BM_FullUpdate(benchmark::State& state) {
 }
 // The literal exchange ordering: quadratic, so measured once.
 void BM_FullUpdateLiteralOrdering(benchmark::State& state) {
-    runUpdate(state, &IndexBuilder::orderLiteral);
+    runUpdate(state, &LiteralOrder::apply);
 }
 
 } // namespace
