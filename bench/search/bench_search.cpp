@@ -89,15 +89,19 @@ void BM_SearchDecodingAfresh(benchmark::State& state) {
     state.SetLabel(kCases[state.range(0)].name);
     const QString path = s.folder.path(SearchEngine::dataFileOf(criteria.keywordMode));
     int rows = 0;
+    // The store of the previous run goes only once the next has decoded its file, as a store lets
+    // a replaced file go only once the new one is read.
+    std::unique_ptr<DataStore> previous;
     for (auto _ : state) {
         s.mod->LoadCheckedList();
-        DataStore fresh(s.folder);
-        const auto set = fresh.readScrambled(path);
-        const SearchEngine::Page page = SearchEngine::buildPage(criteria, fresh, set, path, *s.mod);
+        auto fresh = std::make_unique<DataStore>(s.folder);
+        const auto set = fresh->readScrambled(path);
+        const SearchEngine::Page page = SearchEngine::buildPage(criteria, *fresh, set, path, *s.mod);
         rows = page.rowCount;
         // The page as the view receives it: one text, every row copied into it.
         const QString text = page.text();
         benchmark::DoNotOptimize(text.constData());
+        previous = std::move(fresh);
     }
     state.counters["rows"] = rows;
 }
