@@ -3,8 +3,6 @@
 #include "shell/Screen.h"
 
 #include <QLabel>
-#include <QPointer>
-
 
 class HtmlView;
 class PictureButton;
