@@ -1,12 +1,13 @@
 // The plain TAB files read from disk: data2.txt (document table, reference PDF names) and
 // Update.txt, through RecordFile::readPlain, DocumentTable::lookup and ReferenceDocument::localPath;
-// and the same bytes as a scrambled database file through RecordFile::readScrambledUncached.
+// and the same bytes as a scrambled database file through a fresh DataStore.
 #include "FuzzSupport.h"
 
 #include "detail/DocumentTable.h"
 #include "detail/ReferenceDocument.h"
 #include "store/AnsiCodec.h"
 #include "store/AppFolder.h"
+#include "store/DataStore.h"
 #include "store/LineCodec.h"
 #include "store/RecordFile.h"
 #include "store/TextLines.h"
@@ -56,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // as Record splits it.
     const QString data1 = folder.path(QStringLiteral("\\Data\\data1.txt"));
     fuzz::writeFile(data1, in);
-    const auto scrambled = RecordFile::readScrambledUncached(data1);
+    const auto scrambled = DataStore(folder).readScrambled(data1);
     FUZZ_CHECK(scrambled->records.size() == lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const Record& r = scrambled->records[i];

@@ -3,8 +3,8 @@
 #include "detail/DetailPage.h"
 #include "detail/StockpileCsv.h"
 #include "store/AnsiCodec.h"
+#include "store/DataStore.h"
 #include "store/LineCodec.h"
-#include "store/RecordFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,10 +115,12 @@ Fixture& fixture() {
 void BM_RenderGroup_Cached(benchmark::State& state) {
     Fixture& f = fixture();
     ModMain mod = f.mod();
-    RecordFile::readScrambled(f.dataPath); // warm
+    DataStore store(f.folder);
+    store.database(); // warm
     for (auto _ : state) {
         mod.FilterListReady = false;
-        const DetailPageResult r = DetailPage::RenderDetailPage(mod, f.number, f.name, 0, QString());
+        mod.LoadCheckedList();
+        const DetailPageResult r = DetailPage::RenderDetailPage(store, mod, f.number, f.name, 0, QString());
         if (r.rowCount != kGroupSize)
             state.SkipWithError("wrong group");
         benchmark::DoNotOptimize(r.pageText.size());
@@ -132,8 +134,9 @@ void BM_RenderGroup_Uncached(benchmark::State& state) {
     for (auto _ : state) {
         mod.FilterListReady = false;
         mod.LoadCheckedList();
-        const auto database = RecordFile::readScrambledUncached(f.dataPath);
-        const DetailPageResult r = DetailPage::renderRecords(mod, *database, f.number, f.name, 0, QString());
+        const auto database = DataStore(f.folder).database(); // a fresh store decodes anew
+        const DetailPageResult r =
+            DetailPage::renderRecords(mod, f.folder, *database, f.number, f.name, 0, QString());
         if (r.rowCount != kGroupSize)
             state.SkipWithError("wrong group");
         benchmark::DoNotOptimize(r.pageText.size());
@@ -144,9 +147,11 @@ BENCHMARK(BM_RenderGroup_Uncached)->Unit(benchmark::kMillisecond);
 void BM_ExportCsv_Cached(benchmark::State& state) {
     Fixture& f = fixture();
     ModMain mod = f.mod();
-    RecordFile::readScrambled(f.dataPath);
+    DataStore store(f.folder);
+    store.database();
     for (auto _ : state) {
-        const int written = StockpileCsv::ExportStockpileCsv(mod, [](qint64, qint64) {});
+        mod.LoadCheckedList();
+        const int written = StockpileCsv::ExportStockpileCsv(store, mod, [](qint64, qint64) {});
         if (written != kStockpiled)
             state.SkipWithError("wrong export");
     }
@@ -158,9 +163,10 @@ void BM_ExportCsv_Uncached(benchmark::State& state) {
     ModMain mod = f.mod();
     for (auto _ : state) {
         mod.LoadCheckedList();
-        const auto database = RecordFile::readScrambledUncached(f.dataPath);
-        const int written =
-            StockpileCsv::exportRecords(mod, database, QFileInfo(f.dataPath).size(), [](qint64, qint64) {});
+        DataStore fresh(f.folder);
+        const auto database = fresh.database();
+        const int written = StockpileCsv::exportRecords(fresh, mod, database, QFileInfo(f.dataPath).size(),
+                                                        [](qint64, qint64) {});
         if (written != kStockpiled)
             state.SkipWithError("wrong export");
     }

@@ -3,8 +3,8 @@
 #include "print/GroupKeys.h"
 #include "print/PrintFile.h"
 #include "shell/ModMain.h"
+#include "store/DataStore.h"
 #include "store/LineCodec.h"
-#include "store/RecordFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,6 +24,7 @@ struct Fixture {
     QTemporaryDir dir;
     QString database;
     std::unique_ptr<ModMain> mod;
+    std::unique_ptr<DataStore> store;
     QStringList keys;
 
     Fixture() {
@@ -64,6 +65,7 @@ struct Fixture {
             qFatal("cannot write the benchmark database");
         f.close();
         mod = std::make_unique<ModMain>(AppFolder(dir.path()));
+        store = std::make_unique<DataStore>(AppFolder(dir.path()));
         mod->CheckedList = checked;
         keys = GroupKeys::fromCheckedList(checked);
     }
@@ -81,10 +83,10 @@ qsizetype selectList(const RecordSet& db, const QString& key) {
 
 void BM_AllListsCached(benchmark::State& state) {
     Fixture& f = fixture();
-    RecordFile::readScrambled(f.database); // warm the cache once
+    f.store->readScrambled(f.database); // warm the cache once
     for (auto _ : state) {
         for (const QString& key : f.keys)
-            benchmark::DoNotOptimize(selectList(*RecordFile::readScrambled(f.database), key));
+            benchmark::DoNotOptimize(selectList(*f.store->readScrambled(f.database), key));
     }
     state.counters["lists"] = f.keys.size();
     state.counters["per_list"] = benchmark::Counter(
@@ -95,7 +97,7 @@ void BM_AllListsUncached(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
         for (const QString& key : f.keys)
-            benchmark::DoNotOptimize(selectList(*RecordFile::readScrambledUncached(f.database), key));
+            benchmark::DoNotOptimize(selectList(*DataStore(f.mod->folder()).readScrambled(f.database), key));
     }
     state.counters["lists"] = f.keys.size();
     state.counters["per_list"] = benchmark::Counter(
@@ -106,11 +108,12 @@ void BM_AllListsUncached(benchmark::State& state) {
 // back and deleted.
 void BM_AllListsBuildReportCached(benchmark::State& state) {
     Fixture& f = fixture();
-    RecordFile::readScrambled(f.database);
+    f.store->readScrambled(f.database);
     for (auto _ : state) {
         for (const QString& key : f.keys) {
             const auto g = GroupKeys::split(key);
-            benchmark::DoNotOptimize(PrintFile::BuildListReport(*f.mod, g->number, g->name).rows.rowCount());
+            benchmark::DoNotOptimize(
+                PrintFile::BuildListReport(*f.store, *f.mod, g->number, g->name).rows.rowCount());
         }
     }
     state.counters["per_list"] = benchmark::Counter(
@@ -120,7 +123,7 @@ void BM_AllListsBuildReportCached(benchmark::State& state) {
 // Every list on its own: best of several timings each way, and the smallest ratio over all lists.
 void BM_EveryListRatio(benchmark::State& state) {
     Fixture& f = fixture();
-    RecordFile::readScrambled(f.database);
+    f.store->readScrambled(f.database);
     double minRatio = 1e300, worstCachedUs = 0, bestUncachedUs = 1e300;
     for (auto _ : state) {
         for (const QString& key : f.keys) {
@@ -129,8 +132,8 @@ void BM_EveryListRatio(benchmark::State& state) {
                 for (int r = 0; r < reps; ++r) {
                     QElapsedTimer t;
                     t.start();
-                    const auto db = cached ? RecordFile::readScrambled(f.database)
-                                           : RecordFile::readScrambledUncached(f.database);
+                    const auto db = cached ? f.store->readScrambled(f.database)
+                                           : DataStore(f.mod->folder()).readScrambled(f.database);
                     benchmark::DoNotOptimize(selectList(*db, key));
                     bestNs = std::min(bestNs, t.nsecsElapsed());
                 }

@@ -4,8 +4,8 @@
 #include "SampleGenerator.h"
 #include "search/SearchEngine.h"
 #include "shell/ModMain.h"
+#include "store/DataStore.h"
 #include "store/Record.h"
-#include "store/RecordFile.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -19,10 +19,12 @@ struct Sample {
     QTemporaryDir dir;
     AppFolder folder{dir.path()};
     std::unique_ptr<ModMain> mod;
+    std::unique_ptr<DataStore> store;
 
     Sample() {
         SampleGenerator().writeAppFolder(dir.path(), kRecords);
         mod = std::make_unique<ModMain>(folder);
+        store = std::make_unique<DataStore>(folder);
         mod->ListMainTop = QStringLiteral("<html><body><table>");
         mod->ListMainBot = QStringLiteral("</table></body></html>");
     }
@@ -70,7 +72,8 @@ void BM_SearchCached(benchmark::State& state) {
     state.SetLabel(kCases[state.range(0)].name);
     int rows = 0;
     for (auto _ : state) {
-        const SearchEngine::Page page = SearchEngine::RunSearch(criteria, *s.mod, s.folder);
+        s.mod->LoadCheckedList();
+        const SearchEngine::Page page = SearchEngine::RunSearch(criteria, *s.store, *s.mod);
         rows = page.rowCount;
         // The page as the view receives it: one text, every row copied into it.
         const QString text = page.text();
@@ -86,14 +89,19 @@ void BM_SearchDecodingAfresh(benchmark::State& state) {
     state.SetLabel(kCases[state.range(0)].name);
     const QString path = s.folder.path(SearchEngine::dataFileOf(criteria.keywordMode));
     int rows = 0;
+    // The store of the previous run goes only once the next has decoded its file, as a store lets
+    // a replaced file go only once the new one is read.
+    std::unique_ptr<DataStore> previous;
     for (auto _ : state) {
         s.mod->LoadCheckedList();
-        const auto set = RecordFile::readScrambledUncached(path);
-        const SearchEngine::Page page = SearchEngine::buildPage(criteria, set, path, *s.mod, s.folder);
+        auto fresh = std::make_unique<DataStore>(s.folder);
+        const auto set = fresh->readScrambled(path);
+        const SearchEngine::Page page = SearchEngine::buildPage(criteria, *fresh, set, path, *s.mod);
         rows = page.rowCount;
         // The page as the view receives it: one text, every row copied into it.
         const QString text = page.text();
         benchmark::DoNotOptimize(text.constData());
+        previous = std::move(fresh);
     }
     state.counters["rows"] = rows;
 }
@@ -115,7 +123,7 @@ void BM_IterateCachedRecords(benchmark::State& state) {
                                   Record::NewGenericNameKana,
                                   Record::NewGenericName};
     for (auto _ : state) {
-        const auto set = RecordFile::readScrambled(path);
+        const auto set = s.store->readScrambled(path);
         qsizetype total = 0;
         for (const Record& record : set->records)
             for (const int c : columns)

@@ -3,8 +3,8 @@
 #include "stockpile/SelectionIndex.h"
 #include "stockpile/StockpileList.h"
 #include "store/AnsiCodec.h"
+#include "store/DataStore.h"
 #include "store/LineCodec.h"
-#include "store/RecordFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,6 +83,7 @@ QString selectionEntry(int record) {
 struct Fixture {
     QTemporaryDir dir;
     std::unique_ptr<ModMain> mod;
+    std::unique_ptr<DataStore> store;
     QString database;
     QByteArray checked;
 
@@ -107,6 +108,7 @@ struct Fixture {
         write(QStringLiteral("HTML/List_MainTop.html"), "<html><body><table>\r\n");
         write(QStringLiteral("HTML/List_MainBot.html"), "</table></body></html>\r\n");
         mod = std::make_unique<ModMain>(AppFolder(dir.path()));
+        store = std::make_unique<DataStore>(AppFolder(dir.path()));
         mod->LoadHtmlTemplates();
         database = mod->folder().path(QStringLiteral("\\Data\\data1.txt"));
     }
@@ -126,12 +128,13 @@ Fixture& fixture() {
 // The whole rendering once the database is cached: selection reload, lookup, page text.
 void BM_RenderCached(benchmark::State& state) {
     Fixture& f = fixture();
-    RecordFile::readScrambled(f.database);
+    f.store->readScrambled(f.database);
     qint32 rows = 0;
     for (auto _ : state) {
         f.mod->FilterListReady = false;
+        f.mod->LoadCheckedList();
         const StockpileListResult r =
-            StockpileList::RenderStockpileList(*f.mod, f.mod->folder(), StockpileList::allItem());
+            StockpileList::RenderStockpileList(*f.store, *f.mod, StockpileList::allItem());
         rows = r.rowCount;
         benchmark::DoNotOptimize(r.pageText.size());
     }
@@ -145,7 +148,7 @@ BENCHMARK(BM_RenderCached)->Unit(benchmark::kMillisecond);
 // Each iteration rewrites Checked.txt (one entry more or less), which the figure includes.
 void BM_RenderCachedNewSelection(benchmark::State& state) {
     Fixture& f = fixture();
-    RecordFile::readScrambled(f.database);
+    f.store->readScrambled(f.database);
     const QByteArray full = f.checked;
     const QByteArray shorter = full.left(full.lastIndexOf("\r\n", full.size() - 3) + 2);
     bool flip = false;
@@ -154,8 +157,9 @@ void BM_RenderCachedNewSelection(benchmark::State& state) {
         flip = !flip;
         f.write(QStringLiteral("Data/Checked.txt"), flip ? shorter : full);
         f.mod->FilterListReady = false;
+        f.mod->LoadCheckedList();
         const StockpileListResult r =
-            StockpileList::RenderStockpileList(*f.mod, f.mod->folder(), StockpileList::allItem());
+            StockpileList::RenderStockpileList(*f.store, *f.mod, StockpileList::allItem());
         rows = r.rowCount;
         benchmark::DoNotOptimize(r.pageText.size());
     }
@@ -181,12 +185,13 @@ BENCHMARK(BM_SelectionRewriteOnly)->Unit(benchmark::kMillisecond);
 // A filter choice: one category number.
 void BM_RenderCachedFiltered(benchmark::State& state) {
     Fixture& f = fixture();
-    RecordFile::readScrambled(f.database);
+    f.store->readScrambled(f.database);
     f.mod->FilterListReady = true;
     const QString filter = column(0, 3);
     qint32 rows = 0;
     for (auto _ : state) {
-        const StockpileListResult r = StockpileList::RenderStockpileList(*f.mod, f.mod->folder(), filter);
+        f.mod->LoadCheckedList();
+        const StockpileListResult r = StockpileList::RenderStockpileList(*f.store, *f.mod, filter);
         rows = r.rowCount;
         benchmark::DoNotOptimize(r.pageText.size());
     }
@@ -198,7 +203,7 @@ BENCHMARK(BM_RenderCachedFiltered)->Unit(benchmark::kMillisecond);
 void BM_DecodeAfresh(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
-        auto set = RecordFile::readScrambledUncached(f.database);
+        auto set = DataStore(f.mod->folder()).readScrambled(f.database);
         benchmark::DoNotOptimize(set->records.size());
     }
 }
@@ -208,7 +213,7 @@ BENCHMARK(BM_DecodeAfresh)->Unit(benchmark::kMillisecond);
 void BM_LookupPlainContains(benchmark::State& state) {
     Fixture& f = fixture();
     f.mod->LoadCheckedList();
-    const auto set = RecordFile::readScrambled(f.database);
+    const auto set = f.store->readScrambled(f.database);
     int hits = 0;
     for (auto _ : state) {
         hits = 0;
@@ -223,7 +228,7 @@ BENCHMARK(BM_LookupPlainContains)->Unit(benchmark::kMillisecond);
 void BM_LookupIndex(benchmark::State& state) {
     Fixture& f = fixture();
     f.mod->LoadCheckedList();
-    const auto set = RecordFile::readScrambled(f.database);
+    const auto set = f.store->readScrambled(f.database);
     int hits = 0;
     for (auto _ : state) {
         const SelectionIndex index(f.mod->CheckedList);

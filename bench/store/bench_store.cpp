@@ -1,8 +1,9 @@
 // Speed of the index builder and of reading the scrambled database.
 #include "SampleGenerator.h"
+#include "store/DataStore.h"
 #include "store/IndexBuilder.h"
-#include "store/RecordFile.h"
 #include "store/TextLines.h"
+#include "support/LiteralOrder.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -70,9 +71,9 @@ void BM_IndexOrder20kSideBySide(benchmark::State& state) {
     const IndexBuilder::Keys& keys = keysOf(20000);
     QVector<int> literal = identity(keys.o.size());
     const double literalSeconds = secondsOf([&] {
-        IndexBuilder::orderLiteral(literal, keys.o);
-        IndexBuilder::orderLiteral(literal, keys.n);
-        IndexBuilder::orderLiteral(literal, keys.h);
+        LiteralOrder::apply(literal, keys.o);
+        LiteralOrder::apply(literal, keys.n);
+        LiteralOrder::apply(literal, keys.h);
     });
     double fastSeconds = 0;
     QVector<int> fast;
@@ -194,7 +195,7 @@ BENCHMARK(BM_ReadHexOnlyMemchr)->Unit(benchmark::kMillisecond);
 void BM_DecodeFresh(benchmark::State& state) {
     const QString& path = dataFile().path;
     for (auto _ : state) {
-        auto set = RecordFile::readScrambledUncached(path);
+        auto set = DataStore(AppFolder()).readScrambled(path); // a fresh store decodes anew
         benchmark::DoNotOptimize(set->records.data());
     }
     state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
@@ -204,9 +205,10 @@ BENCHMARK(BM_DecodeFresh)->Unit(benchmark::kMillisecond);
 // Every later search of the unchanged file.
 void BM_DecodeCached(benchmark::State& state) {
     const QString& path = dataFile().path;
-    RecordFile::readScrambled(path);
+    DataStore store{AppFolder()};
+    store.readScrambled(path);
     for (auto _ : state) {
-        auto set = RecordFile::readScrambled(path);
+        auto set = store.readScrambled(path);
         benchmark::DoNotOptimize(set->records.data());
     }
 }

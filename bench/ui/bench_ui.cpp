@@ -19,6 +19,7 @@
 #include "stockpile/frmDetail2.h"
 #include "store/AnsiCodec.h"
 #include "store/AtomicFile.h"
+#include "store/DataStore.h"
 #include "store/DatabaseWriter.h"
 #include "store/Record.h"
 #include "store/RecordFile.h"
@@ -120,7 +121,7 @@ QString entryOf(const Record& r) {
 // Every preparation of data1.txt as a stockpile entry, in file order.
 QStringList allEntries(const AppFolder& folder) {
     QStringList out;
-    const auto set = RecordFile::readScrambledUncached(folder.path(QStringLiteral("\\Data\\data1.txt")));
+    const auto set = DataStore(folder).readScrambled(folder.path(QStringLiteral("\\Data\\data1.txt")));
     for (qsizetype i = 1; i < set->records.size(); ++i)
         out.append(entryOf(set->records[i]));
     return out;
@@ -301,18 +302,18 @@ int main(int argc, char** argv) {
     }
     std::printf("%lld preparations\n", static_cast<long long>(everything.size()));
     f.writeChecked({});
-    RecordFile::clearCache();
 
     // bench_ui --probe <keyword>...: rows of each keyword in the 一般名 mode, to choose the small search.
     if (app.arguments().size() > 2 && app.arguments()[1] == QLatin1String("--probe")) {
         ModMain mod(f.folder);
+        DataStore store(f.folder);
         for (const QString& keyword : app.arguments().mid(2)) {
             SearchEngine::Criteria c;
             c.keywordMode = SearchEngine::GenericNameMode;
             c.indexSet = SearchEngine::OldGenericNameSet;
             c.keyword = keyword;
             std::printf("%s: %d rows\n", qPrintable(keyword),
-                        SearchEngine::RunSearch(c, mod, f.folder).rowCount);
+                        SearchEngine::RunSearch(c, store, mod).rowCount);
         }
         return 0;
     }

@@ -2,6 +2,7 @@
 #include "UpdateFixture.h"
 
 #include "store/IndexBuilder.h"
+#include "support/LiteralOrder.h"
 #include "update/UpdateProcedure.h"
 
 #include <QCoreApplication>
@@ -9,11 +10,13 @@
 #include <benchmark/benchmark.h>
 #include <ctime>
 #include <memory>
+#include <numeric>
 
 namespace {
 
 constexpr int kRecords = 20000;
 constexpr int kDocuments = 20;
+constexpr quint32 kSeed = 20250716u;
 
 // The server of every run: 20,000 records, and documents missing locally.
 LoopbackServer& server() {
@@ -22,7 +25,7 @@ LoopbackServer& server() {
         s = std::make_unique<LoopbackServer>();
         s->listen();
         UpdateFixture::Tree tree = UpdateFixture::sampleTree(QStringLiteral("200908/"));
-        tree.database = UpdateFixture::generatedDatabase(kRecords, 20250716u);
+        tree.database = UpdateFixture::generatedDatabase(kRecords, kSeed);
         tree.updateList.clear();
         tree.documents.clear();
         for (int i = 0; i < kDocuments; ++i) {
@@ -42,8 +45,36 @@ double threadCpuMs() {
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-// One whole update; the time of each step (0 = preparing, 10 includes replacing the files).
-void runUpdate(benchmark::State& state, UpdateProcedure::OrderFunction order) {
+// The three orderings of steps 3, 5 and 7 (O, then N, then H, each from the order the previous
+// left) over the served database, by `order`: wall and thread CPU ms of each.
+struct OrderingTimes {
+    double wallMs[3] = {};
+    double cpuMs[3] = {};
+};
+OrderingTimes timeOrderings(void (*order)(QVector<int>& perm, const QStringList& keys)) {
+    const QStringList lines = UpdateFixture::generatedDatabase(kRecords, kSeed);
+    const IndexBuilder::Keys keys = IndexBuilder::keysOf(lines);
+    QVector<int> perm(lines.size());
+    std::iota(perm.begin(), perm.end(), 0);
+    OrderingTimes times;
+    int i = 0;
+    for (const QStringList* k : {&keys.o, &keys.n, &keys.h}) {
+        QElapsedTimer clock;
+        clock.start();
+        const double cpu = threadCpuMs();
+        order(perm, *k);
+        times.cpuMs[i] = threadCpuMs() - cpu;
+        times.wallMs[i] = clock.nsecsElapsed() / 1e6;
+        ++i;
+    }
+    return times;
+}
+
+// One whole update; the time of each step (0 = preparing, 10 includes replacing the files). With
+// `literal`, the figures are those of the same update with the exchange rule written out
+// literally: the ordering steps are timed again with it over the same keys and put in place of
+// the update's own (the update has no way to take another ordering).
+void runUpdate(benchmark::State& state, bool literal) {
     LoopbackServer& s = server();
     double stepMs[UpdateProcedure::kSteps + 1] = {};
     double stepCpuMs[UpdateProcedure::kSteps + 1] = {};
@@ -55,7 +86,6 @@ void runUpdate(benchmark::State& state, UpdateProcedure::OrderFunction order) {
         auto app = std::make_unique<TempAppFolder>();
         UpdateFixture::setUpdateServer(*app, s.baseUrl());
         UpdateProcedure procedure(app->folder(), false);
-        procedure.setOrderFunction(order);
         QElapsedTimer clock;
         qint64 last = 0;
         double cpuStart = 0;
@@ -91,6 +121,19 @@ void runUpdate(benchmark::State& state, UpdateProcedure::OrderFunction order) {
     }
     if (runs == 0)
         return;
+    if (literal) {
+        const OrderingTimes fast = timeOrderings(&IndexBuilder::order);
+        const OrderingTimes slow = timeOrderings(&LiteralOrder::apply);
+        for (int i = 0; i < 3; ++i) {
+            const int step = 3 + 2 * i;
+            const double wall = (slow.wallMs[i] - fast.wallMs[i]) * runs;
+            const double cpu = (slow.cpuMs[i] - fast.cpuMs[i]) * runs;
+            stepMs[step] += wall;
+            stepCpuMs[step] += cpu;
+            totalMs += wall;
+            totalCpuMs += cpu;
+        }
+    }
     double rebuild = 0;
     double rebuildCpu = 0;
     double ordering = 0;
@@ -112,11 +155,11 @@ void runUpdate(benchmark::State& state, UpdateProcedure::OrderFunction order) {
 }
 
 void BM_FullUpdate(benchmark::State& state) {
-    runUpdate(state, &IndexBuilder::order);
+    runUpdate(state, false);
 }
 // The literal exchange ordering: quadratic, so measured once.
 void BM_FullUpdateLiteralOrdering(benchmark::State& state) {
-    runUpdate(state, &IndexBuilder::orderLiteral);
+    runUpdate(state, true);
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "detail/DetailPage.h"
 
 #include "shell/PageText.h"
+#include "store/DataStore.h"
 #include "store/FileError.h"
 #include "store/Record.h"
-#include "store/RecordFile.h"
 
 namespace {
 
@@ -36,26 +36,19 @@ QString DetailPage::cellText(QStringView value) {
     return PageText::escape(value);
 }
 
-QString DetailPage::emptyPage(const ModMain& mod) {
-    return mod.DetailMainTop + PageText::baseTag(mod.folder()) + mod.DetailMainBot;
+QString DetailPage::emptyPage(const ModMain& mod, const AppFolder& folder) {
+    return mod.DetailMainTop + PageText::baseTag(folder) + mod.DetailMainBot;
 }
 
-DetailPageResult DetailPage::RenderDetailPage(ModMain& mod, const QString& number, const QString& name,
-                                              int selectedIndex, const QString& selectedItem) {
-    std::shared_ptr<const RecordSet> database;
-    try {
-        mod.LoadCheckedList();
-        database = FileError::about(FileError::Subject::Database, [&] {
-            return RecordFile::readScrambled(mod.folder().path(QStringLiteral("\\Data\\data1.txt")));
-        });
-    } catch (const FileError&) {
-        mod.DetailRowCount = 0;
-        throw;
-    }
-    return renderRecords(mod, *database, number, name, selectedIndex, selectedItem);
+DetailPageResult DetailPage::RenderDetailPage(DataStore& store, const ModMain& mod, const QString& number,
+                                              const QString& name, int selectedIndex,
+                                              const QString& selectedItem) {
+    const auto database = store.database();
+    return renderRecords(mod, store.folder(), *database, number, name, selectedIndex, selectedItem);
 }
 
-DetailPageResult DetailPage::renderRecords(ModMain& mod, const RecordSet& database, const QString& number,
+DetailPageResult DetailPage::renderRecords(const ModMain& mod, const AppFolder& folder,
+                                           const RecordSet& database, const QString& number,
                                            const QString& name, int selectedIndex,
                                            const QString& selectedItem) {
     DetailPageResult result;
@@ -70,7 +63,7 @@ DetailPageResult DetailPage::renderRecords(ModMain& mod, const RecordSet& databa
     QString& page = result.pageText;
     page.reserve(mod.DetailMainTop.size() + mod.DetailMainBot.size() + 4096);
     page += mod.DetailMainTop;
-    page += PageText::baseTag(mod.folder());
+    page += PageText::baseTag(folder);
 
     qint32 rows = 0;
     QString key;
@@ -128,11 +121,9 @@ DetailPageResult DetailPage::renderRecords(ModMain& mod, const RecordSet& databa
     if (rows == 0)
         page +=
             QStringLiteral("<tr><td bgcolor=#FFFFFF colspan=12>一致するデータはありませんでした。</td></tr>");
-    mod.DetailRowCount = rows;
     result.rowCount = rows;
     page += mod.DetailMainBot;
 
-    result.documents = DocumentTable::lookup(mod.folder(), result.categoryNo, result.genericName);
-    mod.FilterListReady = true;
+    result.documents = DocumentTable::lookup(folder, result.categoryNo, result.genericName);
     return result;
 }

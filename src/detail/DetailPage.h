@@ -4,6 +4,8 @@
 #include "shell/ModMain.h"
 #include "store/RecordFile.h"
 
+class DataStore;
+
 #include <QString>
 #include <QStringList>
 
@@ -33,23 +35,22 @@ public:
     // The filter item that shows every dosage form.
     static QString allForms() { return QStringLiteral("全て"); }
 
-    // Reloads the selection, reads the database (cached) and builds the page of the group
-    // (number, name). While mod.FilterListReady is false the filter list is rebuilt and the filter
-    // is off; while it is true the selected item filters the rows unless it is item 0.
-    // Sets mod.DetailRowCount and, at the end, mod.FilterListReady.
-    // Throws FileError when data1.txt or the selection file cannot be read; DetailRowCount is
-    // then 0, the count of emptyPage().
-    static DetailPageResult RenderDetailPage(ModMain& mod, const QString& number, const QString& name,
-                                             int selectedIndex, const QString& selectedItem);
+    // Builds the page of the group (number, name) from the store's data1.txt, the selection
+    // mod.CheckedList holds and mod's templates. While mod.FilterListReady is false the filter list
+    // is rebuilt and the filter is off; while it is true the selected item filters the rows unless
+    // it is item 0. Throws FileError when data1.txt cannot be read.
+    static DetailPageResult RenderDetailPage(DataStore& store, const ModMain& mod, const QString& number,
+                                             const QString& name, int selectedIndex,
+                                             const QString& selectedItem);
 
-    // The same from database records already read and the selection as mod holds it (the benchmark
-    // feeds freshly decoded records).
-    static DetailPageResult renderRecords(ModMain& mod, const RecordSet& database, const QString& number,
+    // The same from database records already read (the benchmark feeds freshly decoded records).
+    static DetailPageResult renderRecords(const ModMain& mod, const AppFolder& folder,
+                                          const RecordSet& database, const QString& number,
                                           const QString& name, int selectedIndex,
                                           const QString& selectedItem);
 
     // The table without rows, shown when the database cannot be read.
-    static QString emptyPage(const ModMain& mod);
+    static QString emptyPage(const ModMain& mod, const AppFolder& folder);
 
     // The page's text of one value cell: escaped, "&nbsp;" when empty.
     static QString cellText(QStringView value);

@@ -4,8 +4,8 @@
 #include "stockpile/SelectionIndex.h"
 #include "store/AnsiCodec.h"
 #include "store/AtomicFile.h"
+#include "store/DataStore.h"
 #include "store/FileError.h"
-#include "store/RecordFile.h"
 
 #include <QFileInfo>
 
@@ -107,20 +107,19 @@ qint64 StockpileCsv::progressMaximum(const AppFolder& folder) {
     return QFileInfo(dataPath(folder)).size() / 128 + 1;
 }
 
-int StockpileCsv::ExportStockpileCsv(ModMain& mod, const Progress& progress) {
-    mod.LoadCheckedList();
-    const QString path = dataPath(mod.folder());
-    const auto database =
-        FileError::about(FileError::Subject::Database, [&] { return RecordFile::readScrambled(path); });
-    return exportRecords(mod, database, QFileInfo(path).size(), progress);
+int StockpileCsv::ExportStockpileCsv(DataStore& store, const ModMain& mod, const Progress& progress) {
+    const QString path = store.databasePath();
+    const auto database = store.database();
+    return exportRecords(store, mod, database, QFileInfo(path).size(), progress);
 }
 
-int StockpileCsv::exportRecords(ModMain& mod, const std::shared_ptr<const RecordSet>& database,
-                                qint64 fileSize, const Progress& progress) {
+int StockpileCsv::exportRecords(DataStore& store, const ModMain& mod,
+                                const std::shared_ptr<const RecordSet>& database, qint64 fileSize,
+                                const Progress& progress) {
     const SelectionIndex selection(mod.CheckedList);
-    const auto keys = EntryHashes::of(database);
+    const auto keys = EntryHashes::of(store, database);
     const QVector<Record>& records = database->records;
-    // The database is decoded once and cached, so the file's read position is taken as the share
+    // The store keeps the database decoded, so the file's read position is taken as the share
     // of records read.
     const qint64 maximum = fileSize / 128 + 1;
     const qsizetype total = records.size();
@@ -144,7 +143,7 @@ int StockpileCsv::exportRecords(ModMain& mod, const std::shared_ptr<const Record
         ++written;
     }
     FileError::about(FileError::Subject::StockpileCsv, [&] {
-        AtomicFile::write(mod.folder().path(QStringLiteral("\\Data\\Bichiku.csv")), AnsiCodec::encode(out));
+        AtomicFile::write(store.folder().path(QStringLiteral("\\Data\\Bichiku.csv")), AnsiCodec::encode(out));
     });
     return written;
 }

@@ -8,6 +8,8 @@
 #include <QStringView>
 #include <functional>
 
+class DataStore;
+
 // Data\Bichiku.csv: every stockpiled preparation, in database order, for use outside the program.
 class StockpileCsv {
 public:
@@ -16,14 +18,16 @@ public:
     using Progress = std::function<void(qint64 value, qint64 maximum)>;
     static constexpr int kProgressEvery = 300;
 
-    // Reloads the selection and rewrites Bichiku.csv whole and atomically from data1.txt.
-    // Returns the number of preparations written. Throws FileError when data1.txt cannot be read
-    // or Bichiku.csv cannot be written; the file is then left as it was.
-    static int ExportStockpileCsv(ModMain& mod, const Progress& progress = Progress());
+    // Rewrites Bichiku.csv whole and atomically from the store's data1.txt and the selection
+    // mod.CheckedList holds. Returns the number of preparations written. Throws FileError when
+    // data1.txt cannot be read or Bichiku.csv cannot be written; the file is then left as it was.
+    static int ExportStockpileCsv(DataStore& store, const ModMain& mod,
+                                  const Progress& progress = Progress());
 
-    // The same from database records already read and the selection as mod holds it; fileSize is
-    // the size of the file they come from. Throws FileError when Bichiku.csv cannot be written.
-    static int exportRecords(ModMain& mod, const std::shared_ptr<const RecordSet>& database, qint64 fileSize,
+    // The same from database records already read; fileSize is the size of the file they come
+    // from. Throws FileError when Bichiku.csv cannot be written.
+    static int exportRecords(DataStore& store, const ModMain& mod,
+                             const std::shared_ptr<const RecordSet>& database, qint64 fileSize,
                              const Progress& progress = Progress());
 
     // The bar's maximum for the database in this folder.

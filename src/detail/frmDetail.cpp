@@ -225,11 +225,16 @@ void frmDetail::RenderDetailPage() {
     const QString item = index >= 0 ? lstGrepList->item(index)->text() : QString();
     DetailPageResult result;
     try {
-        result = DetailPage::RenderDetailPage(mod, group.number, group.name, index, item);
+        mod.LoadCheckedList();
+        result = DetailPage::RenderDetailPage(context().store(), mod, group.number, group.name, index, item);
+        mod.DetailRowCount = result.rowCount;
+        mod.FilterListReady = true;
     } catch (const FileError& e) {
+        // The empty table counts no rows.
+        mod.DetailRowCount = 0;
         // Not retried: a missing database stays missing. The empty table has no checkbox, so
         // registering from it changes nothing.
-        webMain->showPage(DetailPage::emptyPage(mod));
+        webMain->showPage(DetailPage::emptyPage(mod, context().folder()));
         panel->showGroup(GroupPanel::Content{group.number, {}, group.name, {}, {}, {}});
         MessageBoxes::error(this, Messages::kError, Messages::pageFailed(e));
         return;
@@ -314,7 +319,8 @@ void frmDetail::ExportStockpileCsv() {
 
     QString problem;
     try {
-        StockpileCsv::ExportStockpileCsv(mod, [&](qint64 value, qint64 maximum) {
+        mod.LoadCheckedList();
+        StockpileCsv::ExportStockpileCsv(context().store(), mod, [&](qint64 value, qint64 maximum) {
             if (!self)
                 return;
             prgStatus->setMaximum(int(qMin<qint64>(maximum, INT_MAX)));

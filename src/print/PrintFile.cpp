@@ -2,6 +2,8 @@
 
 #include "shell/ModMain.h"
 #include "store/AnsiCodec.h"
+#include "store/AtomicFile.h"
+#include "store/DataStore.h"
 #include "store/FileError.h"
 #include "store/HalfWidth.h"
 #include "store/Record.h"
@@ -121,15 +123,14 @@ QStringList PrintFile::buildRows(const RecordSet& database, const QString& check
     return lines;
 }
 
-ReportData PrintFile::BuildListReport(const ModMain& mod, const QString& number, const QString& name) {
-    const auto database = FileError::about(FileError::Subject::Database, [&] {
-        return RecordFile::readScrambled(mod.folder().path(QStringLiteral("\\Data\\data1.txt")));
-    });
-    return BuildListReport(mod, *database, number, name);
+ReportData PrintFile::BuildListReport(DataStore& store, const ModMain& mod, const QString& number,
+                                      const QString& name) {
+    const auto database = store.database();
+    return BuildListReport(mod, store.folder(), *database, number, name);
 }
 
-ReportData PrintFile::BuildListReport(const ModMain& mod, const RecordSet& database, const QString& number,
-                                      const QString& name) {
+ReportData PrintFile::BuildListReport(const ModMain& mod, const AppFolder& folder, const RecordSet& database,
+                                      const QString& number, const QString& name) {
     ReportData report;
     const QStringList rows = buildRows(database, mod.CheckedList, number, name);
     if (rows.isEmpty())
@@ -141,14 +142,9 @@ ReportData PrintFile::BuildListReport(const ModMain& mod, const RecordSet& datab
         text += QLatin1String("\r\n");
     }
     const QByteArray bytes = AnsiCodec::encode(text);
-    const QString path = mod.folder().path(QStringLiteral("\\data\\Print.txt"));
+    const QString path = folder.path(QStringLiteral("\\data\\Print.txt"));
     RemoveOnExit cleanup{path};
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
-            !file.flush())
-            throw FileError(FileError::Kind::Unwritable, path, file.errorString());
-    }
+    AtomicFile::write(path, bytes);
     report.rows = CsvTable::readFile(path);
 
     report.fields.insert(QStringLiteral("HName"), HalfWidth::convert(name));

@@ -9,6 +9,7 @@
 #include <QStringView>
 #include <optional>
 
+class DataStore;
 class ModMain;
 
 // The print file Data\Print.txt of one stockpile list, and the report data read back from it.
@@ -27,12 +28,14 @@ public:
     // Two decimals, at least one integer digit, "-" when negative; halves round away from zero.
     static QString formatDifference(float value);
 
-    // Builds the print file of one list from data1.txt, reads it back as the report's rows and
-    // deletes it. The report is empty (and no file is written) when the database holds no
+    // Builds the print file of one list from the store's data1.txt, reads it back as the report's
+    // rows and deletes it. The report is empty (and no file is written) when the database holds no
     // stockpiled record of the list. The caller loads CheckedList and the pharmacy data first.
     // Throws FileError when the database cannot be read or the print file cannot be written.
-    static ReportData BuildListReport(const ModMain& mod, const QString& number, const QString& name);
-    // The same over an already read database (benchmarks and tests use it).
-    static ReportData BuildListReport(const ModMain& mod, const RecordSet& database, const QString& number,
+    static ReportData BuildListReport(DataStore& store, const ModMain& mod, const QString& number,
                                       const QString& name);
+    // The same over an already read database, the print file written in folder (benchmarks and
+    // tests use it).
+    static ReportData BuildListReport(const ModMain& mod, const AppFolder& folder, const RecordSet& database,
+                                      const QString& number, const QString& name);
 };

@@ -141,7 +141,7 @@ bool frmPrint::BuildListReport(const QString& number, const QString& name) {
     // Let the window paint itself before the database is read.
     QApplication::processEvents();
     try {
-        m_report = PrintFile::BuildListReport(m_context.mod(), number, name);
+        m_report = PrintFile::BuildListReport(m_context.store(), m_context.mod(), number, name);
     } catch (const FileError& e) {
         m_report = ReportData();
         m_dataFailed = true;

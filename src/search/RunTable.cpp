@@ -2,10 +2,8 @@
 
 #include "search/DetailLink.h"
 #include "shell/PageText.h"
+#include "store/DataStore.h"
 #include "store/FileError.h"
-
-#include <QHash>
-#include <QMutex>
 
 namespace {
 
@@ -156,20 +154,6 @@ private:
     QString m_needle;
 };
 
-struct CacheEntry {
-    std::shared_ptr<const RunTable> table;
-    const RecordSet* set = nullptr;
-};
-
-QMutex& cacheMutex() {
-    static QMutex m;
-    return m;
-}
-QHash<QString, CacheEntry>& cache() {
-    static QHash<QString, CacheEntry> c;
-    return c;
-}
-
 } // namespace
 
 RunTable::RunTable(std::shared_ptr<const RecordSet> set, int keyColumn, const QString& path)
@@ -190,18 +174,23 @@ RunTable::RunTable(std::shared_ptr<const RecordSet> set, int keyColumn, const QS
     m_rows.squeeze();
 }
 
-std::shared_ptr<const RunTable> RunTable::of(const std::shared_ptr<const RecordSet>& set, int keyColumn,
-                                             const QString& path) {
-    const QString key = path + QLatin1Char('\n') + QString::number(keyColumn);
-    {
-        QMutexLocker lock(&cacheMutex());
-        const auto it = cache().constFind(key);
-        // The table holds its set, so the address cannot have been reused by another set.
-        if (it != cache().cend() && it->set == set.get())
-            return it->table;
+QString RunTable::storeKey(const QString& path, int keyColumn) {
+    return QStringLiteral("runs\n") + path + QLatin1Char('\n') + QString::number(keyColumn);
+}
+
+std::shared_ptr<const RunTable> RunTable::of(DataStore& store, const std::shared_ptr<const RecordSet>& set,
+                                             int keyColumn, const QString& path) {
+    return store.derived<RunTable>(storeKey(path, keyColumn), set,
+                                   [&] { return std::make_shared<const RunTable>(set, keyColumn, path); });
+}
+
+DataStore::Prepared RunTable::prepare(const QString& path, int keyColumn) {
+    try {
+        DataStore::Prepared prepared = DataStore::load(path);
+        prepared.derived.append(
+            {storeKey(path, keyColumn), std::make_shared<const RunTable>(prepared.set, keyColumn, path)});
+        return prepared;
+    } catch (const FileError&) {
+        return DataStore::Prepared{path, {}, nullptr, {}};
     }
-    auto table = std::make_shared<const RunTable>(set, keyColumn, path);
-    QMutexLocker lock(&cacheMutex());
-    cache().insert(key, CacheEntry{table, set.get()});
-    return table;
 }

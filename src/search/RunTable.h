@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/DataStore.h"
 #include "store/RecordFile.h"
 
 #include <QString>
@@ -23,9 +24,13 @@ public:
     // the file in it.
     RunTable(std::shared_ptr<const RecordSet> set, int keyColumn, const QString& path);
 
-    // The table of a decoded file, built once and kept while readScrambled hands out the same set.
-    static std::shared_ptr<const RunTable> of(const std::shared_ptr<const RecordSet>& set, int keyColumn,
-                                              const QString& path);
+    // The table of a decoded file, built once and kept by the store while it hands out the same set.
+    static std::shared_ptr<const RunTable> of(DataStore& store, const std::shared_ptr<const RecordSet>& set,
+                                              int keyColumn, const QString& path);
+    // Decodes the file and builds its table away from any store, for DataStore::prepare(): of()
+    // then hands out this table. Touches nothing shared, so any thread may call it. A file that
+    // cannot be read gives a preparation without records.
+    static DataStore::Prepared prepare(const QString& path, int keyColumn);
 
     const QVector<Run>& runs() const { return m_runs; }
     // Every row, one after the other, in run order.
@@ -36,6 +41,8 @@ public:
     static constexpr int kRequiredColumns = 30;
 
 private:
+    static QString storeKey(const QString& path, int keyColumn);
+
     std::shared_ptr<const RecordSet> m_set;
     int m_keyColumn;
     QVector<Run> m_runs;

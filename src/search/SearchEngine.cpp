@@ -5,14 +5,12 @@
 #include "shell/ModMain.h"
 #include "shell/PageText.h"
 #include "shell/RowGroups.h"
+#include "store/DataStore.h"
 #include "store/FileError.h"
 #include "store/HalfWidth.h"
 #include "store/Record.h"
-#include "store/RecordFile.h"
 
-#include <QMutex>
-#include <algorithm>
-#include <vector>
+#include <functional>
 
 namespace {
 
@@ -83,48 +81,38 @@ int keywordColumnOf(int keywordMode) {
 }
 
 // One column of every run of a table in KeywordFold's form (null where folding changes nothing),
-// made by the first keyword search that needs it and kept while the table lives, so a repeated
-// search folds nothing.
+// made by the first keyword search that needs it and kept by the store beside the table's file, so
+// a repeated search folds nothing.
 using FoldedColumn = QVector<QString>;
-std::shared_ptr<const FoldedColumn> foldedColumnOf(const std::shared_ptr<const RunTable>& table, int column) {
-    struct Entry {
-        std::weak_ptr<const RunTable> table;
-        int column;
-        std::shared_ptr<const FoldedColumn> folded;
-    };
-    static QMutex mutex;
-    static std::vector<Entry> cache;
-    {
-        QMutexLocker lock(&mutex);
-        cache.erase(
-            std::remove_if(cache.begin(), cache.end(), [](const Entry& e) { return e.table.expired(); }),
-            cache.end());
-        for (const Entry& e : cache)
-            if (e.column == column && e.table.lock() == table)
-                return e.folded;
-    }
-    const QVector<RunTable::Run>& runs = table->runs();
-    auto folded = std::make_shared<FoldedColumn>(runs.size());
-    QString buffer;
-    for (qsizetype i = 0; i < runs.size(); ++i) {
-        const QStringView value = table->lastRecord(runs[i]).col(column);
-        const QStringView form = KeywordFold::fold(value, buffer);
-        if (form.data() != value.data())
-            (*folded)[i] = form.toString();
-    }
-    QMutexLocker lock(&mutex);
-    cache.push_back(Entry{table, column, folded});
-    return folded;
+std::shared_ptr<const FoldedColumn> foldedColumnOf(DataStore& store,
+                                                   const std::shared_ptr<const RecordSet>& set,
+                                                   const QString& path,
+                                                   const std::shared_ptr<const RunTable>& table, int column) {
+    const QString key = QStringLiteral("folded\n") + path + QLatin1Char('\n') +
+                        QString::number(table->keyColumn()) + QLatin1Char('\n') + QString::number(column);
+    return store.derived<FoldedColumn>(key, set, [&] {
+        const QVector<RunTable::Run>& runs = table->runs();
+        auto folded = std::make_shared<FoldedColumn>(runs.size());
+        QString buffer;
+        for (qsizetype i = 0; i < runs.size(); ++i) {
+            const QStringView value = table->lastRecord(runs[i]).col(column);
+            const QStringView form = KeywordFold::fold(value, buffer);
+            if (form.data() != value.data())
+                (*folded)[i] = form.toString();
+        }
+        return std::shared_ptr<const FoldedColumn>(std::move(folded));
+    });
 }
 
 // The three filters, applied to a run through the record added to it last.
 class Filters {
 public:
+    // folded gives the keyword column of every run in folded form.
     Filters(const SearchEngine::Criteria& criteria, const QString& checkedList,
-            const std::shared_ptr<const RunTable>& table)
+            const std::function<std::shared_ptr<const FoldedColumn>(int column)>& folded)
         : m_criteria(criteria), m_checked(checkedList), m_mode(criteria.keywordMode),
           m_keyword(KeywordFold::keyword(criteria.keyword)), m_keywordColumn(keywordColumnOf(m_mode)),
-          m_folded(m_keyword.isEmpty() ? nullptr : foldedColumnOf(table, m_keywordColumn)),
+          m_folded(m_keyword.isEmpty() ? nullptr : folded(m_keywordColumn)),
           m_index(indexFilterOf(criteria.indexCaption, criteria.indexSet)) {}
 
     bool anyOn() const { return !m_keyword.isEmpty() || m_index.on || m_criteria.stockpiledOnly; }
@@ -221,26 +209,26 @@ QString SearchEngine::noMatchRow() {
     return QStringLiteral("<tr><td bgcolor=#FFFFFF colspan=5>一致するデータはありませんでした。</td></tr>");
 }
 
-SearchEngine::Page SearchEngine::RunSearch(const Criteria& criteria, ModMain& mod, const AppFolder& folder) {
-    mod.LoadCheckedList();
-    const QString path = folder.path(dataFileOf(criteria.keywordMode));
+SearchEngine::Page SearchEngine::RunSearch(const Criteria& criteria, DataStore& store, const ModMain& mod) {
+    const QString path = store.folder().path(dataFileOf(criteria.keywordMode));
     // A record of the index that cannot be used is a fault of the index as well.
-    return FileError::about(FileError::Subject::Index, [&] {
-        return buildPage(criteria, RecordFile::readScrambled(path), path, mod, folder);
-    });
+    return FileError::about(FileError::Subject::Index,
+                            [&] { return buildPage(criteria, store, store.readScrambled(path), path, mod); });
 }
 
-SearchEngine::Page SearchEngine::buildPage(const Criteria& criteria,
+SearchEngine::Page SearchEngine::buildPage(const Criteria& criteria, DataStore& store,
                                            const std::shared_ptr<const RecordSet>& set, const QString& path,
-                                           const ModMain& mod, const AppFolder& folder) {
-    const std::shared_ptr<const RunTable> table = RunTable::of(set, keyColumnOf(criteria.keywordMode), path);
+                                           const ModMain& mod) {
+    const std::shared_ptr<const RunTable> table =
+        RunTable::of(store, set, keyColumnOf(criteria.keywordMode), path);
     const QVector<RunTable::Run>& runs = table->runs();
-    Filters filters(criteria, mod.CheckedList, table);
+    Filters filters(criteria, mod.CheckedList,
+                    [&](int column) { return foldedColumnOf(store, set, path, table, column); });
 
     Page page;
     page.pieces.reserve(4);
     page.pieces.append(mod.ListMainTop);
-    page.pieces.append(PageText::baseTag(folder));
+    page.pieces.append(PageText::baseTag(store.folder()));
     // Long lists go out in row groups the browser lays out as they come into view.
     RowGroups groups(mod.ListMainTop);
     QString rows;

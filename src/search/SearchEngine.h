@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <memory>
 
+class DataStore;
 class ModMain;
 struct RecordSet;
 
@@ -43,15 +44,15 @@ public:
         QString text() const { return pieces.join(QString()); }
     };
 
-    // Reloads the stockpile into mod.CheckedList and builds the result page from mod's list
-    // templates. Throws FileError when the index file is missing or unreadable, or holds a
-    // record of fewer than 30 columns (Malformed, with the line), or the stockpile cannot be read.
-    static Page RunSearch(const Criteria& criteria, ModMain& mod, const AppFolder& folder);
+    // Builds the result page from the store's index file of the keyword mode, the stockpile as
+    // mod.CheckedList holds it and mod's list templates. Throws FileError when the index file is
+    // missing or unreadable, or holds a record of fewer than 30 columns (Malformed, with the line).
+    static Page RunSearch(const Criteria& criteria, DataStore& store, const ModMain& mod);
 
-    // The pass itself over records already read from path (the file named in errors), with the
-    // stockpile as it stands in mod.CheckedList.
-    static Page buildPage(const Criteria& criteria, const std::shared_ptr<const RecordSet>& records,
-                          const QString& path, const ModMain& mod, const AppFolder& folder);
+    // The pass itself over records already read from path (the file named in errors).
+    static Page buildPage(const Criteria& criteria, DataStore& store,
+                          const std::shared_ptr<const RecordSet>& records, const QString& path,
+                          const ModMain& mod);
 
     // The index set a click on a keyword mode selects.
     static int indexSetForKeywordMode(int keywordMode);

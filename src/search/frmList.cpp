@@ -321,8 +321,9 @@ void frmList::RunSearch(const QString& IndexCaption) {
     criteria.stockpiledOnly = chkCheckedSearch->isChecked();
     SearchEngine::Page page;
     try {
-        DatabaseHealth::checkIndex(context().folder(), SearchEngine::dataFileOf(criteria.keywordMode));
-        page = SearchEngine::RunSearch(criteria, context().mod(), context().folder());
+        DatabaseHealth::checkIndex(context().store(), SearchEngine::dataFileOf(criteria.keywordMode));
+        context().mod().LoadCheckedList();
+        page = SearchEngine::RunSearch(criteria, context().store(), context().mod());
     } catch (const FileError& e) {
         // Nothing was written yet: the previous page comes back as it was.
         webMain->showWhenLoaded();

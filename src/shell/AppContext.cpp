@@ -10,7 +10,7 @@
 
 #include <QApplication>
 
-AppContext::AppContext(AppFolder folder) : m_mod(std::move(folder)) {}
+AppContext::AppContext(AppFolder folder) : m_store(std::move(folder)), m_mod(m_store.folder()) {}
 
 AppContext::~AppContext() {
     m_ending = true;

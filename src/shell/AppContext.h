@@ -2,6 +2,7 @@
 
 #include "shell/GroupKey.h"
 #include "shell/ModMain.h"
+#include "store/DataStore.h"
 
 #include <QPointer>
 #include <functional>
@@ -24,7 +25,9 @@ public:
     AppContext& operator=(const AppContext&) = delete;
 
     ModMain& mod() { return m_mod; }
-    const AppFolder& folder() const { return m_mod.folder(); }
+    // The decoded database every screen reads through.
+    DataStore& store() { return m_store; }
+    const AppFolder& folder() const { return m_store.folder(); }
 
     frmMain* mainWindow();
     frmList* list();
@@ -55,6 +58,7 @@ public:
     void setEndProgramHook(std::function<void()> hook) { m_endHook = std::move(hook); }
 
 private:
+    DataStore m_store;
     ModMain m_mod;
     QPointer<frmMain> m_main;
     QPointer<frmList> m_list;

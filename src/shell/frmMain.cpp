@@ -7,26 +7,11 @@
 #include "shell/MessageBoxes.h"
 #include "shell/PictureButton.h"
 #include "shell/ProductInfo.h"
-#include "store/RecordFile.h"
+#include "store/DataStore.h"
 
 #include <QMouseEvent>
-#include <QThread>
 #include <QTimer>
-
-namespace {
-
-// Decodes the index file of the search screen's first keyword mode and builds its runs into the
-// caches the search reads. A file that cannot be read is left for the search to report.
-void warmSearchCaches(const AppFolder& folder) {
-    const int mode = SearchEngine::GenericNameMode;
-    const QString path = folder.path(SearchEngine::dataFileOf(mode));
-    try {
-        RunTable::of(RecordFile::readScrambled(path), SearchEngine::keyColumnOf(mode), path);
-    } catch (...) {
-    }
-}
-
-} // namespace
+#include <QtConcurrent/QtConcurrentRun>
 
 frmMain::frmMain(AppContext& context) : Screen(context, QStringLiteral(":/assets/frmMain.svg")) {
     setObjectName(QStringLiteral("frmMain"));
@@ -69,10 +54,7 @@ frmMain::frmMain(AppContext& context) : Screen(context, QStringLiteral(":/assets
     connect(lblMOUpdate, &PictureButton::clicked, this, &frmMain::lblMOUpdate_Click);
 }
 
-frmMain::~frmMain() {
-    if (m_preparing)
-        m_preparing->wait();
-}
+frmMain::~frmMain() = default;
 
 void frmMain::showEvent(QShowEvent* event) {
     Screen::showEvent(event);
@@ -83,10 +65,15 @@ void frmMain::showEvent(QShowEvent* event) {
     }
 }
 
+// Decodes the index file of the search screen's first keyword mode and builds its runs on a pool
+// thread. The result is a value handed over through the future; the store takes it on the first
+// search if the file has not changed since, and reads the file itself otherwise.
 void frmMain::prepareFirstSearch() {
-    m_preparing = QThread::create(warmSearchCaches, context().folder());
-    connect(m_preparing, &QThread::finished, m_preparing, &QObject::deleteLater);
-    m_preparing->start(QThread::LowPriority);
+    const int mode = SearchEngine::GenericNameMode;
+    const QString path = context().folder().path(SearchEngine::dataFileOf(mode));
+    const int keyColumn = SearchEngine::keyColumnOf(mode);
+    context().store().prepare(
+        path, QtConcurrent::run([path, keyColumn] { return RunTable::prepare(path, keyColumn); }));
 }
 
 void frmMain::load() {

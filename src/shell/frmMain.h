@@ -3,9 +3,6 @@
 #include "shell/Screen.h"
 
 #include <QLabel>
-#include <QPointer>
-
-class QThread;
 
 class HtmlView;
 class PictureButton;
@@ -48,6 +45,5 @@ protected:
 private:
     // Prepares what the first search needs while the menu is read, beside the window thread.
     void prepareFirstSearch();
-    QPointer<QThread> m_preparing;
     bool m_prepared = false;
 };

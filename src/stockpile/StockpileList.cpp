@@ -5,15 +5,13 @@
 #include "shell/PageText.h"
 #include "shell/RowGroups.h"
 #include "stockpile/SelectionIndex.h"
+#include "store/DataStore.h"
 #include "store/FileError.h"
-#include "store/RecordFile.h"
 
 #include <QDir>
 #include <QSet>
 
 namespace {
-
-const QString kDatabase = QStringLiteral("\\Data\\data1.txt");
 
 // "seen" of category numbers: a text of " " + number + CR LF pieces, asked by substring search.
 // While no number holds a space, CR or LF the pieces cannot overlap and a set gives the same
@@ -76,10 +74,10 @@ struct StockpiledRow {
     QString head;
 };
 
-// Everything the page takes from one selection on the cached database, kept for the last
-// selection: a filter choice renders again with the same selection and only picks rows.
+// Everything the page takes from one selection on the decoded database, kept by the store for the
+// last selection: a filter choice renders again with the same selection and only picks rows.
 struct Stockpile {
-    std::weak_ptr<const RecordSet> source;
+    std::shared_ptr<const RecordSet> database;
     QString checkedList;
     QVector<StockpiledRow> rows; // every stockpiled record, in file order
     QStringList categories;      // filter items after " 全て", first met first
@@ -110,29 +108,34 @@ QString rowHead(const Record& record) {
     return head;
 }
 
-// The rows of the cached database made so far, by record: a new selection on the same database
-// makes only the rows it has not shown before.
-const QString& rowHeadOf(const std::shared_ptr<const RecordSet>& database, qsizetype record) {
-    static std::weak_ptr<const RecordSet> source;
-    static QVector<QString> heads;
-    if (source.lock() != database) {
-        heads = QVector<QString>(database->records.size());
-        source = database;
-    }
-    QString& head = heads[record];
+// The row heads of one decoded database made so far, by record: a new selection on the same
+// database makes only the rows it has not shown before. Filled as rows are first shown.
+struct RowHeads {
+    mutable QVector<QString> heads;
+};
+
+const QString& rowHeadOf(const RowHeads& kept, const RecordSet& database, qsizetype record) {
+    QString& head = kept.heads[record];
     if (head.isNull())
-        head = rowHead(database->records[record]);
+        head = rowHead(database.records[record]);
     return head;
 }
 
-const Stockpile& stockpileOf(const std::shared_ptr<const RecordSet>& database, const QString& checkedList) {
-    static Stockpile last;
-    if (last.source.lock() == database && last.checkedList == checkedList)
-        return last;
-    last = Stockpile();
-    last.source = database; // the rows' texts are the database's: it lives while they are used
+std::shared_ptr<const Stockpile>
+stockpileOf(DataStore& store, const std::shared_ptr<const RecordSet>& database, const QString& checkedList) {
+    const QString key = QStringLiteral("stockpile");
+    if (auto kept = std::static_pointer_cast<const Stockpile>(store.findDerived(key, database));
+        kept && kept->checkedList == checkedList)
+        return kept;
+    const auto heads = store.derived<RowHeads>(QStringLiteral("stockpile rows"), database, [&] {
+        auto made = std::make_shared<RowHeads>();
+        made->heads.resize(database->records.size());
+        return std::shared_ptr<const RowHeads>(std::move(made));
+    });
+    auto last = std::make_shared<Stockpile>();
+    last->database = database; // the rows' texts are the database's
     // Rejects the records that are not stockpiled without touching them.
-    const auto hashes = EntryHashes::of(database);
+    const auto hashes = EntryHashes::of(store, database);
     const EntryHashes::Keys& keys = *hashes;
     const SelectionIndex selection(checkedList);
     SeenCategories seen;
@@ -148,22 +151,23 @@ const Stockpile& stockpileOf(const std::shared_ptr<const RecordSet>& database, c
         const QStringView category = record.categoryNo();
         if (!seen.contains(category)) {
             seen.add(category);
-            last.categories.append(category.toString());
+            last->categories.append(category.toString());
         }
-        last.rows.append(StockpiledRow{category, record.line(), rowHeadOf(database, i)});
+        last->rows.append(StockpiledRow{category, record.line(), rowHeadOf(*heads, *database, i)});
     }
-    last.checkedList = checkedList;
+    last->checkedList = checkedList;
+    store.keepDerived(key, database, last);
     return last;
 }
 
 } // namespace
 
-StockpileListResult StockpileList::RenderStockpileList(ModMain& mod, const AppFolder& folder,
+StockpileListResult StockpileList::RenderStockpileList(DataStore& store, const ModMain& mod,
                                                        const QString& filterValue) {
-    mod.LoadCheckedList();
-    const auto database = FileError::about(FileError::Subject::Database,
-                                           [&] { return RecordFile::readScrambled(folder.path(kDatabase)); });
-    const Stockpile& stockpile = stockpileOf(database, mod.CheckedList);
+    const auto database = store.database();
+    const auto kept = stockpileOf(store, database, mod.CheckedList);
+    const Stockpile& stockpile = *kept;
+    const AppFolder& folder = store.folder();
 
     StockpileListResult result;
     result.filterRebuilt = !mod.FilterListReady;
@@ -202,7 +206,6 @@ StockpileListResult StockpileList::RenderStockpileList(ModMain& mod, const AppFo
     page += mod.DetailMainBot;
 
     result.rowCount = rows;
-    mod.DetailRowCount = rows;
     return result;
 }
 

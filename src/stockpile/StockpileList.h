@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class DataStore;
 class FileError;
 
 // What one rendering of the stockpile list produced.
@@ -28,10 +29,10 @@ public:
     // The filter item that shows every row.
     static QString allItem() { return QStringLiteral(" 全て"); }
 
-    // Reloads CheckedList, reads data1.txt (cached) and builds the page; rebuilds the filter
-    // items while mod.FilterListReady is false; sets mod.DetailRowCount. Throws FileError when the
-    // selection or the database cannot be read; nothing is changed then.
-    static StockpileListResult RenderStockpileList(ModMain& mod, const AppFolder& folder,
+    // Builds the page from the store's data1.txt, the selection mod.CheckedList holds and mod's
+    // templates; lists the filter items while mod.FilterListReady is false. Throws FileError when
+    // the database cannot be read.
+    static StockpileListResult RenderStockpileList(DataStore& store, const ModMain& mod,
                                                    const QString& filterValue);
 
     // The filter value for a list selection: the selected item's text once the list is complete

@@ -125,7 +125,9 @@ void frmDetail2::RenderStockpileList() {
     QString page;
     QString failure;
     try {
-        StockpileListResult result = StockpileList::RenderStockpileList(mod, context().folder(), filter);
+        mod.LoadCheckedList();
+        StockpileListResult result = StockpileList::RenderStockpileList(context().store(), mod, filter);
+        mod.DetailRowCount = result.rowCount;
         if (result.filterRebuilt) {
             // The first item is already there; the numbers follow it.
             for (qsizetype i = 1; i < result.filterItems.size(); ++i)

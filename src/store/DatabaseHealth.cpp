@@ -1,43 +1,31 @@
 #include "store/DatabaseHealth.h"
 
+#include "store/DataStore.h"
 #include "store/RecordFile.h"
 
-#include <QHash>
-#include <QMutex>
 #include <QSet>
 
 namespace {
 
-// What a check needs of data1.txt, worked out once per decoded file.
+// What a check needs of data1.txt, worked out once per decoded file and kept by the store.
 struct Summary {
-    std::weak_ptr<const RecordSet> source;
     qsizetype shortRecord = -1; // first line with too few columns, -1 when none
     QSet<size_t> lines;         // hashes of lines 1.. (the records the index files hold)
 };
 
-std::shared_ptr<const Summary> summaryOf(const std::shared_ptr<const RecordSet>& database,
-                                         const QString& path) {
-    static QMutex mutex;
-    static QHash<QString, std::shared_ptr<const Summary>> cache;
-    {
-        QMutexLocker lock(&mutex);
-        const auto it = cache.constFind(path);
-        if (it != cache.cend() && (*it)->source.lock() == database)
-            return *it;
-    }
-    auto summary = std::make_shared<Summary>();
-    summary->source = database;
-    const QVector<Record>& records = database->records;
-    summary->lines.reserve(records.size());
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        if (summary->shortRecord < 0 && records[i].columnCount() < DatabaseHealth::kColumns)
-            summary->shortRecord = i;
-        if (i > 0)
-            summary->lines.insert(qHash(records[i].line()));
-    }
-    QMutexLocker lock(&mutex);
-    cache.insert(path, summary);
-    return summary;
+std::shared_ptr<const Summary> summaryOf(DataStore& store, const std::shared_ptr<const RecordSet>& database) {
+    return store.derived<Summary>(QStringLiteral("health summary"), database, [&] {
+        auto summary = std::make_shared<Summary>();
+        const QVector<Record>& records = database->records;
+        summary->lines.reserve(records.size());
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            if (summary->shortRecord < 0 && records[i].columnCount() < DatabaseHealth::kColumns)
+                summary->shortRecord = i;
+            if (i > 0)
+                summary->lines.insert(qHash(records[i].line()));
+        }
+        return std::shared_ptr<const Summary>(std::move(summary));
+    });
 }
 
 } // namespace
@@ -45,22 +33,22 @@ std::shared_ptr<const Summary> summaryOf(const std::shared_ptr<const RecordSet>&
 DatabaseHealth::Damaged::Damaged(Fault fault, const QString& path, const QString& detail)
     : FileError(FileError::Kind::Malformed, path, detail), m_fault(fault) {}
 
-void DatabaseHealth::checkIndex(const AppFolder& folder, const QString& indexRelative) {
-    const QString databasePath = folder.path(QStringLiteral("\\Data\\data1.txt"));
-    const QString indexPath = folder.path(indexRelative);
-    const auto database = FileError::about(FileError::Subject::Database,
-                                           [&] { return RecordFile::readScrambled(databasePath); });
+void DatabaseHealth::checkIndex(DataStore& store, const QString& indexRelative) {
+    const QString databasePath = store.databasePath();
+    const QString indexPath = store.folder().path(indexRelative);
+    const auto database = store.database();
     const auto index =
-        FileError::about(FileError::Subject::Index, [&] { return RecordFile::readScrambled(indexPath); });
-    check(database, databasePath, index, indexPath);
+        FileError::about(FileError::Subject::Index, [&] { return store.readScrambled(indexPath); });
+    check(store, database, databasePath, index, indexPath);
 }
 
-void DatabaseHealth::check(const std::shared_ptr<const RecordSet>& database, const QString& databasePath,
-                           const std::shared_ptr<const RecordSet>& index, const QString& indexPath) {
+void DatabaseHealth::check(DataStore& store, const std::shared_ptr<const RecordSet>& database,
+                           const QString& databasePath, const std::shared_ptr<const RecordSet>& index,
+                           const QString& indexPath) {
     const qsizetype lines = database->records.size();
     if (lines == 0)
         throw Damaged(Fault::Empty, databasePath, QStringLiteral("no line"));
-    const auto summary = summaryOf(database, databasePath);
+    const auto summary = summaryOf(store, database);
     if (summary->shortRecord >= 0)
         throw Damaged(
             Fault::Undecodable, databasePath,

@@ -7,6 +7,7 @@
 #include <QString>
 #include <memory>
 
+class DataStore;
 struct RecordSet;
 
 // Cheap signs that the database files are not one sound set (an empty or garbled data1.txt, an
@@ -34,12 +35,13 @@ public:
     // Checks data1.txt against one index file of the folder ("\Data\data1o.txt" and its kin):
     // every data1.txt line a full record, the index one line shorter (it leaves out line 0), and a
     // spread of index records found among the records of data1.txt. Both files are read through
-    // the record cache, so a check after the first costs a few lookups. Throws Damaged, or
-    // FileError when a file is missing or unreadable.
-    static void checkIndex(const AppFolder& folder, const QString& indexRelative);
+    // the store, so a check after the first costs a few lookups. Throws Damaged, or FileError when
+    // a file is missing or unreadable.
+    static void checkIndex(DataStore& store, const QString& indexRelative);
     // The same on records already read; the paths name the files in errors.
-    static void check(const std::shared_ptr<const RecordSet>& database, const QString& databasePath,
-                      const std::shared_ptr<const RecordSet>& index, const QString& indexPath);
+    static void check(DataStore& store, const std::shared_ptr<const RecordSet>& database,
+                      const QString& databasePath, const std::shared_ptr<const RecordSet>& index,
+                      const QString& indexPath);
 
     // Index records looked up in data1.txt per check, spread evenly from the first to the last.
     static constexpr int kSamples = 64;

@@ -18,7 +18,7 @@ constexpr qsizetype kPiece = 1 << 20;
 } // namespace
 
 DatabaseWriter::DatabaseWriter(const QString& sourceName, KeyOfLine keyOfLine)
-    : m_sourceName(sourceName), m_keyOfLine(std::move(keyOfLine)), m_order(&IndexBuilder::order) {}
+    : m_sourceName(sourceName), m_keyOfLine(std::move(keyOfLine)) {}
 
 void DatabaseWriter::reserve(qsizetype lines, qsizetype plainBytes) {
     // scrambled text takes two digits per byte plus the key and the line end
@@ -111,7 +111,7 @@ void DatabaseWriter::order(Index index) {
         std::iota(m_perm.begin(), m_perm.end(), 0);
     }
     if (lineCount() > 1)
-        m_order(m_perm, m_keys[static_cast<int>(index)]);
+        IndexBuilder::order(m_perm, m_keys[static_cast<int>(index)]);
 }
 
 void DatabaseWriter::writeIndex(AtomicFile& file) const {

@@ -19,14 +19,11 @@ public:
     static constexpr int kColumns = 37;
     enum class Index { O, N, H };
     using KeyOfLine = std::function<quint8(qsizetype line)>;
-    using OrderFunction = void (*)(QVector<int>& perm, const QStringList& keys);
 
     // sourceName names the lines in errors. keyOfLine chooses the scrambling key of each line
     // (reproducible output); without it every line gets a random key.
     explicit DatabaseWriter(const QString& sourceName = QString(), KeyOfLine keyOfLine = {});
 
-    // The index ordering; IndexBuilder::order unless a benchmark puts another here.
-    void setOrderFunction(OrderFunction order) { m_order = order; }
     // Room for this many lines of about this many plain bytes in all.
     void reserve(qsizetype lines, qsizetype plainBytes);
 
@@ -60,7 +57,6 @@ private:
 
     QString m_sourceName;
     KeyOfLine m_keyOfLine;
-    OrderFunction m_order;
     // The scrambled lines, each followed by CR LF; line i starts at m_lineStart[i] (one more
     // entry marks the end).
     QByteArray m_data;

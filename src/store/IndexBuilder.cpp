@@ -136,15 +136,6 @@ IndexBuilder::Keys IndexBuilder::keysOf(const QStringList& plainLines) {
     return keys;
 }
 
-void IndexBuilder::orderLiteral(QVector<int>& perm, const QStringList& keys) {
-    const qsizetype n = perm.size() - 1;
-    int* p = perm.data();
-    for (qsizetype a = 1; a <= n; ++a)
-        for (qsizetype b = a + 1; b <= n; ++b)
-            if (ordinalCompare(keys[p[a]], keys[p[b]]) > 0)
-                std::swap(p[a], p[b]);
-}
-
 // The exchange rule leaves every key group in a position-dependent order that only depends on how
 // many smaller-keyed records stand before each member. Members with c smaller-keyed records before
 // them form block B_c (contiguous in current order, since c only grows along it); starting from

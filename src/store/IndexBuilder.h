@@ -9,7 +9,7 @@
 // Records with equal keys keep the order that the exchange rule leaves (for a = 1..n, for
 // b = a+1..n: swap when K[p[a]] > K[p[b]]), carried from key O to key N to key H. The rule is
 // quadratic; order() reaches the same permutation in O(n log n) (the idea is told at its
-// definition), and orderLiteral() is the rule itself, the oracle of the tests.
+// definition). The tests hold it against the rule written out literally (tests/support/LiteralOrder).
 class IndexBuilder {
 public:
     // Key O: GenericNameKana + CategoryNo; key N: NewGenericNameKana + GenericNameKana;
@@ -21,5 +21,4 @@ public:
 
     // Orders perm[1..] by keys (perm[0] takes no part), in place.
     static void order(QVector<int>& perm, const QStringList& keys);
-    static void orderLiteral(QVector<int>& perm, const QStringList& keys);
 };

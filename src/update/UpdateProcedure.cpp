@@ -278,8 +278,6 @@ void UpdateProcedure::buildData() {
     {
         const DatabaseCheck::Lines lines = DatabaseCheck::check(database);
         m_writer.emplace(QStringLiteral("data1.org.txt"));
-        if (m_order)
-            m_writer->setOrderFunction(m_order);
         m_writer->reserve(lines.bytes.size(), database.size());
         for (qsizetype i = 0; i < lines.bytes.size(); ++i)
             m_writer->addLine(lines.text[i], lines.bytes[i]);

@@ -28,7 +28,6 @@ class UpdateProcedure : public QObject {
     Q_OBJECT
 public:
     enum class Outcome { Completed, Failed, Cancelled };
-    using OrderFunction = DatabaseWriter::OrderFunction;
 
     static constexpr int kSteps = 10;
     static constexpr int kDefaultTimeoutMs = 30000;
@@ -65,8 +64,6 @@ public:
         m_minRate = bytesPerSecond;
         m_rateWindowMs = windowMs;
     }
-    // The index ordering; benchmarks put the literal exchange rule here.
-    void setOrderFunction(OrderFunction order) { m_order = order; }
 
     // After a run: the documents fetched (column 0 of Update.txt), those refused because their name
     // cannot be a file of the PDF folder (with the reason, in the same order), and those that
@@ -136,7 +133,6 @@ private:
     qint64 m_sizeCeiling = kDefaultSizeCeiling;
     qint64 m_minRate = kDefaultMinRate;
     int m_rateWindowMs = kDefaultRateWindowMs;
-    OrderFunction m_order = nullptr; // the writer's own
 
     bool m_running = false;
     bool m_cancelRequested = false;

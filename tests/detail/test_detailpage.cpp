@@ -1,6 +1,7 @@
 #include "DetailFixture.h"
 #include "detail/DetailPage.h"
 #include "shell/PageText.h"
+#include "store/DataStore.h"
 #include "store/FileError.h"
 
 #include <QRegularExpression>
@@ -38,10 +39,12 @@ class TestDetailPage : public QObject {
 
     std::unique_ptr<TempAppFolder> m_app;
     std::unique_ptr<ModMain> m_mod;
+    std::unique_ptr<DataStore> m_store;
 
     void fresh() {
         m_app = std::make_unique<TempAppFolder>();
         m_mod = std::make_unique<ModMain>(m_app->folder());
+        m_store = std::make_unique<DataStore>(m_app->folder());
         m_mod->DetailMainTop = kTop;
         m_mod->DetailMainBot = kBot;
     }
@@ -49,7 +52,8 @@ class TestDetailPage : public QObject {
                             const QString& number = QStringLiteral("112"),
                             const QString& name = QStringLiteral("G")) {
         m_mod->FilterListReady = filterReady;
-        return DetailPage::RenderDetailPage(*m_mod, number, name, index, item);
+        m_mod->LoadCheckedList();
+        return DetailPage::RenderDetailPage(*m_store, *m_mod, number, name, index, item);
     }
 
 private Q_SLOTS:
@@ -99,7 +103,6 @@ private Q_SLOTS:
             lines.append(preparation("112", "G", forms[i], QStringLiteral("P%1").arg(i)));
         lines.append(preparation("113", "G", "Z", "Other category, same name"));
         m_app->writeScrambled("\\Data\\data1.txt", lines);
-        m_mod->DetailRowCount = -1;
 
         const DetailPageResult r = render(filterReady, index, item);
         QStringList expectedNames;
@@ -107,11 +110,9 @@ private Q_SLOTS:
             expectedNames.append(QStringLiteral("112/G/") + brand);
         QCOMPARE(checkboxNames(r.pageText), expectedNames);
         QCOMPARE(r.rowCount, shown.size());
-        QCOMPARE(m_mod->DetailRowCount, shown.size());
         QCOMPARE(r.filterListRebuilt, !filterReady);
         QCOMPARE(r.filterItems, items);
         QCOMPARE(r.zaikeiText, zaikei);
-        QVERIFY(m_mod->FilterListReady);
         QVERIFY(r.pageText.startsWith(kTop + PageText::baseTag(m_app->folder()) + QStringLiteral("<tr>")));
         QVERIFY(r.pageText.endsWith(QStringLiteral("</tr>") + kBot));
     }
@@ -185,20 +186,17 @@ private Q_SLOTS:
         m_app->writeScrambled("\\Data\\data1.txt", {preparation("112", "G", "A", "P0")});
         m_app->writeLines("\\Data\\data2.txt",
                           {documentLine("112", "G", "s1", "s2", "s3", "a.pdf", "b.pdf", "c.pdf")});
-        m_mod->DetailRowCount = 7;
         const DetailPageResult r = render(false, 0, QString(), QStringLiteral("112"), QStringLiteral("g"));
         QCOMPARE(r.pageText, kTop + PageText::baseTag(m_app->folder()) +
                                  QStringLiteral("<tr><td bgcolor=#FFFFFF colspan=12>"
                                                 "一致するデータはありませんでした。</td></tr>") +
                                  kBot);
         QCOMPARE(r.rowCount, 0);
-        QCOMPARE(m_mod->DetailRowCount, 0);
         QCOMPARE(r.filterItems, QStringList{"全て"});
         QVERIFY(r.typeText.isEmpty() && r.zaikeiText.isEmpty() && r.tokuseiText.isEmpty());
         QVERIFY(!r.documents.found);
         QVERIFY(r.documents.kyokugaiPdf.isEmpty() && r.documents.kyodouPdf.isEmpty() &&
                 r.documents.butsuriPdf.isEmpty());
-        QVERIFY(m_mod->FilterListReady);
     }
 
     void headerFieldsCoverTheWholeGroup() {
@@ -290,7 +288,6 @@ private Q_SLOTS:
     }
 
     void missingDatabase() {
-        m_mod->DetailRowCount = 5;
         try {
             render();
             QFAIL("no error for a missing database");
@@ -298,9 +295,8 @@ private Q_SLOTS:
             QCOMPARE(e.kind(), FileError::Kind::Missing);
             QVERIFY(e.path().endsWith(QStringLiteral("/Data/data1.txt")));
         }
-        QCOMPARE(m_mod->DetailRowCount, 0);
-        QVERIFY(!m_mod->FilterListReady);
-        QCOMPARE(DetailPage::emptyPage(*m_mod), kTop + PageText::baseTag(m_app->folder()) + kBot);
+        QCOMPARE(DetailPage::emptyPage(*m_mod, m_app->folder()),
+                 kTop + PageText::baseTag(m_app->folder()) + kBot);
     }
 };
 

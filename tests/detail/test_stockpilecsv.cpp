@@ -1,6 +1,7 @@
 #include "DetailFixture.h"
 #include "detail/StockpileCsv.h"
 #include "store/AnsiCodec.h"
+#include "store/DataStore.h"
 #include "store/FileError.h"
 
 #include <QDir>
@@ -12,6 +13,12 @@ namespace {
 
 const QString kHeader = QStringLiteral(
     "\"薬効群\",\"有効成分\",\"含量\",\"販売名\",\"製造販売\",\"現行薬価\",\"後発品\",\"規格\"\r\n");
+
+// As the detail window registers: the selection read from its file, then the export.
+int exportCsv(DataStore& store, ModMain& mod, const StockpileCsv::Progress& progress = {}) {
+    mod.LoadCheckedList();
+    return StockpileCsv::ExportStockpileCsv(store, mod, progress);
+}
 
 QString csvText(const TempAppFolder& app) {
     return AnsiCodec::decode(app.readBytes("\\Data\\Bichiku.csv"));
@@ -120,7 +127,8 @@ private Q_SLOTS:
         TempAppFolder app;
         app.writeScrambled("\\Data\\data1.txt", {full("1", "G", "A"), full("1", "G", "B")});
         ModMain mod(app.folder());
-        QCOMPARE(StockpileCsv::ExportStockpileCsv(mod), 0);
+        DataStore store(app.folder());
+        QCOMPARE(exportCsv(store, mod), 0);
         QCOMPARE(app.readBytes("\\Data\\Bichiku.csv"), AnsiCodec::encode(kHeader));
         QVERIFY(QFileInfo::exists(app.path("\\Data\\Checked.txt")));
     }
@@ -136,8 +144,9 @@ private Q_SLOTS:
                        {"/3/Z/W\"Q\"/", "/9/gone/gone/", "/112/アスピリン/アスピリン錠/", "/2/x/Y/",
                         "/112/アスピリン/アスピリン散/"});
         ModMain mod(app.folder());
-        mod.CheckedList = QStringLiteral("/2/X/Y/\r\n"); // stale: the export reloads the file
-        QCOMPARE(StockpileCsv::ExportStockpileCsv(mod), 3);
+        DataStore store(app.folder());
+        mod.CheckedList = QStringLiteral("/2/X/Y/\r\n"); // stale: the selection is read from its file first
+        QCOMPARE(exportCsv(store, mod), 3);
         QCOMPARE(
             csvText(app),
             kHeader +
@@ -158,7 +167,8 @@ private Q_SLOTS:
                                                               {Record::Specification, "=1"}})});
         app.writeLines("\\Data\\Checked.txt", {"/112/=A1/@SUM(1)/"});
         ModMain mod(app.folder());
-        QCOMPARE(StockpileCsv::ExportStockpileCsv(mod), 1);
+        DataStore store(app.folder());
+        QCOMPARE(exportCsv(store, mod), 1);
         QCOMPARE(csvText(app), kHeader + QStringLiteral("\"112\",\"'=A1\",\"'-5mg\",\"'@SUM(1)\",\"'+製薬\","
                                                         "\"-1.50\",\"'-\",\"'=1\"\r\n"));
     }
@@ -167,11 +177,12 @@ private Q_SLOTS:
         TempAppFolder app;
         app.writeLines("\\Data\\Checked.txt", {"/1/G/A/", "/1/G/B/"});
         ModMain mod(app.folder());
+        DataStore store(app.folder());
         app.writeScrambled("\\Data\\data1.txt", {full("1", "G", "A"), full("1", "G", "C")});
-        QCOMPARE(StockpileCsv::ExportStockpileCsv(mod), 1);
+        QCOMPARE(exportCsv(store, mod), 1);
         QVERIFY(csvText(app).contains(QStringLiteral("\"A\"")));
         app.writeScrambled("\\Data\\data1.txt", {full("1", "G", "C"), full("1", "G", "B")});
-        QCOMPARE(StockpileCsv::ExportStockpileCsv(mod), 1);
+        QCOMPARE(exportCsv(store, mod), 1);
         QVERIFY(csvText(app).contains(QStringLiteral("\"B\"")));
         QVERIFY(!csvText(app).contains(QStringLiteral("\"A\"")));
     }
@@ -190,7 +201,8 @@ private Q_SLOTS:
                                                  QStringLiteral("0\t\t\t1\t\t\tG\t\t\t\t\t\t\tB14")});
         app.writeLines("\\Data\\Checked.txt", {"/1/G/B24/", "/1/G/B25/", "/1/G/B14/"});
         ModMain mod(app.folder());
-        QCOMPARE(StockpileCsv::ExportStockpileCsv(mod), 1);
+        DataStore store(app.folder());
+        QCOMPARE(exportCsv(store, mod), 1);
         QCOMPARE(csvText(app), kHeader + QStringLiteral("\"1\",\"G\",\"\",\"B25\",\"\",\"\",\"\",\"\"\r\n"));
     }
 
@@ -204,12 +216,13 @@ private Q_SLOTS:
         const qint64 expectedMax = QFileInfo(app.path("\\Data\\data1.txt")).size() / 128 + 1;
         QCOMPARE(StockpileCsv::progressMaximum(app.folder()), expectedMax);
         ModMain mod(app.folder());
+        DataStore store(app.folder());
         QList<qint64> values;
-        QCOMPARE(StockpileCsv::ExportStockpileCsv(mod,
-                                                  [&](qint64 value, qint64 maximum) {
-                                                      QCOMPARE(maximum, expectedMax);
-                                                      values.append(value);
-                                                  }),
+        QCOMPARE(exportCsv(store, mod,
+                           [&](qint64 value, qint64 maximum) {
+                               QCOMPARE(maximum, expectedMax);
+                               values.append(value);
+                           }),
                  2);
         QCOMPARE(values.size(), 3);
         QVERIFY(values[0] > 0 && values[0] < values[1] && values[1] < values[2] && values[2] < expectedMax);
@@ -223,8 +236,9 @@ private Q_SLOTS:
         app.writeLines("\\Data\\Checked.txt", {"/1/G/A/"});
         QDir().mkpath(app.path("\\Data\\Bichiku.csv") + QStringLiteral("/held"));
         ModMain mod(app.folder());
+        DataStore store(app.folder());
         try {
-            StockpileCsv::ExportStockpileCsv(mod);
+            exportCsv(store, mod);
             QFAIL("no error for an unwritable CSV");
         } catch (const FileError& e) {
             QCOMPARE(e.kind(), FileError::Kind::Unwritable);
@@ -237,7 +251,8 @@ private Q_SLOTS:
         TempAppFolder app;
         app.writeBytes("\\Data\\Bichiku.csv", "old");
         ModMain mod(app.folder());
-        QVERIFY_THROWS_EXCEPTION(FileError, StockpileCsv::ExportStockpileCsv(mod));
+        DataStore store(app.folder());
+        QVERIFY_THROWS_EXCEPTION(FileError, exportCsv(store, mod));
         QCOMPARE(app.readBytes("\\Data\\Bichiku.csv"), QByteArray("old"));
     }
 };

@@ -13,6 +13,7 @@
 #include "detail/StockpileRegistration.h"
 #include "shell/ModMain.h"
 #include "store/AppFolder.h"
+#include "store/DataStore.h"
 #include "store/FileError.h"
 #include "update/UpdateProcedure.h"
 
@@ -93,8 +94,10 @@ int registerEntries(const AppFolder& folder, const QStringList& entries) {
 
 int exportCsv(const AppFolder& folder) {
     ModMain mod(folder);
+    DataStore store(folder);
     try {
-        StockpileCsv::ExportStockpileCsv(mod);
+        mod.LoadCheckedList();
+        StockpileCsv::ExportStockpileCsv(store, mod);
     } catch (const FileError&) {
         return 2;
     }

@@ -8,6 +8,7 @@
 #include "search/SearchEngine.h"
 #include "shell/ModMain.h"
 #include "stockpile/StockpileList.h"
+#include "store/DataStore.h"
 #include "store/Record.h"
 #include "support/TempAppFolder.h"
 #include "update/DocumentList.h"
@@ -31,6 +32,7 @@ QString lineWith(const QString& value) {
 struct Folder {
     TempAppFolder app;
     ModMain mod{app.folder()};
+    DataStore store{app.folder()};
 
     explicit Folder(const QString& value) {
         const QStringList lines = {TempAppFolder::databaseLine({{0, QStringLiteral("区分")}}),
@@ -40,6 +42,7 @@ struct Folder {
             app.writeScrambled(QString::fromLatin1(name), lines);
         app.writeLines(QStringLiteral("\\Data\\Checked.txt"), {Record(lineWith(value)).selectionEntry()});
         mod.LoadHtmlTemplates();
+        mod.LoadCheckedList();
     }
 };
 
@@ -47,7 +50,7 @@ using Generator = QString (*)(const QString& value);
 
 QString stockpilePage(const QString& value) {
     Folder f(value);
-    return StockpileList::RenderStockpileList(f.mod, f.app.folder(), StockpileList::allItem()).pageText;
+    return StockpileList::RenderStockpileList(f.store, f.mod, StockpileList::allItem()).pageText;
 }
 
 QString searchPage(const QString& value) {
@@ -56,7 +59,7 @@ QString searchPage(const QString& value) {
     c.keywordMode = SearchEngine::CategoryNoMode;
     c.indexSet = SearchEngine::indexSetForKeywordMode(SearchEngine::CategoryNoMode);
     c.keyword = QStringLiteral("114");
-    return SearchEngine::RunSearch(c, f.mod, f.app.folder()).text();
+    return SearchEngine::RunSearch(c, f.store, f.mod).text();
 }
 
 QString detailPage(const QString& value) {
@@ -69,7 +72,8 @@ QString detailPage(const QString& value) {
                                                    {Record::ButsuriStatus, value},
                                                    {Record::KyokugaiPdf, value}},
                                                   26)});
-    return DetailPage::RenderDetailPage(f.mod, QStringLiteral("114"), value, 0, DetailPage::allForms())
+    return DetailPage::RenderDetailPage(f.store, f.mod, QStringLiteral("114"), value, 0,
+                                        DetailPage::allForms())
         .pageText;
 }
 

@@ -8,6 +8,7 @@
 #include "pricelist/RecordMapper.h"
 #include "reading/NameReader.h"
 #include "store/AnsiCodec.h"
+#include "store/DataStore.h"
 #include "store/Record.h"
 #include "store/RecordFile.h"
 #include "store/TextLines.h"
@@ -580,13 +581,14 @@ void TestPriceList::buildWritesCompleteFolder() {
     const DataBuilder::Built built = DataBuilder::prepare(options, reader);
     // data1.txt holds every line, line 0 included; the index files the records
     const auto data1 =
-        RecordFile::readScrambledUncached(QDir(out).filePath(QStringLiteral("Data/data1.txt")));
+        DataStore(AppFolder()).readScrambled(QDir(out).filePath(QStringLiteral("Data/data1.txt")));
     QCOMPARE(data1->records.size(), built.databaseLines.size());
     for (qsizetype i = 0; i < data1->records.size(); ++i)
         QCOMPARE(data1->records[i].line().toString(), built.databaseLines[i]);
     for (const char* index : {"Data/data1o.txt", "Data/data1n.txt", "Data/data1h.txt"})
-        QCOMPARE(RecordFile::readScrambledUncached(QDir(out).filePath(QLatin1String(index)))->records.size(),
-                 built.databaseLines.size() - 1);
+        QCOMPARE(
+            DataStore(AppFolder()).readScrambled(QDir(out).filePath(QLatin1String(index)))->records.size(),
+            built.databaseLines.size() - 1);
     QCOMPARE(TextLines::readFile(QDir(out).filePath(QStringLiteral("Data/data2.txt"))), built.documentLines);
     const QString topic = AnsiCodec::decode(tree(out).value(QStringLiteral("HTML/Topic.html")));
     QVERIFY(topic.contains(QStringLiteral("2025年7月16日")));

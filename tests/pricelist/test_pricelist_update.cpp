@@ -8,8 +8,8 @@
 #include "reading/NameReader.h"
 #include "search/SearchEngine.h"
 #include "shell/ModMain.h"
+#include "store/DataStore.h"
 #include "store/Record.h"
-#include "store/RecordFile.h"
 #include "support/TempAppFolder.h"
 
 #include <QDir>
@@ -39,13 +39,13 @@ QByteArray readAll(const QString& path) {
 
 // Every search result row of the brand-name mode, as "category/generic name|brand".
 QSet<QString> brandRows(const TempAppFolder& app) {
-    RecordFile::clearCache();
     ModMain mod(app.folder());
+    DataStore store(app.folder());
     mod.ListMainTop = QStringLiteral("<table>");
     mod.ListMainBot = QStringLiteral("</table>");
     SearchEngine::Criteria c;
     c.keywordMode = SearchEngine::BrandNameMode;
-    const QString page = SearchEngine::RunSearch(c, mod, app.folder()).text();
+    const QString page = SearchEngine::RunSearch(c, store, mod).text();
     QSet<QString> rows;
     const QString link = QStringLiteral("<a href=\"QVDetail:");
     for (qsizetype at = page.indexOf(link); at >= 0; at = page.indexOf(link, at + 1)) {
@@ -173,8 +173,9 @@ void TestPriceListUpdate::updateToTheNextEdition() {
         QVERIFY2(after.contains(row), qPrintable(row));
         QVERIFY2(!before.contains(row), qPrintable(row));
     }
-    QCOMPARE(RecordFile::readScrambledUncached(app.path(QStringLiteral("\\Data\\data1.txt")))->records.size(),
-             12434 + 1);
+    QCOMPARE(
+        DataStore(app.folder()).readScrambled(app.path(QStringLiteral("\\Data\\data1.txt")))->records.size(),
+        12434 + 1);
     QCOMPARE(readAll(app.path(QStringLiteral("\\HTML\\Topic.html"))),
              readAll(tree + QStringLiteral("/200908/topic.html")));
     QCOMPARE(readAll(app.path(QStringLiteral("\\Data\\data2.txt"))),

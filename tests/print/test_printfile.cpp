@@ -1,6 +1,7 @@
 #include "print/PrintFile.h"
 #include "shell/ModMain.h"
 #include "store/AnsiCodec.h"
+#include "store/DataStore.h"
 #include "store/FileError.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempAppFolder.h"
@@ -241,12 +242,13 @@ private Q_SLOTS:
         }
         app.writeScrambled(QStringLiteral("\\Data\\data1.txt"), lines);
         ModMain mod(app.folder());
+        DataStore store(app.folder());
         mod.CheckedList = checked;
         mod.PharmacyName = QStringLiteral("タンジー薬局");
         mod.PharmacyAddress = QStringLiteral("東京都");
         mod.PharmacyTel = QStringLiteral("03-0000-0000");
         const ReportData report =
-            PrintFile::BuildListReport(mod, QStringLiteral("112"), QStringLiteral("ゾルピデム"));
+            PrintFile::BuildListReport(store, mod, QStringLiteral("112"), QStringLiteral("ゾルピデム"));
         QCOMPARE(report.rows.rowCount(), 2);
         QCOMPARE(report.rows.columns(), PrintFile::headerLine().split(QLatin1Char(',')));
         QCOMPARE(report.rows.value(0, QStringLiteral("GHName")), QStringLiteral("O"));
@@ -263,7 +265,7 @@ private Q_SLOTS:
 
         // Nothing selected: empty report, no file left or written.
         const ReportData none =
-            PrintFile::BuildListReport(mod, QStringLiteral("999"), QStringLiteral("ゾルピデム"));
+            PrintFile::BuildListReport(store, mod, QStringLiteral("999"), QStringLiteral("ゾルピデム"));
         QVERIFY(none.isEmpty());
         QVERIFY(!QFile::exists(app.path(QStringLiteral("\\Data\\Print.txt"))));
     }
@@ -301,13 +303,14 @@ private Q_SLOTS:
         const QDir data(app.path(QStringLiteral("\\Data")));
         const QStringList before = data.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         ModMain mod(app.folder());
+        DataStore store(app.folder());
         mod.CheckedList = entryOf(p);
         std::optional<FileError> error;
         try {
             std::optional<FileSizeLimit> limit;
             if (fullDisk)
                 limit.emplace(16);
-            PrintFile::BuildListReport(mod, QStringLiteral("112"), QStringLiteral("ゾルピデム"));
+            PrintFile::BuildListReport(store, mod, QStringLiteral("112"), QStringLiteral("ゾルピデム"));
         } catch (const FileError& e) {
             error = e;
         }
@@ -324,9 +327,10 @@ private Q_SLOTS:
     void missingDatabaseThrowsAndWritesNothing() {
         TempAppFolder app;
         ModMain mod(app.folder());
+        DataStore store(app.folder());
         mod.CheckedList = entryOf(Prep("A"));
-        QVERIFY_THROWS_EXCEPTION(
-            FileError, PrintFile::BuildListReport(mod, QStringLiteral("112"), QStringLiteral("ゾルピデム")));
+        QVERIFY_THROWS_EXCEPTION(FileError, PrintFile::BuildListReport(store, mod, QStringLiteral("112"),
+                                                                       QStringLiteral("ゾルピデム")));
         QVERIFY(!QFileInfo::exists(app.path(QStringLiteral("\\Data\\Print.txt"))));
     }
 
@@ -344,9 +348,10 @@ private Q_SLOTS:
         }
         app.writeScrambled(QStringLiteral("\\Data\\data1.txt"), lines);
         ModMain mod(app.folder());
+        DataStore store(app.folder());
         mod.CheckedList = checked;
         const ReportData report =
-            PrintFile::BuildListReport(mod, QStringLiteral("112"), QStringLiteral("ゾルピデム"));
+            PrintFile::BuildListReport(store, mod, QStringLiteral("112"), QStringLiteral("ゾルピデム"));
         QCOMPARE(report.rows.rowCount(), 2500);
         QCOMPARE(report.rows.value(2499, QStringLiteral("GHName")), QStringLiteral("B2499"));
         // The generic at row 2401 is compared against the dearest originator, row 2500 (price 2509).

@@ -2,6 +2,7 @@
 #include "print/PrintFile.h"
 #include "print/ReportRenderer.h"
 #include "shell/ModMain.h"
+#include "store/DataStore.h"
 #include "store/HalfWidth.h"
 #include "support/GuiTest.h"
 #include "support/TempAppFolder.h"
@@ -245,10 +246,12 @@ private Q_SLOTS:
         QVERIFY(db.size() > 60);
         app.writeScrambled(QStringLiteral("\\Data\\data1.txt"), db);
         ModMain mod(app.folder());
+        DataStore store(app.folder());
         mod.CheckedList = checked;
         mod.PharmacyName = QStringLiteral("タンジー薬局");
         const QString number = Record(db.first()).text(Record::CategoryNo);
-        const ReportData data = PrintFile::BuildListReport(mod, number, QStringLiteral("ドネペジル塩酸塩"));
+        const ReportData data =
+            PrintFile::BuildListReport(store, mod, number, QStringLiteral("ドネペジル塩酸塩"));
         QCOMPARE(data.rows.rowCount(), db.size());
         const QString file = pdf(QStringLiteral("real.pdf"));
         const int pages = (int(db.size()) + 29) / 30;

@@ -1,7 +1,9 @@
 #include "search/DetailLink.h"
+#include "search/RunTable.h"
 #include "search/SearchEngine.h"
 #include "shell/ModMain.h"
 #include "shell/PageText.h"
+#include "store/DataStore.h"
 #include "store/FileError.h"
 #include "store/LineCodec.h"
 #include "store/Record.h"
@@ -9,9 +11,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFuture>
+#include <QPromise>
 #include <QRegularExpression>
 #include <QTest>
 #include <QUrl>
+#include <thread>
 
 namespace {
 
@@ -66,6 +71,7 @@ QStringList keysOf(const QStringList& rows) {
 struct Fixture {
     TempAppFolder app;
     ModMain mod{app.folder()};
+    DataStore store{app.folder()};
 
     Fixture() {
         mod.ListMainTop = kTop;
@@ -84,7 +90,8 @@ struct Fixture {
         c.indexCaption = caption;
         c.indexSet = indexSet;
         c.stockpiledOnly = stockpiledOnly;
-        return SearchEngine::RunSearch(c, mod, app.folder());
+        mod.LoadCheckedList();
+        return SearchEngine::RunSearch(c, store, mod);
     }
     // The rows of a page whose frame is checked; an empty list for the no-match page.
     static QStringList rows(const SearchEngine::Page& page) {
@@ -594,6 +601,58 @@ private Q_SLOTS:
                  QStringList{"339/アスピリン|アスピリン| 散<br>|&nbsp;| <br>|&nbsp;"});
         // Another key column over the same file makes other runs.
         QCOMPARE(keysOf(Fixture::rows(f.search(SearchEngine::NewGenericNameMode))), (QStringList{"", ""}));
+    }
+
+    // The first search's preparation, made on another thread and handed over through a future, is
+    // what the search uses while the file is the one it read; a file replaced meanwhile, or one it
+    // could not read, is read by the search itself.
+    void preparedFileIsTakenWhileUnchanged_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("ready");
+        QTest::newRow("unchanged, ready") << QString() << true;
+        QTest::newRow("unchanged, still running") << QString() << false;
+        QTest::newRow("replaced after preparing") << QStringLiteral("replaced") << true;
+        QTest::newRow("missing when preparing") << QStringLiteral("missing") << true;
+    }
+    void preparedFileIsTakenWhileUnchanged() {
+        QFETCH(QString, change);
+        QFETCH(bool, ready);
+        Fixture f;
+        const QString path = f.app.path(SearchEngine::dataFileOf(SearchEngine::GenericNameMode));
+        const int keyColumn = SearchEngine::keyColumnOf(SearchEngine::GenericNameMode);
+        if (change != QLatin1String("missing"))
+            f.allFiles({rec("114", "アスピリン", form("錠"))});
+        const DataStore::Prepared prepared = RunTable::prepare(path, keyColumn);
+        QCOMPARE(bool(prepared.set), change != QLatin1String("missing"));
+
+        QPromise<DataStore::Prepared> promise;
+        f.store.prepare(path, promise.future());
+        std::thread worker;
+        promise.start();
+        if (ready) {
+            promise.addResult(prepared);
+            promise.finish();
+        } else {
+            worker = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                promise.addResult(prepared);
+                promise.finish();
+            });
+        }
+        if (!change.isEmpty())
+            f.allFiles({rec("112", "ブロチゾラム", form("錠"))});
+
+        const QStringList keys = keysOf(Fixture::rows(f.search(SearchEngine::GenericNameMode)));
+        if (worker.joinable())
+            worker.join();
+        const auto table = RunTable::of(f.store, f.store.readScrambled(path), keyColumn, path);
+        if (change.isEmpty()) {
+            QCOMPARE(keys, QStringList{"アスピリン"});
+            QCOMPARE(table.get(), prepared.derived.value(0).second.get());
+        } else {
+            QCOMPARE(keys, QStringList{"ブロチゾラム"});
+            QVERIFY(prepared.derived.isEmpty() || table.get() != prepared.derived.value(0).second.get());
+        }
     }
 
     void thirtyColumnsAreEnough() {

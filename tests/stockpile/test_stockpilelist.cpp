@@ -2,6 +2,7 @@
 #include "shell/PageText.h"
 #include "stockpile/StockpileList.h"
 #include "stockpile/StockpileRow.h"
+#include "store/DataStore.h"
 #include "store/FileError.h"
 #include "support/TempAppFolder.h"
 
@@ -66,6 +67,7 @@ private Q_SLOTS:
         m_app = std::make_unique<TempAppFolder>();
         m_mod = std::make_unique<ModMain>(m_app->folder());
         m_mod->LoadHtmlTemplates();
+        m_store = std::make_unique<DataStore>(m_app->folder());
     }
 
     // Which records become rows, in which order, and what the filter list holds.
@@ -131,15 +133,12 @@ private Q_SLOTS:
         m_app->writeScrambled(QStringLiteral("\\Data\\data1.txt"), records);
         m_app->writeLines(QStringLiteral("\\Data\\Checked.txt"), checked);
         m_mod->FilterListReady = filterListReady;
-        m_mod->DetailRowCount = -7;
 
-        const StockpileListResult r = StockpileList::RenderStockpileList(*m_mod, m_app->folder(), filter);
+        const StockpileListResult r = render(filter);
 
         QCOMPARE(r.rowCount, shownRecords.size());
-        QCOMPARE(m_mod->DetailRowCount, shownRecords.size());
         QCOMPARE(r.filterRebuilt, !filterListReady);
         QCOMPARE(r.filterItems, filterItems);
-        QCOMPARE(m_mod->FilterListReady, filterListReady); // the screen sets it after selecting " 全て"
         QCOMPARE(r.rowLines.size(), shownRecords.size() + 1);
         QVERIFY(r.rowLines[0].isEmpty());
 
@@ -224,8 +223,7 @@ private Q_SLOTS:
         QFETCH(QStringList, cells);
         m_app->writeScrambled(QStringLiteral("\\Data\\data1.txt"), {line("900", "x", "y"), record});
         m_app->writeLines(QStringLiteral("\\Data\\Checked.txt"), {checkedEntry});
-        const StockpileListResult r =
-            StockpileList::RenderStockpileList(*m_mod, m_app->folder(), StockpileList::allItem());
+        const StockpileListResult r = render(StockpileList::allItem());
         QCOMPARE(r.rowCount, 1);
         QCOMPARE(r.rowLines[1], record);
         QCOMPARE(rowsOf(r.pageText, *m_mod, m_app->folder()), QList<QStringList>{cells});
@@ -234,8 +232,7 @@ private Q_SLOTS:
     void pageFramedWithBaseTag() {
         m_app->writeScrambled(QStringLiteral("\\Data\\data1.txt"), {line("112", "g", "b")});
         m_app->writeLines(QStringLiteral("\\Data\\Checked.txt"), {entry("112", "g", "b")});
-        const StockpileListResult r =
-            StockpileList::RenderStockpileList(*m_mod, m_app->folder(), StockpileList::allItem());
+        const StockpileListResult r = render(StockpileList::allItem());
         QVERIFY(r.pageText.startsWith(m_mod->DetailMainTop + QStringLiteral("<base href=\"")));
         QVERIFY(r.pageText.contains(PageText::baseTag(m_app->folder())));
         QVERIFY(r.pageText.endsWith(m_mod->DetailMainBot));
@@ -253,8 +250,7 @@ private Q_SLOTS:
         }
         m_app->writeScrambled(QStringLiteral("\\Data\\data1.txt"), records);
         m_app->writeLines(QStringLiteral("\\Data\\Checked.txt"), checked);
-        const StockpileListResult r =
-            StockpileList::RenderStockpileList(*m_mod, m_app->folder(), StockpileList::allItem());
+        const StockpileListResult r = render(StockpileList::allItem());
         QCOMPARE(r.rowCount, 3);
         QCOMPARE(r.rowLines[3], records[11]);
         const auto rows = rowsOf(r.pageText, *m_mod, m_app->folder());
@@ -273,8 +269,7 @@ private Q_SLOTS:
         }
         m_app->writeScrambled(QStringLiteral("\\Data\\data1.txt"), records);
         m_app->writeLines(QStringLiteral("\\Data\\Checked.txt"), checked);
-        const StockpileListResult r =
-            StockpileList::RenderStockpileList(*m_mod, m_app->folder(), StockpileList::allItem());
+        const StockpileListResult r = render(StockpileList::allItem());
         QCOMPARE(r.rowCount, n);
         QCOMPARE(r.rowLines.size(), n + 1);
         QCOMPARE(r.rowLines[20001], records[20000]);
@@ -288,14 +283,11 @@ private Q_SLOTS:
         m_app->writeScrambled(QStringLiteral("\\Data\\data1.txt"),
                               {line("112", "g", "a"), line("112", "g", "b")});
         m_app->writeLines(QStringLiteral("\\Data\\Checked.txt"), {entry("112", "g", "a")});
-        QCOMPARE(
-            StockpileList::RenderStockpileList(*m_mod, m_app->folder(), StockpileList::allItem()).rowCount,
-            1);
+        QCOMPARE(render(StockpileList::allItem()).rowCount, 1);
         m_app->writeLines(QStringLiteral("\\Data\\Checked.txt"),
                           {entry("112", "g", "a"), entry("112", "g", "b")});
         m_mod->FilterListReady = true;
-        QCOMPARE(StockpileList::RenderStockpileList(*m_mod, m_app->folder(), QStringLiteral("112")).rowCount,
-                 2);
+        QCOMPARE(render(QStringLiteral("112")).rowCount, 2);
         QCOMPARE(m_mod->CheckedList, entry("112", "g", "a") + "\r\n" + entry("112", "g", "b") + "\r\n");
     }
 
@@ -305,11 +297,11 @@ private Q_SLOTS:
                           {entry("112", "g", "a"), entry("213", "h", "b")});
         m_app->writeScrambled(QStringLiteral("\\Data\\data1.txt"),
                               {line("112", "g", "a"), line("213", "h", "x")});
-        auto first = StockpileList::RenderStockpileList(*m_mod, m_app->folder(), StockpileList::allItem());
+        auto first = render(StockpileList::allItem());
         QCOMPARE(first.rowCount, 1);
         m_app->writeScrambled(QStringLiteral("\\Data\\data1.txt"),
                               {line("213", "h", "b"), line("112", "g", "z"), line("112", "g", "a")});
-        auto second = StockpileList::RenderStockpileList(*m_mod, m_app->folder(), StockpileList::allItem());
+        auto second = render(StockpileList::allItem());
         QCOMPARE(second.rowCount, 2);
         QCOMPARE(second.rowLines[1], line("213", "h", "b"));
         QCOMPARE(second.filterItems, QStringList({StockpileList::allItem(), "213", "112"}));
@@ -318,17 +310,15 @@ private Q_SLOTS:
     void missingSelectionFileCreatedEmpty() {
         m_app->writeScrambled(QStringLiteral("\\Data\\data1.txt"), {line("112", "g", "a")});
         QVERIFY(!QFile::exists(m_app->path(QStringLiteral("\\Data\\Checked.txt"))));
-        const StockpileListResult r =
-            StockpileList::RenderStockpileList(*m_mod, m_app->folder(), StockpileList::allItem());
+        const StockpileListResult r = render(StockpileList::allItem());
         QCOMPARE(r.rowCount, 0);
         QVERIFY(QFile::exists(m_app->path(QStringLiteral("\\Data\\Checked.txt"))));
     }
 
     void missingDatabaseThrowsNamedError() {
         m_app->writeLines(QStringLiteral("\\Data\\Checked.txt"), {entry("112", "g", "a")});
-        m_mod->DetailRowCount = 5;
         try {
-            StockpileList::RenderStockpileList(*m_mod, m_app->folder(), StockpileList::allItem());
+            render(StockpileList::allItem());
             QFAIL("no error for a missing database");
         } catch (const FileError& e) {
             QCOMPARE(e.kind(), FileError::Kind::Missing);
@@ -337,7 +327,6 @@ private Q_SLOTS:
             QVERIFY(message.contains(QStringLiteral("data1.txt")));
             QVERIFY(message.contains(QStringLiteral("データの更新")));
         }
-        QCOMPARE(m_mod->DetailRowCount, 5);
     }
 
     void filterValueChoice_data() {
@@ -416,8 +405,15 @@ private Q_SLOTS:
     }
 
 private:
+    // As the stockpile screen renders: the selection read from its file, then the page.
+    StockpileListResult render(const QString& filter) {
+        m_mod->LoadCheckedList();
+        return StockpileList::RenderStockpileList(*m_store, *m_mod, filter);
+    }
+
     std::unique_ptr<TempAppFolder> m_app;
     std::unique_ptr<ModMain> m_mod;
+    std::unique_ptr<DataStore> m_store;
 };
 
 QTEST_GUILESS_MAIN(TestStockpileList)

@@ -1,3 +1,4 @@
+#include "store/DataStore.h"
 #include "store/DatabaseHealth.h"
 #include "store/FileError.h"
 #include "store/LineCodec.h"
@@ -110,10 +111,11 @@ private Q_SLOTS:
         QFETCH(int, fault);
         QFETCH(QString, fileAtFault);
         TempAppFolder app;
+        DataStore store(app.folder());
         app.writeBytes("\\Data\\data1.txt", data1);
         app.writeBytes("\\Data\\data1o.txt", index);
         try {
-            DatabaseHealth::checkIndex(app.folder(), QStringLiteral("\\Data\\data1o.txt"));
+            DatabaseHealth::checkIndex(store, QStringLiteral("\\Data\\data1o.txt"));
             QVERIFY2(fault < 0, "the damage went unnoticed");
         } catch (const DatabaseHealth::Damaged& e) {
             QVERIFY2(fault >= 0, e.what());
@@ -132,13 +134,14 @@ private Q_SLOTS:
     void missingFiles() {
         QFETCH(QString, missing);
         TempAppFolder app;
+        DataStore store(app.folder());
         const QStringList ten = records(10);
         if (!missing.endsWith(QLatin1String("data1.txt")))
             app.writeBytes("\\Data\\data1.txt", database(ten));
         else
             app.writeBytes("\\Data\\data1o.txt", index(ten));
         try {
-            DatabaseHealth::checkIndex(app.folder(), QStringLiteral("\\Data\\data1o.txt"));
+            DatabaseHealth::checkIndex(store, QStringLiteral("\\Data\\data1o.txt"));
             QFAIL("no error");
         } catch (const DatabaseHealth::Damaged& e) {
             QFAIL(e.what());
@@ -151,17 +154,17 @@ private Q_SLOTS:
     // A check remembers nothing of a file that has changed since.
     void rewrittenFilesAreCheckedAnew() {
         TempAppFolder app;
+        DataStore store(app.folder());
         const QStringList ten = records(10);
         app.writeBytes("\\Data\\data1.txt", database(ten));
         app.writeBytes("\\Data\\data1o.txt", index(ten));
-        DatabaseHealth::checkIndex(app.folder(), QStringLiteral("\\Data\\data1o.txt"));
+        DatabaseHealth::checkIndex(store, QStringLiteral("\\Data\\data1o.txt"));
         const QStringList other = records(10, "b");
         app.writeBytes("\\Data\\data1.txt", database(other));
-        QVERIFY_THROWS_EXCEPTION(
-            DatabaseHealth::Damaged,
-            DatabaseHealth::checkIndex(app.folder(), QStringLiteral("\\Data\\data1o.txt")));
+        QVERIFY_THROWS_EXCEPTION(DatabaseHealth::Damaged,
+                                 DatabaseHealth::checkIndex(store, QStringLiteral("\\Data\\data1o.txt")));
         app.writeBytes("\\Data\\data1o.txt", index(other));
-        DatabaseHealth::checkIndex(app.folder(), QStringLiteral("\\Data\\data1o.txt"));
+        DatabaseHealth::checkIndex(store, QStringLiteral("\\Data\\data1o.txt"));
     }
 };
 

@@ -109,11 +109,11 @@ private Q_SLOTS:
         const IndexBuilder::Keys keys = IndexBuilder::keysOf(lines);
         QVector<int> literal(lines.size());
         std::iota(literal.begin(), literal.end(), 0);
-        IndexBuilder::orderLiteral(literal, keys.o);
+        LiteralOrder::apply(literal, keys.o);
         for (const auto& [index, key] :
              {std::pair{DatabaseWriter::Index::N, &keys.n}, std::pair{DatabaseWriter::Index::H, &keys.h}}) {
             writer.order(index);
-            IndexBuilder::orderLiteral(literal, *key);
+            LiteralOrder::apply(literal, *key);
             QCOMPARE(writer.currentOrder(), literal.mid(1));
         }
     }

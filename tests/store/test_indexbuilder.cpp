@@ -1,4 +1,5 @@
 #include "store/IndexBuilder.h"
+#include "support/LiteralOrder.h"
 #include "support/TempAppFolder.h"
 
 #include <QRandomGenerator>
@@ -82,7 +83,7 @@ private Q_SLOTS:
             const QVector<int> start = (round % 3 == 0) ? identity(size) : shuffled(size, rng);
             QVector<int> fast = start, literal = start;
             IndexBuilder::order(fast, keys);
-            IndexBuilder::orderLiteral(literal, keys);
+            LiteralOrder::apply(literal, keys);
             if (fast != literal) {
                 qWarning() << "keys" << keys << "start" << start;
                 QCOMPARE(fast, literal);
@@ -101,7 +102,7 @@ private Q_SLOTS:
             QVector<int> fast = identity(size), literal = identity(size);
             for (const QStringList* keys : {&o, &n, &h}) {
                 IndexBuilder::order(fast, *keys);
-                IndexBuilder::orderLiteral(literal, *keys);
+                LiteralOrder::apply(literal, *keys);
                 QCOMPARE(fast, literal);
             }
         }
@@ -136,7 +137,7 @@ private Q_SLOTS:
         QFETCH(QVector<int>, expected);
         QVector<int> fast = identity(keys.size()), literal = identity(keys.size());
         IndexBuilder::order(fast, keys);
-        IndexBuilder::orderLiteral(literal, keys);
+        LiteralOrder::apply(literal, keys);
         QCOMPARE(literal, expected);
         QCOMPARE(fast, expected);
     }

@@ -1,5 +1,6 @@
 #include "store/AnsiCodec.h"
 #include "store/AtomicFile.h"
+#include "store/DataStore.h"
 #include "store/FileError.h"
 #include "store/LineCodec.h"
 #include "store/RecordFile.h"
@@ -35,13 +36,12 @@ QStringList sampleLines(int count, const QString& tag) {
 class TestRecordFile : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { RecordFile::clearCache(); }
-
     void scrambledReadsEveryLine() {
         TempAppFolder app;
         const QStringList lines = sampleLines(50, QStringLiteral("A"));
         app.writeScrambled(QStringLiteral("\\Data\\data1.txt"), lines);
-        const auto set = RecordFile::readScrambled(app.path(QStringLiteral("\\data\\DATA1.TXT")));
+        DataStore store(app.folder());
+        const auto set = store.readScrambled(app.path(QStringLiteral("\\data\\DATA1.TXT")));
         QCOMPARE(linesOf(*set), lines);
         QCOMPARE(set->records[7].genericName().toString(), QStringLiteral("A塩酸ﾃｽﾄ7"));
         QCOMPARE(set->records[7].columnCount(), 37);
@@ -66,24 +66,29 @@ private Q_SLOTS:
             expected.append(DecodeLine(QString::fromLatin1(l)));
 
         const QString path = app.path(QStringLiteral("\\Data\\data1o.txt"));
-        const auto first = RecordFile::readScrambled(path);
-        const auto again = RecordFile::readScrambled(path);
-        const auto fresh = RecordFile::readScrambledUncached(path);
+        DataStore store(app.folder());
+        const auto first = store.readScrambled(path);
+        const auto again = store.readScrambled(path);
+        const auto fresh = DataStore(app.folder()).readScrambled(path);
         QCOMPARE(linesOf(*first), expected);
         QCOMPARE(linesOf(*fresh), expected);
         QCOMPARE(linesOf(*again), expected);
-        QCOMPARE(again.get(), first.get()); // served from memory
+        QCOMPARE(again.get(), first.get());  // served from memory
+        QVERIFY(fresh.get() != first.get()); // every store decodes for itself
         QCOMPARE(expected.size(), 21);
         QCOMPARE(expected.mid(0, 20), lines);
     }
 
-    // A file replaced on disk is read again at once; the records handed out before stay valid.
+    // A file replaced on disk is read again at once through the same store, with nothing to
+    // forget by hand; the records handed out before stay valid.
     void changedFileIsReadAgain() {
         TempAppFolder app;
+        DataStore store(app.folder());
         const QString path = app.path(QStringLiteral("\\Data\\data1h.txt"));
         const QStringList before = sampleLines(5, QStringLiteral("old"));
         app.writeScrambled(QStringLiteral("\\Data\\data1h.txt"), before);
-        const auto first = RecordFile::readScrambled(path);
+        const auto first = store.readScrambled(path);
+        QCOMPARE(store.readScrambled(path).get(), first.get());
 
         // replaced the way the update replaces it, right away, same line count
         QByteArray bytes;
@@ -91,7 +96,7 @@ private Q_SLOTS:
         for (const QString& l : after)
             bytes += EncodeLine(l).toLatin1() + "\r\n";
         AtomicFile::write(path, bytes);
-        const auto second = RecordFile::readScrambled(path);
+        const auto second = store.readScrambled(path);
         QCOMPARE(linesOf(*second), after);
         QCOMPARE(linesOf(*first), before);
 
@@ -100,7 +105,31 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(EncodeLine(QStringLiteral("x")).toLatin1() + "\r\n");
         f.close();
-        QCOMPARE(linesOf(*RecordFile::readScrambled(path)), QStringList{QStringLiteral("x")});
+        QCOMPARE(linesOf(*store.readScrambled(path)), QStringList{QStringLiteral("x")});
+    }
+
+    // What a feature derives from a decoded file is kept while the store hands out that file and
+    // made again once the file is replaced.
+    void derivedValueFollowsItsFile() {
+        TempAppFolder app;
+        DataStore store(app.folder());
+        app.writeScrambled(QStringLiteral("\\Data\\data1.txt"), sampleLines(3, QStringLiteral("a")));
+        int made = 0;
+        auto countOf = [&](const std::shared_ptr<const RecordSet>& set) {
+            return store.derived<qsizetype>(QStringLiteral("count"), set, [&] {
+                ++made;
+                return std::make_shared<const qsizetype>(set->records.size());
+            });
+        };
+        QCOMPARE(*countOf(store.database()), 3);
+        QCOMPARE(*countOf(store.database()), 3);
+        QCOMPARE(made, 1);
+        app.writeScrambled(QStringLiteral("\\Data\\data1.txt"), sampleLines(4, QStringLiteral("a")));
+        QCOMPARE(*countOf(store.database()), 4);
+        QCOMPARE(made, 2);
+        // a set the store did not hand out gets its own value
+        QCOMPARE(*countOf(DataStore(app.folder()).database()), 4);
+        QCOMPARE(made, 3);
     }
 
     // The record reader's one-pass decoding of well-formed lines gives exactly what DecodeLine and
@@ -150,7 +179,7 @@ private Q_SLOTS:
             file.chop(file.endsWith("\r\n") ? 2 : 1);
         TempAppFolder app;
         app.writeBytes(QStringLiteral("\\Data\\data1.txt"), file);
-        const auto set = RecordFile::readScrambledUncached(app.path(QStringLiteral("\\Data\\data1.txt")));
+        const auto set = DataStore(app.folder()).readScrambled(app.path(QStringLiteral("\\Data\\data1.txt")));
         QCOMPARE(set->records.size(), scrambled.size());
         for (int i = 0; i < scrambled.size(); ++i) {
             const Record expected(DecodeLine(QString::fromLatin1(scrambled[i])));
@@ -169,7 +198,8 @@ private Q_SLOTS:
         app.writeScrambled(QStringLiteral("\\Data\\data1.txt"), lines);
         Record kept;
         {
-            const auto set = RecordFile::readScrambledUncached(app.path(QStringLiteral("\\Data\\data1.txt")));
+            const auto set =
+                DataStore(app.folder()).readScrambled(app.path(QStringLiteral("\\Data\\data1.txt")));
             kept = set->records[29];
         }
         QCOMPARE(kept.line(), QStringView(lines[29]));
@@ -179,14 +209,15 @@ private Q_SLOTS:
 
     void missingFileIsReported() {
         TempAppFolder app;
+        DataStore store(app.folder());
         const QString path = app.path(QStringLiteral("\\Data\\data1n.txt"));
-        QVERIFY_THROWS_EXCEPTION(FileError, RecordFile::readScrambled(path));
+        QVERIFY_THROWS_EXCEPTION(FileError, store.readScrambled(path));
         // a file that disappears after being cached is not served from memory
         app.writeScrambled(QStringLiteral("\\Data\\data1n.txt"), sampleLines(2, QString()));
-        QCOMPARE(RecordFile::readScrambled(path)->records.size(), 2);
+        QCOMPARE(store.readScrambled(path)->records.size(), 2);
         QVERIFY(QFile::remove(path));
         try {
-            RecordFile::readScrambled(path);
+            store.readScrambled(path);
             QFAIL("a removed file was served from memory");
         } catch (const FileError& e) {
             QCOMPARE(e.kind(), FileError::Kind::Missing);

@@ -1,5 +1,6 @@
 #include "SampleGenerator.h"
 #include "store/AnsiCodec.h"
+#include "store/DataStore.h"
 #include "store/LineCodec.h"
 #include "store/Record.h"
 #include "store/RecordFile.h"
@@ -151,7 +152,9 @@ private Q_SLOTS:
         gen.writeAppFolder(app.folder().root(), 600);
 
         const QStringList lines = gen.databaseLines(600);
-        QCOMPARE(linesOf(*RecordFile::readScrambled(app.path(QStringLiteral("\\Data\\data1.txt")))), lines);
+        QCOMPARE(
+            linesOf(*DataStore(app.folder()).readScrambled(app.path(QStringLiteral("\\Data\\data1.txt")))),
+            lines);
 
         // byte for byte what each line scrambled with its own key and the literal exchange rule
         // give: the files the update and the importer write for these lines and keys

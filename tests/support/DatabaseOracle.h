@@ -3,6 +3,7 @@
 #include "store/IndexBuilder.h"
 #include "store/LineCodec.h"
 #include "store/TextLines.h"
+#include "support/LiteralOrder.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -30,7 +31,7 @@ inline Files expected(const QStringList& lines, const QVector<quint8>& keys) {
     QVector<int> perm(lines.size());
     std::iota(perm.begin(), perm.end(), 0);
     for (const auto& [out, key] : {std::pair{&f.o, &k.o}, std::pair{&f.n, &k.n}, std::pair{&f.h, &k.h}}) {
-        IndexBuilder::orderLiteral(perm, *key);
+        LiteralOrder::apply(perm, *key);
         for (qsizetype a = 1; a < perm.size(); ++a)
             *out += scrambled[perm[a]];
     }

@@ -2,12 +2,12 @@
 
 #include "store/AnsiCodec.h"
 #include "store/LineCodec.h"
-#include "store/RecordFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QSaveFile>
 #include <stdexcept>
 
 TempAppFolder::TempAppFolder() : m_folder(m_dir.path()) {
@@ -18,17 +18,16 @@ TempAppFolder::TempAppFolder() : m_folder(m_dir.path()) {
     const QDir shipped(QStringLiteral(TANSY_SOURCE_DIR "/appfolder/HTML"));
     for (const QString& name : shipped.entryList(QDir::Files))
         QFile::copy(shipped.filePath(name), root.filePath(QStringLiteral("HTML/") + name));
-    RecordFile::clearCache();
 }
 
 void TempAppFolder::writeBytes(const QString& relative, const QByteArray& bytes) const {
     const QString p = path(relative);
     QDir().mkpath(QFileInfo(p).absolutePath());
-    QFile file(p);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+    // A new file renamed into place, as the update and AtomicFile replace files: a reader that
+    // keeps files by their stamp sees the change even within one clock tick.
+    QSaveFile file(p);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw std::runtime_error("cannot write test file");
-    file.close();
-    RecordFile::clearCache();
 }
 
 void TempAppFolder::writeLines(const QString& relative, const QStringList& lines) const {

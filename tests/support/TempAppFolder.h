@@ -15,6 +15,7 @@ public:
     const AppFolder& folder() const { return m_folder; }
     QString path(const QString& relative) const { return m_folder.path(relative); }
 
+    // Replaces the file whole (a new file renamed over the old one).
     void writeBytes(const QString& relative, const QByteArray& bytes) const;
     // Windows-31J lines, each ended by CR LF.
     void writeLines(const QString& relative, const QStringList& lines) const;
