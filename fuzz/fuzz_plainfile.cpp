@@ -3,8 +3,8 @@
 // and the same bytes as a scrambled database file through a fresh DataStore.
 #include "FuzzSupport.h"
 
-#include "detail/DocumentTable.h"
-#include "detail/ReferenceDocument.h"
+#include "documents/DocumentTable.h"
+#include "documents/ReferenceDocument.h"
 #include "store/AnsiCodec.h"
 #include "store/AppFolder.h"
 #include "store/DataStore.h"

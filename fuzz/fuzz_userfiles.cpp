@@ -2,7 +2,7 @@
 // (ModMain::LoadPharmacyInfo). The input holds Checked.txt, a NUL, then Name.txt.
 #include "FuzzSupport.h"
 
-#include "shell/ModMain.h"
+#include "app/ModMain.h"
 #include "store/AnsiCodec.h"
 #include "store/TextLines.h"
 

@@ -1,9 +1,9 @@
-#include "shell/AppContext.h"
+#include "app/gui/HtmlView.h"
+#include "app/gui/MessageBoxes.h"
 #include "shell/CommandLine.h"
-#include "shell/HtmlView.h"
-#include "shell/MessageBoxes.h"
 #include "shell/QtTranslations.h"
-#include "shell/Startup.h"
+#include "shell/gui/AppWindows.h"
+#include "shell/gui/Startup.h"
 #include "store/AppFolderChoice.h"
 #include "store/FileError.h"
 
@@ -38,7 +38,7 @@ int main(int argc, char* argv[]) {
                                 QStringLiteral("\r\nプログラムを終了します。"));
         return 1;
     }
-    AppContext context(folder);
+    AppWindows context(folder);
     QLockFile lock(Startup::lockPath(context.folder()));
     if (!Startup::run(context, &lock))
         return 1;

@@ -1,7 +1,8 @@
 // Rendering one ingredient group and exporting the stockpile CSV, on the cached database against
 // decoding data1.txt afresh. 20,000 records in 1,000 groups of 20; 500 preparations stockpiled.
+#include "app/ModMain.h"
 #include "detail/DetailPage.h"
-#include "detail/StockpileCsv.h"
+#include "selection/StockpileCsv.h"
 #include "store/AnsiCodec.h"
 #include "store/DataStore.h"
 #include "store/LineCodec.h"
@@ -151,7 +152,7 @@ void BM_ExportCsv_Cached(benchmark::State& state) {
     store.database();
     for (auto _ : state) {
         mod.LoadCheckedList();
-        const int written = StockpileCsv::ExportStockpileCsv(store, mod, [](qint64, qint64) {});
+        const int written = StockpileCsv::ExportStockpileCsv(store, mod.CheckedList, [](qint64, qint64) {});
         if (written != kStockpiled)
             state.SkipWithError("wrong export");
     }
@@ -165,8 +166,8 @@ void BM_ExportCsv_Uncached(benchmark::State& state) {
         mod.LoadCheckedList();
         DataStore fresh(f.folder);
         const auto database = fresh.database();
-        const int written = StockpileCsv::exportRecords(fresh, mod, database, QFileInfo(f.dataPath).size(),
-                                                        [](qint64, qint64) {});
+        const int written = StockpileCsv::exportRecords(fresh, mod.CheckedList, database,
+                                                        QFileInfo(f.dataPath).size(), [](qint64, qint64) {});
         if (written != kStockpiled)
             state.SkipWithError("wrong export");
     }

@@ -1,8 +1,8 @@
 // Printing all lists of a 500-preparation stockpile over a 20,000-record database: the selection
 // of every list on the cached database against decoding the database afresh for it.
+#include "app/ModMain.h"
 #include "print/GroupKeys.h"
 #include "print/PrintFile.h"
-#include "shell/ModMain.h"
 #include "store/DataStore.h"
 #include "store/LineCodec.h"
 

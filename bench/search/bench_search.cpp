@@ -2,8 +2,8 @@
 // search decoding the file afresh, and an empty-keyword search against a bare pass over the records.
 // Each search ends with the whole page joined into one text, as the view receives it.
 #include "SampleGenerator.h"
+#include "app/ModMain.h"
 #include "search/SearchEngine.h"
-#include "shell/ModMain.h"
 #include "store/DataStore.h"
 #include "store/Record.h"
 

@@ -1,6 +1,6 @@
 // Stockpile list rendering on a database of 20,000 records with 2,000 stockpiled.
-#include "shell/ModMain.h"
-#include "stockpile/SelectionIndex.h"
+#include "app/ModMain.h"
+#include "selection/SelectionIndex.h"
 #include "stockpile/StockpileList.h"
 #include "store/AnsiCodec.h"
 #include "store/DataStore.h"

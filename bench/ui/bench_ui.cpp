@@ -5,18 +5,18 @@
 // stockpiled, and the registration of a page where every box is ticked. Prints the figures and the
 // ratios of bench/ui/README.md.
 #include "SampleGenerator.h"
-#include "detail/frmDetail.h"
+#include "app/ModMain.h"
+#include "app/gui/HtmlView.h"
+#include "app/gui/MessageBoxes.h"
+#include "app/gui/Modal.h"
+#include "app/gui/PictureButton.h"
+#include "detail/gui/frmDetail.h"
 #include "search/SearchEngine.h"
-#include "search/frmList.h"
-#include "shell/AppContext.h"
-#include "shell/HtmlView.h"
-#include "shell/MessageBoxes.h"
-#include "shell/ModMain.h"
-#include "shell/Modal.h"
-#include "shell/PictureButton.h"
-#include "shell/Startup.h"
-#include "shell/frmMain.h"
-#include "stockpile/frmDetail2.h"
+#include "search/gui/frmList.h"
+#include "shell/gui/AppWindows.h"
+#include "shell/gui/Startup.h"
+#include "shell/gui/frmMain.h"
+#include "stockpile/gui/frmDetail2.h"
 #include "store/AnsiCodec.h"
 #include "store/AtomicFile.h"
 #include "store/DataStore.h"
@@ -217,7 +217,7 @@ Timing search(frmList* list, int mode, const QString& keyword) {
 }
 
 // The list screen opened from the menu: the input event is the click on the menu entry.
-Timing openStockpileList(AppContext& context) {
+Timing openStockpileList(AppWindows& context) {
     frmMain* menu = context.mainWindow();
     frmDetail2* screen = context.detail2();
     const Timing t = measure(screen->webMain, [menu] {
@@ -247,7 +247,7 @@ double registration(int rows) {
     AtomicFile::write(f.folder.path(QStringLiteral("\\Data\\data2.txt")), QByteArray());
     f.writeChecked({});
 
-    AppContext context(f.folder);
+    AppWindows context(f.folder);
     context.setEndProgramHook([] {});
     context.mod().LoadHtmlTemplates();
     frmDetail* detail = context.detail();
@@ -324,7 +324,7 @@ int main(int argc, char** argv) {
                              : QString();
     const auto runs = [&only](const char* part) { return only.isEmpty() || only == QLatin1String(part); };
 
-    std::unique_ptr<AppContext> context = std::make_unique<AppContext>(f.folder);
+    std::unique_ptr<AppWindows> context = std::make_unique<AppWindows>(f.folder);
     context->setEndProgramHook([] {});
     const double s0 = nowMs();
     if (!Startup::run(*context))

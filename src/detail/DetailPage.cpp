@@ -1,6 +1,6 @@
 #include "detail/DetailPage.h"
 
-#include "shell/PageText.h"
+#include "app/PageText.h"
 #include "store/DataStore.h"
 #include "store/FileError.h"
 #include "store/Record.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "detail/DocumentTable.h"
-#include "shell/ModMain.h"
+#include "app/ModMain.h"
+#include "documents/DocumentTable.h"
 #include "store/RecordFile.h"
 
 class DataStore;

@@ -1,6 +1,6 @@
 #include "print/PrintFile.h"
 
-#include "shell/ModMain.h"
+#include "app/ModMain.h"
 #include "store/AnsiCodec.h"
 #include "store/AtomicFile.h"
 #include "store/DataStore.h"

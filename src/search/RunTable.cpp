@@ -1,7 +1,7 @@
 #include "search/RunTable.h"
 
+#include "app/PageText.h"
 #include "search/DetailLink.h"
-#include "shell/PageText.h"
 #include "store/DataStore.h"
 #include "store/FileError.h"
 

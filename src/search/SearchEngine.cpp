@@ -1,10 +1,10 @@
 #include "search/SearchEngine.h"
 
+#include "app/ModMain.h"
+#include "app/PageText.h"
+#include "app/RowGroups.h"
 #include "search/KeywordFold.h"
 #include "search/RunTable.h"
-#include "shell/ModMain.h"
-#include "shell/PageText.h"
-#include "shell/RowGroups.h"
 #include "store/DataStore.h"
 #include "store/FileError.h"
 #include "store/HalfWidth.h"

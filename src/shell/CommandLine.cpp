@@ -1,6 +1,6 @@
 #include "shell/CommandLine.h"
 
-#include "shell/ProductInfo.h"
+#include "app/ProductInfo.h"
 
 #include <cstdio>
 

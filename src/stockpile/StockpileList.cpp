@@ -1,10 +1,10 @@
 #include "stockpile/StockpileList.h"
 
-#include "detail/EntryHashes.h"
+#include "selection/EntryHashes.h"
 
-#include "shell/PageText.h"
-#include "shell/RowGroups.h"
-#include "stockpile/SelectionIndex.h"
+#include "app/PageText.h"
+#include "app/RowGroups.h"
+#include "selection/SelectionIndex.h"
 #include "store/DataStore.h"
 #include "store/FileError.h"
 

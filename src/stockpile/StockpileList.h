@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/ModMain.h"
+#include "app/ModMain.h"
 #include "store/AppFolder.h"
 
 #include <QString>

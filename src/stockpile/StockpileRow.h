@@ -1,6 +1,6 @@
 #pragma once
 
-#include "detail/DocumentTable.h"
+#include "documents/DocumentTable.h"
 #include "store/AppFolder.h"
 
 #include <QString>

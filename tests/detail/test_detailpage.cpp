@@ -1,8 +1,8 @@
-#include "DetailFixture.h"
+#include "app/PageText.h"
 #include "detail/DetailPage.h"
-#include "shell/PageText.h"
 #include "store/DataStore.h"
 #include "store/FileError.h"
+#include "support/DetailFixture.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -1,11 +1,11 @@
-#include "DetailFixture.h"
-#include "detail/frmDetail.h"
-#include "print/frmPrint.h"
-#include "shell/AppContext.h"
-#include "shell/Modal.h"
-#include "shell/PictureButton.h"
-#include "shell/ScreenLayout.h"
+#include "app/gui/Modal.h"
+#include "app/gui/PictureButton.h"
+#include "app/gui/ScreenLayout.h"
+#include "detail/gui/frmDetail.h"
+#include "print/gui/frmPrint.h"
+#include "shell/gui/AppWindows.h"
 #include "store/AnsiCodec.h"
+#include "support/DetailFixture.h"
 #include "support/FileSizeLimit.h"
 #include "support/GuiTest.h"
 
@@ -63,7 +63,7 @@ class TestFrmDetail : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TempAppFolder> m_app;
-    std::unique_ptr<AppContext> m_context;
+    std::unique_ptr<AppWindows> m_context;
 
     // Opens the group as the search screen does and runs body inside the modal window; returns
     // once the window is hidden again.
@@ -135,7 +135,7 @@ private Q_SLOTS:
                                         "kyodou/a.pdf", ""),
                            documentLine("114", "Z", "z1", "z2", "z3", "", "", "z.pdf")});
         m_app->writeLines("\\Data\\Checked.txt", {"/113/X/Y/"});
-        m_context = std::make_unique<AppContext>(m_app->folder());
+        m_context = std::make_unique<AppWindows>(m_app->folder());
         m_context->setEndProgramHook([] {});
         m_context->mod().LoadHtmlTemplates();
         MessageBoxes::clear();

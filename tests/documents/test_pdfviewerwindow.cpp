@@ -1,4 +1,4 @@
-#include "documents/PdfViewerWindow.h"
+#include "documents/gui/PdfViewerWindow.h"
 #include "support/GuiTest.h"
 
 #include <QFile>

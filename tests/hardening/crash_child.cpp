@@ -9,9 +9,9 @@
 //   tansy_crash_child lock <app folder> <lock file>   (takes the lock as the program does, says
 //     "locked" and holds it until killed: a running copy, or a stale lock once killed)
 // TANSY_FSIZE=<bytes> makes every write past that file size fail (instead of a kill).
-#include "detail/StockpileCsv.h"
-#include "detail/StockpileRegistration.h"
-#include "shell/ModMain.h"
+#include "app/ModMain.h"
+#include "selection/StockpileCsv.h"
+#include "selection/StockpileRegistration.h"
 #include "store/AppFolder.h"
 #include "store/DataStore.h"
 #include "store/FileError.h"
@@ -97,7 +97,7 @@ int exportCsv(const AppFolder& folder) {
     DataStore store(folder);
     try {
         mod.LoadCheckedList();
-        StockpileCsv::ExportStockpileCsv(store, mod);
+        StockpileCsv::ExportStockpileCsv(store, mod.CheckedList);
     } catch (const FileError&) {
         return 2;
     }

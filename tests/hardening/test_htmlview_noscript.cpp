@@ -1,6 +1,6 @@
 // The HTML pane runs no script of a page: inline scripts, event handlers and javascript: links
 // stay inert, whether the page is written or loaded from a file.
-#include "shell/HtmlView.h"
+#include "app/gui/HtmlView.h"
 #include "support/GuiTest.h"
 #include "support/TempAppFolder.h"
 

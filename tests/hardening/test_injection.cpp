@@ -3,10 +3,10 @@
 // from the data never lead outside the PDF folder.
 #include "HtmlScan.h"
 
+#include "app/ModMain.h"
 #include "detail/DetailPage.h"
-#include "detail/ReferenceDocument.h"
+#include "documents/ReferenceDocument.h"
 #include "search/SearchEngine.h"
-#include "shell/ModMain.h"
 #include "stockpile/StockpileList.h"
 #include "store/DataStore.h"
 #include "store/Record.h"

@@ -1,7 +1,7 @@
 // Start-up on a folder that another copy holds, or that an interrupted update left half replaced.
-#include "shell/AppContext.h"
-#include "shell/Startup.h"
-#include "shell/frmMain.h"
+#include "shell/gui/AppWindows.h"
+#include "shell/gui/Startup.h"
+#include "shell/gui/frmMain.h"
 #include "support/GuiTest.h"
 #include "support/TempAppFolder.h"
 #include "update/UpdateFixture.h"
@@ -39,7 +39,7 @@ private Q_SLOTS:
             QVERIFY(QFileInfo::exists(lockPath));
         }
 
-        AppContext context(app.folder());
+        AppWindows context(app.folder());
         QLockFile lock(lockPath);
         const bool started = Startup::run(context, &lock);
         QCOMPARE(started, !ownerAlive);
@@ -84,7 +84,7 @@ private Q_SLOTS:
             app.writeBytes(QStringLiteral("\\Data\\data1.txt\\inside"), "x");
         }
 
-        AppContext context(app.folder());
+        AppWindows context(app.folder());
         QLockFile lock(Startup::lockPath(app.folder()));
         QVERIFY(!Startup::run(context, &lock));
         const auto shown = MessageBoxes::shown();
@@ -102,7 +102,7 @@ private Q_SLOTS:
             lock.unlock();
             QVERIFY(QDir(app.path(QStringLiteral("\\Data\\data1.txt"))).removeRecursively());
             MessageBoxes::clear();
-            AppContext again(app.folder());
+            AppWindows again(app.folder());
             QVERIFY(Startup::run(again, &lock));
             QCOMPARE(app.readBytes(QStringLiteral("\\Data\\data1.txt")), QByteArray("new data1"));
             QCOMPARE(app.readBytes(QStringLiteral("\\Data\\data2.txt")), QByteArray("new data2"));

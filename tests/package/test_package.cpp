@@ -1,9 +1,9 @@
 // Installs the built Debian package into a temporary root and starts the installed program as a
 // new user would: the per-user folder is created from the installed defaults, the user's
 // registration is kept there, and an upgrade refreshes what the package ships and nothing else.
+#include "app/ModMain.h"
+#include "app/ProductInfo.h"
 #include "settings/ServerSetting.h"
-#include "shell/ModMain.h"
-#include "shell/ProductInfo.h"
 #include "store/AppFolder.h"
 
 #include <QDateTime>

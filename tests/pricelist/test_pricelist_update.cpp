@@ -3,11 +3,11 @@
 #include "LoopbackServer.h"
 #include "UpdateFixture.h"
 
+#include "app/ModMain.h"
 #include "pricelist/DataBuilder.h"
 #include "pricelist/PriceList.h"
 #include "reading/NameReader.h"
 #include "search/SearchEngine.h"
-#include "shell/ModMain.h"
 #include "store/DataStore.h"
 #include "store/Record.h"
 #include "support/TempAppFolder.h"

@@ -1,8 +1,8 @@
 #include "PdfText.h"
-#include "print/PrintProgress.h"
-#include "print/frmPrint.h"
-#include "shell/AppContext.h"
-#include "shell/Modal.h"
+#include "app/gui/Modal.h"
+#include "print/gui/PrintProgress.h"
+#include "print/gui/frmPrint.h"
+#include "shell/gui/AppWindows.h"
 #include "support/GuiTest.h"
 #include "support/TempAppFolder.h"
 
@@ -34,7 +34,7 @@ class TestFrmPrint : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TempAppFolder> m_app;
-    std::unique_ptr<AppContext> m_context;
+    std::unique_ptr<AppWindows> m_context;
     int m_dialogs = 0;
     bool m_confirm = true;
     bool m_windowShownAtDialog = false;
@@ -58,7 +58,7 @@ class TestFrmPrint : public QObject {
         m_app->writeLines(
             QStringLiteral("\\Data\\Name.txt"),
             {QStringLiteral("タンジー薬局"), QStringLiteral("東京都"), QStringLiteral("03-1111-2222")});
-        m_context = std::make_unique<AppContext>(m_app->folder());
+        m_context = std::make_unique<AppWindows>(m_app->folder());
         m_output = m_app->path(QStringLiteral("\\out.pdf"));
     }
 

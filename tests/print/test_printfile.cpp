@@ -1,5 +1,5 @@
+#include "app/ModMain.h"
 #include "print/PrintFile.h"
-#include "shell/ModMain.h"
 #include "store/AnsiCodec.h"
 #include "store/DataStore.h"
 #include "store/FileError.h"

@@ -1,10 +1,10 @@
-#include "detail/frmDetail.h"
+#include "app/gui/HtmlView.h"
+#include "app/gui/PictureButton.h"
+#include "detail/gui/frmDetail.h"
 #include "search/SearchEngine.h"
-#include "search/frmList.h"
-#include "shell/AppContext.h"
-#include "shell/HtmlView.h"
-#include "shell/PictureButton.h"
-#include "shell/frmMain.h"
+#include "search/gui/frmList.h"
+#include "shell/gui/AppWindows.h"
+#include "shell/gui/frmMain.h"
 #include "store/LineCodec.h"
 #include "store/Record.h"
 #include "support/GuiTest.h"
@@ -51,7 +51,7 @@ QString renamed(const QString& category, const QString& name, const QString& new
 
 struct SearchScreen {
     TempAppFolder app;
-    AppContext context{app.folder()};
+    AppWindows context{app.folder()};
     frmList* list = nullptr;
     QList<QPair<QString, QString>> opened;
     // Brand names of カ first; アスピリン twice, apart, so the generic-name modes list six runs.

@@ -1,6 +1,6 @@
 #include "search/SearchEngine.h"
-#include "search/frmList.h"
-#include "shell/AppContext.h"
+#include "search/gui/frmList.h"
+#include "shell/gui/AppWindows.h"
 #include "support/GuiTest.h"
 #include "support/TempAppFolder.h"
 
@@ -34,7 +34,7 @@ class TestFrmListLayout : public QObject {
     void check(const QFont& applicationFont) {
         QApplication::setFont(applicationFont);
         TempAppFolder app;
-        AppContext context{app.folder()};
+        AppWindows context{app.folder()};
         context.setEndProgramHook([] {});
         frmList* list = context.list();
         list->show();

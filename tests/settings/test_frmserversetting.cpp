@@ -1,8 +1,8 @@
-#include "settings/frmServerSetting.h"
-#include "settings/frmSetting.h"
-#include "shell/AppContext.h"
-#include "shell/PictureButton.h"
-#include "shell/frmMain.h"
+#include "app/gui/PictureButton.h"
+#include "settings/gui/frmServerSetting.h"
+#include "settings/gui/frmSetting.h"
+#include "shell/gui/AppWindows.h"
+#include "shell/gui/frmMain.h"
 #include "support/GuiTest.h"
 #include "support/TempAppFolder.h"
 
@@ -13,7 +13,7 @@ namespace {
 // The registration screen on a fresh folder, and the server dialog opened from its button.
 struct Opened {
     TempAppFolder app;
-    AppContext context{app.folder()};
+    AppWindows context{app.folder()};
     frmServerSetting* dialog = nullptr;
 
     explicit Opened(const QByteArray& setting) {

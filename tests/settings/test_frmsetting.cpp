@@ -1,22 +1,22 @@
-#include "settings/frmSetting.h"
-#include "shell/AppContext.h"
-#include "shell/PictureButton.h"
-#include "shell/WriteBlock.h"
-#include "shell/frmMain.h"
+#include "app/gui/PictureButton.h"
+#include "settings/gui/frmSetting.h"
+#include "shell/gui/AppWindows.h"
+#include "shell/gui/frmMain.h"
 #include "store/AnsiCodec.h"
 #include "support/GuiTest.h"
 #include "support/TempAppFolder.h"
+#include "support/WriteBlock.h"
 
 #include <memory>
 
 namespace {
 
 struct Program {
-    std::unique_ptr<AppContext> context;
+    std::unique_ptr<AppWindows> context;
     int ends = 0;
 
     explicit Program(const TempAppFolder& app) {
-        context = std::make_unique<AppContext>(app.folder());
+        context = std::make_unique<AppWindows>(app.folder());
         context->setEndProgramHook([this] { ++ends; });
         context->mainWindow()->load();
         context->mainWindow()->show();

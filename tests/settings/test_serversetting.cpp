@@ -1,8 +1,8 @@
 #include "settings/ServerSetting.h"
-#include "shell/WriteBlock.h"
 #include "store/AnsiCodec.h"
 #include "store/FileError.h"
 #include "support/TempAppFolder.h"
+#include "support/WriteBlock.h"
 #include "update/UpdateServer.h"
 
 #include <QDir>

@@ -1,15 +1,15 @@
 // Takes a picture of every screen as the user sees it. Run under an X server (scripts/screenshots
 // starts one with Xvfb): only a real window system paints the HTML panes into the grab.
-#include "detail/frmDetail.h"
-#include "documents/PdfViewerWindow.h"
-#include "search/frmList.h"
-#include "settings/frmSetting.h"
-#include "shell/AppContext.h"
-#include "shell/HtmlView.h"
-#include "shell/Modal.h"
+#include "app/gui/HtmlView.h"
+#include "app/gui/Modal.h"
+#include "detail/gui/frmDetail.h"
+#include "documents/gui/PdfViewerWindow.h"
+#include "search/gui/frmList.h"
+#include "settings/gui/frmSetting.h"
 #include "shell/QtTranslations.h"
-#include "shell/frmMain.h"
-#include "stockpile/frmDetail2.h"
+#include "shell/gui/AppWindows.h"
+#include "shell/gui/frmMain.h"
+#include "stockpile/gui/frmDetail2.h"
 #include "store/Record.h"
 #include "support/TempAppFolder.h"
 
@@ -196,7 +196,7 @@ int main(int argc, char* argv[]) {
         root = sample.folder().root();
     }
 
-    AppContext context{AppFolder(root)};
+    AppWindows context{AppFolder(root)};
     context.setEndProgramHook([] {});
     frmMain* menu = context.mainWindow();
     menu->load();

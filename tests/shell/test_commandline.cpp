@@ -1,5 +1,5 @@
+#include "app/ProductInfo.h"
 #include "shell/CommandLine.h"
-#include "shell/ProductInfo.h"
 
 #include <QRegularExpression>
 #include <QTest>

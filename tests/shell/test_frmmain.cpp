@@ -1,12 +1,12 @@
-#include "detail/frmDetail.h"
-#include "search/frmList.h"
-#include "settings/frmSetting.h"
-#include "shell/AppContext.h"
-#include "shell/HtmlView.h"
-#include "shell/PictureButton.h"
-#include "shell/Startup.h"
-#include "shell/frmMain.h"
-#include "stockpile/frmDetail2.h"
+#include "app/gui/HtmlView.h"
+#include "app/gui/PictureButton.h"
+#include "detail/gui/frmDetail.h"
+#include "search/gui/frmList.h"
+#include "settings/gui/frmSetting.h"
+#include "shell/gui/AppWindows.h"
+#include "shell/gui/Startup.h"
+#include "shell/gui/frmMain.h"
+#include "stockpile/gui/frmDetail2.h"
 #include "store/FileError.h"
 #include "support/GuiTest.h"
 #include "support/TempAppFolder.h"
@@ -24,12 +24,12 @@ namespace {
 // A started program on a temporary folder; ending it only counts.
 struct Program {
     TempAppFolder app;
-    std::unique_ptr<AppContext> context;
+    std::unique_ptr<AppWindows> context;
     int ends = 0;
 
     Program() {
         MessageBoxes::clear();
-        context = std::make_unique<AppContext>(app.folder());
+        context = std::make_unique<AppWindows>(app.folder());
         context->setEndProgramHook([this] { ++ends; });
     }
     frmMain* start() {
@@ -39,7 +39,7 @@ struct Program {
     }
 };
 
-Screen* screenNamed(AppContext& context, const QString& name) {
+Screen* screenNamed(AppWindows& context, const QString& name) {
     if (name == QLatin1String("frmMain"))
         return context.mainWindow();
     if (name == QLatin1String("frmList"))

@@ -1,11 +1,11 @@
-#include "detail/NameBox.h"
-#include "detail/OpenReferencePdf.h"
-#include "shell/AppContext.h"
-#include "shell/HtmlView.h"
-#include "shell/MessageBoxes.h"
-#include "shell/PictureButton.h"
-#include "shell/frmMain.h"
-#include "stockpile/frmDetail2.h"
+#include "app/gui/HtmlView.h"
+#include "app/gui/MessageBoxes.h"
+#include "app/gui/PictureButton.h"
+#include "detail/gui/NameBox.h"
+#include "documents/gui/OpenReferencePdf.h"
+#include "shell/gui/AppWindows.h"
+#include "shell/gui/frmMain.h"
+#include "stockpile/gui/frmDetail2.h"
 #include "support/GuiTest.h"
 #include "support/ShowRecorder.h"
 #include "support/TempAppFolder.h"
@@ -80,7 +80,7 @@ private Q_SLOTS:
         QDir(m_app->path(QStringLiteral("\\PDF"))).mkpath(QStringLiteral("kyodou"));
         m_app->writeBytes(QStringLiteral("\\PDF\\kyodou\\torasemide.pdf"), "%PDF-1.4\n");
 
-        m_context = std::make_unique<AppContext>(m_app->folder());
+        m_context = std::make_unique<AppWindows>(m_app->folder());
         m_context->setEndProgramHook([this] { ++m_endRequests; });
         m_endRequests = 0;
         m_context->mainWindow()->load();
@@ -331,7 +331,7 @@ private:
     }
 
     std::unique_ptr<TempAppFolder> m_app;
-    std::unique_ptr<AppContext> m_context;
+    std::unique_ptr<AppWindows> m_context;
     int m_endRequests = 0;
 };
 

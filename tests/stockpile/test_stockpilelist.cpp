@@ -1,5 +1,5 @@
-#include "shell/ModMain.h"
-#include "shell/PageText.h"
+#include "app/ModMain.h"
+#include "app/PageText.h"
 #include "stockpile/StockpileList.h"
 #include "stockpile/StockpileRow.h"
 #include "store/DataStore.h"

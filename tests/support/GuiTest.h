@@ -1,8 +1,8 @@
 #pragma once
 
-#include "shell/HtmlView.h"
-#include "shell/MessageBoxes.h"
-#include "shell/Modal.h"
+#include "app/gui/HtmlView.h"
+#include "app/gui/MessageBoxes.h"
+#include "app/gui/Modal.h"
 
 #include <QApplication>
 #include <QTest>

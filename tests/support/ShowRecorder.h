@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/HtmlView.h"
+#include "app/gui/HtmlView.h"
 
 #include <QEvent>
 #include <QList>

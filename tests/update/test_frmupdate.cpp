@@ -1,13 +1,13 @@
 #include "LoopbackServer.h"
 #include "UpdateFixture.h"
 
-#include "shell/AppContext.h"
-#include "shell/HtmlView.h"
-#include "shell/MessageBoxes.h"
-#include "shell/frmMain.h"
+#include "app/gui/HtmlView.h"
+#include "app/gui/MessageBoxes.h"
+#include "shell/gui/AppWindows.h"
+#include "shell/gui/frmMain.h"
 #include "support/GuiTest.h"
 #include "update/UpdateJournal.h"
-#include "update/frmUpdate.h"
+#include "update/gui/frmUpdate.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -39,7 +39,7 @@ private Q_SLOTS:
         UpdateFixture::serve(server, QStringLiteral("testdir/"), tree);
         UpdateFixture::setUpdateServer(app, server.baseUrl());
 
-        AppContext context(app.folder());
+        AppWindows context(app.folder());
         frmMain* menu = context.mainWindow();
         menu->load();
         menu->show();
@@ -54,8 +54,8 @@ private Q_SLOTS:
         QCOMPARE(shown[0].title, QStringLiteral("更新の確認"));
         // the list's names that climb out of the PDF folder were skipped, and the user is told
         QCOMPARE(shown[1].icon, QMessageBox::Warning);
-        QVERIFY2(shown[1].text.contains(
-                     QStringLiteral("testdir/pdf/../../evil.pdf (PDFフォルダーの中のファイル名になりません)")),
+        QVERIFY2(shown[1].text.contains(QStringLiteral(
+                     "testdir/pdf/../../evil.pdf (PDFフォルダーの中のファイル名になりません)")),
                  qPrintable(shown[1].text));
         QVERIFY(shown[1].text.contains(QStringLiteral("testdir/pdf/..\\evil2.pdf")));
         QCOMPARE(shown[2].title, QStringLiteral("完了"));
@@ -75,7 +75,7 @@ private Q_SLOTS:
                              UpdateFixture::sampleTree(QStringLiteral("testdir/")));
         UpdateFixture::setUpdateServer(app, server.baseUrl());
         const auto before = UpdateFixture::snapshot(app);
-        AppContext context(app.folder());
+        AppWindows context(app.folder());
         frmMain* menu = context.mainWindow();
         menu->load();
         MessageBoxes::queueAnswer(QMessageBox::No);
@@ -102,7 +102,7 @@ private Q_SLOTS:
         UpdateFixture::setUpdateServer(app, server.baseUrl());
         const auto before = UpdateFixture::snapshot(app);
 
-        AppContext context(app.folder());
+        AppWindows context(app.folder());
         frmUpdate window(context, nullptr);
         QCOMPARE(window.windowTitle(), QStringLiteral("データアップデート"));
         QCOMPARE(window.lblStatus->text(), QStringLiteral("STEP 0/10 : アップデートの準備をしています..."));
@@ -140,7 +140,7 @@ private Q_SLOTS:
         UpdateFixture::setUpdateServer(app, server.baseUrl());
         const auto before = UpdateFixture::snapshot(app);
 
-        AppContext context(app.folder());
+        AppWindows context(app.folder());
         frmUpdate window(context, nullptr);
         window.show();
         QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 20000);

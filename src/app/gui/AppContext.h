@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app/ModMain.h"
+#include "app/gui/GroupKey.h"
+#include "store/DataStore.h"
+
+#include <functional>
+
+class Screen;
+class QWidget;
+
+// What a window may reach beyond itself: the shared state and typed calls that bring up another
+// window. The window set (shell/gui/AppWindows) implements the calls, so no window includes
+// another.
+class AppContext {
+public:
+    explicit AppContext(AppFolder folder);
+    virtual ~AppContext();
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+
+    ModMain& mod() { return m_mod; }
+    // The decoded database every screen reads through.
+    DataStore& store() { return m_store; }
+    const AppFolder& folder() const { return m_store.folder(); }
+
+    // The main menu takes the place of `from`.
+    virtual void showMenu(Screen* from) = 0;
+    // The detail window, modal where `over` stands, for one group; the print window over parent
+    // for one group's list or for every list.
+    virtual void openGroup(QWidget* over, const GroupKey& group) = 0;
+    virtual void printGroup(QWidget* parent, const GroupKey& group) = 0;
+    virtual void printAll(QWidget* parent) = 0;
+    // The detail window discards itself on its close control; the next opening builds it anew.
+    virtual void discardDetail() = 0;
+
+    // Ends the whole program at once, every window with it.
+    void endProgram();
+    bool ending() const { return m_ending; }
+    // Tests replace what ending the program does.
+    void setEndProgramHook(std::function<void()> hook) { m_endHook = std::move(hook); }
+
+protected:
+    // Windows being torn down must not ask the user anything.
+    void markEnding() { m_ending = true; }
+
+private:
+    DataStore m_store;
+    ModMain m_mod;
+    bool m_ending = false;
+    std::function<void()> m_endHook;
+};

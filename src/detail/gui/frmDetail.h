@@ -1,0 +1,82 @@
+#pragma once
+
+#include "app/gui/GroupKey.h"
+#include "app/gui/Screen.h"
+#include "detail/gui/GroupPanel.h"
+#include "detail/gui/NameBox.h"
+
+#include <QTimer>
+
+class BusyCaption;
+class HtmlView;
+class PictureButton;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+// The detail screen: one ingredient group with all its preparations, modal over the search
+// screen, opened through openGroup().
+class frmDetail : public Screen {
+    Q_OBJECT
+public:
+    explicit frmDetail(AppContext& context);
+    ~frmDetail() override;
+
+    // The header panel; txtNumber and txtName hold the group shown.
+    GroupPanel* panel = nullptr;
+    QLineEdit* txtNumber = nullptr;
+    NameBox* txtName = nullptr;
+    // Defers the first rendering until the window is on screen.
+    QTimer Timer1;
+    HtmlView* webMain = nullptr;
+    HtmlView* webHeader = nullptr;
+
+    PictureButton* lblMOMenu = nullptr;
+    PictureButton* lblMOPrint = nullptr;
+    PictureButton* lblMORegist = nullptr;
+    QPlainTextEdit* txtType = nullptr;
+    QPlainTextEdit* txtZaikei = nullptr;
+    QPlainTextEdit* txtTokusei = nullptr;
+    QLabel* lblKyokugai = nullptr;
+    QLabel* lblKyodou = nullptr;
+    QLabel* lblButsuri = nullptr;
+    QLabel* lblKyokugaiPDF = nullptr;
+    QLabel* lblKyodouPDF = nullptr;
+    QLabel* lblButsuriPDF = nullptr;
+    QPushButton* cmdKyokugai = nullptr;
+    QPushButton* cmdKyodou = nullptr;
+    QPushButton* cmdButsuri = nullptr;
+    QLabel* Label1 = nullptr;
+    QListWidget* lstGrepList = nullptr;
+    QLabel* lblStatus1 = nullptr;
+    QLabel* lblStatus2 = nullptr;
+    QLabel* lblStatus3 = nullptr;
+    QProgressBar* prgStatus = nullptr;
+
+    // Takes the group and starts rendering it once the window is on screen; openGroup() then
+    // shows the window modally.
+    void loadGroup(const GroupKey& group);
+    int openGroup(const GroupKey& group);
+
+    void RenderDetailPage();
+
+protected:
+    void userClosed() override;
+
+private:
+    void Timer1_Timer();
+    void lstGrepList_Click();
+    void lblMOMenu_Click();
+    void lblMOPrint_Click();
+    void lblMORegist_Click();
+    // Rewrites Bichiku.csv with "登録中..." and the progress bar in place of the table; says so
+    // when the file cannot be written.
+    void ExportStockpileCsv();
+    void setStatusText(const QString& text);
+
+    BusyCaption* m_busy = nullptr;
+    bool m_registering = false;
+};

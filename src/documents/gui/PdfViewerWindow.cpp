@@ -1,0 +1,332 @@
+#include "documents/gui/PdfViewerWindow.h"
+
+#include "app/ProductInfo.h"
+#include "app/gui/MessageBoxes.h"
+#include "app/gui/Modal.h"
+#include "print/gui/PrintOutput.h"
+#include "store/FileError.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfPageNavigator>
+#include <QPdfView>
+#include <QPointer>
+#include <QPrinter>
+#include <QProcess>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+
+namespace {
+
+constexpr qreal kZoomStep = 1.25;
+constexpr qreal kSmallestZoom = 0.1;
+constexpr qreal kLargestZoom = 8.0;
+// Pages go to the printer as pictures; beyond this the picture only grows, not the print.
+constexpr int kPrintDpi = 300;
+
+QString& desktopOpener() {
+    static QString program = QStringLiteral("xdg-open");
+    return program;
+}
+
+QToolButton* makeButton(QToolBar* bar, const QString& name, const QString& text, const QString& tip) {
+    auto* button = new QToolButton(bar);
+    button->setObjectName(name);
+    button->setText(text);
+    button->setToolTip(tip);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bar->addWidget(button);
+    return button;
+}
+
+} // namespace
+
+PdfViewerWindow* PdfViewerWindow::open(QWidget* parent, const QString& path) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (canonical.isEmpty())
+        return nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* shown = qobject_cast<PdfViewerWindow*>(w);
+        if (shown && shown->filePath() == canonical && shown->isVisible()) {
+            shown->raise();
+            shown->activateWindow();
+            return shown;
+        }
+    }
+    auto* document = new QPdfDocument();
+    if (document->load(canonical) != QPdfDocument::Error::None || document->pageCount() < 1) {
+        delete document;
+        return nullptr;
+    }
+    auto* window = new PdfViewerWindow(parent, canonical, document);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+PdfViewerWindow::PdfViewerWindow(QWidget* parent, const QString& path, QPdfDocument* document)
+    : QMainWindow(parent), m_path(path), m_document(document) {
+    setObjectName(QStringLiteral("PdfViewerWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_document->setParent(this);
+    setWindowTitle(QFileInfo(path).fileName() + QStringLiteral(" - PDF表示 - ") + ProductInfo::productName());
+
+    auto* bar = addToolBar(QStringLiteral("操作"));
+    bar->setObjectName(QStringLiteral("tbrViewer"));
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->toggleViewAction()->setEnabled(false);
+    cmdPrevious = makeButton(bar, QStringLiteral("cmdPrevious"), QStringLiteral("◀ 前のページ"),
+                             QStringLiteral("前のページ (PageUp)"));
+    spnPage = new QSpinBox(bar);
+    spnPage->setObjectName(QStringLiteral("spnPage"));
+    spnPage->setRange(1, pageCount());
+    spnPage->setKeyboardTracking(false);
+    spnPage->setAlignment(Qt::AlignRight);
+    bar->addWidget(spnPage);
+    lblPages = new QLabel(QStringLiteral(" / %1 ページ ").arg(pageCount()), bar);
+    lblPages->setObjectName(QStringLiteral("lblPages"));
+    bar->addWidget(lblPages);
+    cmdNext = makeButton(bar, QStringLiteral("cmdNext"), QStringLiteral("次のページ ▶"),
+                         QStringLiteral("次のページ (PageDown)"));
+    bar->addSeparator();
+    cmdZoomOut = makeButton(bar, QStringLiteral("cmdZoomOut"), QStringLiteral("縮小"),
+                            QStringLiteral("縮小 (Ctrl+-)"));
+    lblZoom = new QLabel(bar);
+    lblZoom->setObjectName(QStringLiteral("lblZoom"));
+    lblZoom->setMinimumWidth(48);
+    lblZoom->setAlignment(Qt::AlignCenter);
+    bar->addWidget(lblZoom);
+    cmdZoomIn =
+        makeButton(bar, QStringLiteral("cmdZoomIn"), QStringLiteral("拡大"), QStringLiteral("拡大 (Ctrl++)"));
+    cmdFitWidth = makeButton(bar, QStringLiteral("cmdFitWidth"), QStringLiteral("幅に合わせる"),
+                             QStringLiteral("ページの幅をウィンドウに合わせる"));
+    cmdFitPage = makeButton(bar, QStringLiteral("cmdFitPage"), QStringLiteral("ページ全体"),
+                            QStringLiteral("ページ全体をウィンドウに収める"));
+    cmdFitWidth->setCheckable(true);
+    cmdFitPage->setCheckable(true);
+    bar->addSeparator();
+    cmdPrint = makeButton(bar, QStringLiteral("cmdPrint"), QStringLiteral("印刷..."),
+                          QStringLiteral("印刷 (Ctrl+P)"));
+    cmdDesktop = makeButton(bar, QStringLiteral("cmdDesktop"), QStringLiteral("別のビューアで開く"),
+                            QStringLiteral("デスクトップのPDFビューアで開く"));
+    cmdZoomIn->setShortcut(QKeySequence::ZoomIn);
+    cmdZoomOut->setShortcut(QKeySequence::ZoomOut);
+    cmdPrint->setShortcut(QKeySequence::Print);
+
+    m_view = new QPdfView(this);
+    m_view->setObjectName(QStringLiteral("viewPdf"));
+    m_view->setDocument(m_document);
+    m_view->setPageMode(QPdfView::PageMode::MultiPage);
+    m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    setCentralWidget(m_view);
+
+    connect(cmdPrevious, &QToolButton::clicked, this, [this] { goToPage(currentPage() - 1); });
+    connect(cmdNext, &QToolButton::clicked, this, [this] { goToPage(currentPage() + 1); });
+    connect(spnPage, qOverload<int>(&QSpinBox::valueChanged), this, [this](int page) {
+        if (page - 1 != currentPage())
+            goToPage(page - 1);
+    });
+    connect(cmdZoomIn, &QToolButton::clicked, this, &PdfViewerWindow::zoomIn);
+    connect(cmdZoomOut, &QToolButton::clicked, this, &PdfViewerWindow::zoomOut);
+    connect(cmdFitWidth, &QToolButton::clicked, this, &PdfViewerWindow::fitToWidth);
+    connect(cmdFitPage, &QToolButton::clicked, this, &PdfViewerWindow::fitToPage);
+    connect(cmdPrint, &QToolButton::clicked, this, &PdfViewerWindow::cmdPrint_Click);
+    connect(cmdDesktop, &QToolButton::clicked, this, &PdfViewerWindow::cmdDesktop_Click);
+    connect(m_view->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this,
+            &PdfViewerWindow::updateControls);
+    connect(m_view, &QPdfView::zoomFactorChanged, this, &PdfViewerWindow::updateControls);
+    connect(m_view, &QPdfView::zoomModeChanged, this, &PdfViewerWindow::updateControls);
+
+    // A page in full width on most screens; never larger than the screen.
+    QSize size(900, 1000);
+    if (const QScreen* screen = parent ? parent->screen() : QApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() * 0.92);
+    resize(size);
+    updateControls();
+}
+
+void PdfViewerWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    updateControls(); // a fitted zoom follows the window
+}
+
+int PdfViewerWindow::pageCount() const {
+    return m_document->pageCount();
+}
+
+int PdfViewerWindow::currentPage() const {
+    return m_view->pageNavigator()->currentPage();
+}
+
+void PdfViewerWindow::goToPage(int page) {
+    page = qBound(0, page, pageCount() - 1);
+    m_view->pageNavigator()->jump(page, QPointF(), m_view->pageNavigator()->currentZoom());
+    updateControls();
+}
+
+void PdfViewerWindow::setZoom(qreal factor) {
+    const int page = currentPage();
+    m_view->setZoomMode(QPdfView::ZoomMode::Custom);
+    m_view->setZoomFactor(qBound(kSmallestZoom, factor, kLargestZoom));
+    goToPage(page);
+}
+
+qreal PdfViewerWindow::zoom() const {
+    const QPdfView::ZoomMode mode = m_view->zoomMode();
+    if (mode == QPdfView::ZoomMode::Custom)
+        return m_view->zoomFactor();
+    // The fitted modes keep no factor of their own: work it out as the view does.
+    const QSizeF points = m_document->pagePointSize(qMax(0, currentPage()));
+    if (points.isEmpty())
+        return 1.0;
+    const qreal pixelsPerPoint = m_view->logicalDpiX() / 72.0;
+    const QMargins margins = m_view->documentMargins();
+    const QSize room = m_view->viewport()->size();
+    const qreal across =
+        (room.width() - margins.left() - margins.right()) / (points.width() * pixelsPerPoint);
+    if (mode == QPdfView::ZoomMode::FitToWidth)
+        return across;
+    const qreal down =
+        (room.height() - margins.top() - margins.bottom()) / (points.height() * pixelsPerPoint);
+    return qMin(across, down);
+}
+
+void PdfViewerWindow::zoomIn() {
+    setZoom(zoom() * kZoomStep);
+}
+
+void PdfViewerWindow::zoomOut() {
+    setZoom(zoom() / kZoomStep);
+}
+
+void PdfViewerWindow::fitToWidth() {
+    m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    updateControls();
+}
+
+void PdfViewerWindow::fitToPage() {
+    m_view->setZoomMode(QPdfView::ZoomMode::FitInView);
+    updateControls();
+}
+
+void PdfViewerWindow::updateControls() {
+    const int page = currentPage();
+    {
+        const QSignalBlocker blocker(spnPage);
+        spnPage->setValue(page + 1);
+    }
+    cmdPrevious->setEnabled(page > 0);
+    cmdNext->setEnabled(page < pageCount() - 1);
+    const QPdfView::ZoomMode mode = m_view->zoomMode();
+    cmdFitWidth->setChecked(mode == QPdfView::ZoomMode::FitToWidth);
+    cmdFitPage->setChecked(mode == QPdfView::ZoomMode::FitInView);
+    lblZoom->setText(QStringLiteral("%1%").arg(qRound(zoom() * 100)));
+}
+
+void PdfViewerWindow::setDesktopOpener(const QString& program) {
+    desktopOpener() = program;
+}
+
+void PdfViewerWindow::cmdPrint_Click() {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setFromTo(1, pageCount());
+    printer.setDocName(QFileInfo(m_path).fileName());
+    if (Modal::printDialog(this, printer, pageCount()))
+        printTo(printer);
+}
+
+bool PdfViewerWindow::printTo(QPrinter& printer) {
+    int first = 1;
+    int last = pageCount();
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        first = qBound(1, printer.fromPage(), pageCount());
+        last = qBound(first, printer.toPage() > 0 ? printer.toPage() : pageCount(), pageCount());
+    }
+    PrintOutput output(printer);
+    output.setTitle(QFileInfo(m_path).fileName());
+    QPagedPaintDevice& device = output.device();
+    // The document's pages carry their own margins.
+    printer.setFullPage(true);
+    device.setPageMargins(QMarginsF(0, 0, 0, 0));
+
+    QPainter painter;
+    if (!painter.begin(&device)) {
+        MessageBoxes::error(this, QStringLiteral("エラー"), QStringLiteral("印刷を開始できませんでした."));
+        return false;
+    }
+    const QRectF area(0, 0, device.width(), device.height());
+    const qreal dpi = qMin<qreal>(device.logicalDpiX(), kPrintDpi);
+    for (int page = first; page <= last; ++page) {
+        if (page > first)
+            device.newPage();
+        const QSizeF points = m_document->pagePointSize(page - 1);
+        if (points.isEmpty())
+            continue;
+        const QSize pixels = (points * dpi / 72.0).toSize();
+        const QImage image = m_document->render(page - 1, pixels);
+        const QSizeF target = points.scaled(area.size(), Qt::KeepAspectRatio);
+        const QRectF box(area.left() + (area.width() - target.width()) / 2,
+                         area.top() + (area.height() - target.height()) / 2, target.width(), target.height());
+        painter.drawImage(box, image);
+    }
+    painter.end();
+    try {
+        output.commit();
+    } catch (const FileError& e) {
+        MessageBoxes::error(this, QStringLiteral("エラー"),
+                            QStringLiteral("PDFファイルを保存できませんでした.\n%1\n\n%2")
+                                .arg(QDir::toNativeSeparators(e.path()), e.detail()));
+        return false;
+    }
+    return true;
+}
+
+void PdfViewerWindow::cmdDesktop_Click() {
+    const QString title = QStringLiteral("エラー");
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // The opener may wait for the viewer it starts, so its answer is taken when it comes; the
+    // path goes as one argument, never through a shell.
+    auto* process = new QProcess(QCoreApplication::instance());
+    const QPointer<PdfViewerWindow> self(this);
+    const QString program = desktopOpener();
+    connect(process, &QProcess::errorOccurred, process,
+            [process, self, program, title](QProcess::ProcessError e) {
+                if (e != QProcess::FailedToStart)
+                    return;
+                process->deleteLater();
+                if (self)
+                    MessageBoxes::error(
+                        self, title,
+                        QStringLiteral("デスクトップのPDFビューアを呼び出せませんでした。\n"
+                                       "（%1 が見つかりません。xdg-utils をインストールしてください。）")
+                            .arg(program));
+            });
+    connect(process, &QProcess::finished, process,
+            [process, self, title](int code, QProcess::ExitStatus status) {
+                process->deleteLater();
+                if (self && (status != QProcess::NormalExit || code != 0))
+                    MessageBoxes::error(
+                        self, title,
+                        QStringLiteral("デスクトップでPDFを表示できませんでした。\n"
+                                       "PDFを表示するアプリケーションが設定されていない可能性があります。"));
+            });
+    process->start(program, {m_path});
+#else
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(m_path)))
+        MessageBoxes::error(
+            this, title,
+            QStringLiteral("デスクトップでPDFを表示できませんでした。\n"
+                           "PDFを表示するアプリケーションが設定されていない可能性があります。"));
+#endif
+}

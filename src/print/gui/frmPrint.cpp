@@ -1,0 +1,229 @@
+#include "print/gui/frmPrint.h"
+
+#include "app/ProductInfo.h"
+#include "app/gui/AppContext.h"
+#include "app/gui/MessageBoxes.h"
+#include "app/gui/Modal.h"
+#include "print/GroupKeys.h"
+#include "print/PrintFile.h"
+#include "print/ReportLayout.h"
+#include "print/gui/PrintOutput.h"
+#include "print/gui/PrintProgress.h"
+#include "print/gui/ReportRenderer.h"
+#include "store/FileError.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+
+namespace {
+
+frmPrint::PageHook& pageHook() {
+    static frmPrint::PageHook hook;
+    return hook;
+}
+
+} // namespace
+
+frmPrint::frmPrint(AppContext& context, QWidget* parent) : QDialog(parent), m_context(context) {
+    setWindowTitle(QStringLiteral("印刷 - ") + ProductInfo::productName());
+    setFixedSize(420, 120);
+
+    Label1 = new QLabel(QStringLiteral("印刷を開始します...しばらくお待ち下さい."), this);
+    QFont big = Label1->font();
+    big.setBold(true);
+    big.setPointSizeF(big.pointSizeF() * 1.3);
+    Label1->setFont(big);
+    Label1->setAlignment(Qt::AlignCenter);
+    Label1->setGeometry(0, 0, width(), height());
+
+    lblYNumber = new QLabel(this);
+    lblYName = new QLabel(this);
+    lblYNumber->hide();
+    lblYName->hide();
+
+    // Out of sight on purpose: the run closes the window itself, so the user never needs it; it
+    // stays as the named control that ends the dialog.
+    cmdClose = new QPushButton(QStringLiteral("閉じる"), this);
+    cmdClose->setGeometry(width() + 100, height() + 100, 80, 24);
+    connect(cmdClose, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+
+    Timer1.setSingleShot(true);
+    Timer1.setInterval(100);
+    connect(&Timer1, &QTimer::timeout, this, &frmPrint::Timer1_Timer);
+}
+
+frmPrint::~frmPrint() = default;
+
+void frmPrint::setPageHook(PageHook hook) {
+    pageHook() = std::move(hook);
+}
+
+int frmPrint::printGroup(const GroupKey& group) {
+    lblYNumber->setText(group.number);
+    lblYName->setText(group.name);
+    Timer1.start();
+    return exec();
+}
+
+int frmPrint::printAll() {
+    return printGroup(GroupKey{});
+}
+
+void frmPrint::Timer1_Timer() {
+    Timer1.stop();
+    try {
+        m_context.mod().LoadCheckedList();
+        m_context.mod().LoadPharmacyInfo();
+    } catch (const FileError& e) {
+        MessageBoxes::error(this, QStringLiteral("エラー"),
+                            QStringLiteral("備蓄データを読み込めませんでした.\n%1").arg(e.path()));
+        done(QDialog::Rejected);
+        return;
+    }
+    const QString number = lblYNumber->text();
+    const QString name = lblYName->text();
+    if (!name.isEmpty() && !number.isEmpty())
+        runOneList(number, name);
+    else
+        runAllLists();
+    done(QDialog::Accepted);
+}
+
+struct frmPrint::Run {
+    Run(QPrinter& printer, QWidget* parent) : output(printer), progress(parent) {}
+    PrintOutput output;
+    QPainter painter;
+    PrintProgress progress;
+    int pages = 0; // sent so far
+    bool failed = false;
+};
+
+void frmPrint::runOneList(const QString& number, const QString& name) {
+    if (!BuildListReport(number, name))
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    if (!openPrintDialog(printer))
+        return;
+    const auto run = startRun(printer);
+    printCurrent(*run);
+    finishRun(*run);
+}
+
+void frmPrint::runAllLists() {
+    const QStringList keys = GroupKeys::fromCheckedList(m_context.mod().CheckedList);
+    const QString question =
+        QStringLiteral("全ての備蓄一覧(%1つの一覧)を印刷します. よろしいですか?").arg(keys.size());
+    if (MessageBoxes::show(this, QStringLiteral("確認"), question, QMessageBox::Yes | QMessageBox::No,
+                           QMessageBox::Information, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    if (!openPrintDialog(printer))
+        return;
+    const auto run = startRun(printer);
+    for (const QString& key : keys) {
+        const auto group = GroupKeys::split(key);
+        if (!group || !BuildListReport(group->number, group->name)) {
+            if (m_dataFailed)
+                break;
+            continue;
+        }
+        if (!printCurrent(*run))
+            break;
+    }
+    finishRun(*run);
+}
+
+bool frmPrint::BuildListReport(const QString& number, const QString& name) {
+    // Let the window paint itself before the database is read.
+    QApplication::processEvents();
+    try {
+        m_report = PrintFile::BuildListReport(m_context.store(), m_context.mod(), number, name);
+    } catch (const FileError& e) {
+        m_report = ReportData();
+        m_dataFailed = true;
+        MessageBoxes::error(this, QStringLiteral("エラー"),
+                            QStringLiteral("印刷データを作成できませんでした.\n%1").arg(e.path()));
+        return false;
+    }
+    if (m_report.isEmpty()) {
+        MessageBoxes::exclamation(this, QStringLiteral("エラー"),
+                                  QStringLiteral("印刷するデータがありません."));
+        return false;
+    }
+    return true;
+}
+
+bool frmPrint::openPrintDialog(QPrinter& printer) {
+    ReportRenderer::preparePage(printer, ReportLayout::stockpileReport());
+    printer.setDocName(QStringLiteral("備蓄医薬品一覧"));
+    return Modal::printDialog(this, printer);
+}
+
+std::unique_ptr<frmPrint::Run> frmPrint::startRun(QPrinter& printer) {
+    auto run = std::make_unique<Run>(printer, this);
+    run->output.setTitle(QStringLiteral("備蓄医薬品一覧"));
+    // The output device and where it leads: the file, or the printer's location as the system
+    // knows it (its name when it knows none).
+    const QString device = printer.printerName().isEmpty() ? QStringLiteral("PDF") : printer.printerName();
+    QString port = run->output.fileName();
+    if (!run->output.toFile()) {
+        const QPrinterInfo info = QPrinterInfo::printerInfo(printer.printerName());
+        port = !info.location().isEmpty() ? info.location() : device;
+    }
+    run->progress.setDevice(device, port);
+    run->progress.setPage(1);
+    run->progress.show();
+    QApplication::processEvents();
+    return run;
+}
+
+bool frmPrint::printCurrent(Run& run) {
+    const ReportLayout& layout = ReportLayout::stockpileReport();
+    QPagedPaintDevice& device = run.output.device();
+    run.progress.setPage(run.pages + 1);
+    if (run.painter.isActive()) {
+        device.newPage();
+    } else {
+        ReportRenderer::preparePage(device, layout);
+        if (!run.painter.begin(&device)) {
+            run.failed = true;
+            MessageBoxes::error(this, QStringLiteral("エラー"),
+                                QStringLiteral("印刷を開始できませんでした."));
+            return false;
+        }
+    }
+    ReportRenderer::renderOn(run.painter, device, layout, m_report, [&](int page, int pages) {
+        ++run.pages;
+        if (pageHook())
+            pageHook()(run.progress, run.pages);
+        QApplication::processEvents();
+        if (run.progress.cancelled())
+            return false;
+        if (page < pages)
+            run.progress.setPage(run.pages + 1);
+        return true;
+    });
+    // On a printer every list is a job of its own.
+    if (!run.output.toFile())
+        run.painter.end();
+    return !run.progress.cancelled();
+}
+
+void frmPrint::finishRun(Run& run) {
+    if (run.painter.isActive())
+        run.painter.end();
+    run.progress.hide();
+    if (!run.output.toFile() || run.failed || run.progress.cancelled() || run.pages == 0)
+        return;
+    try {
+        run.output.commit();
+    } catch (const FileError& e) {
+        MessageBoxes::error(this, QStringLiteral("エラー"),
+                            QStringLiteral("PDFファイルを保存できませんでした.\n%1\n\n%2")
+                                .arg(QDir::toNativeSeparators(e.path()), e.detail()));
+    }
+}

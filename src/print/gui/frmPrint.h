@@ -1,0 +1,65 @@
+#pragma once
+
+#include "app/gui/GroupKey.h"
+#include "print/ReportData.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+class AppContext;
+class PrintProgress;
+class QPrinter;
+class QPushButton;
+
+// The print window: printGroup() or printAll() shows it modally, prints and closes it again.
+// lblYNumber and lblYName hold the group of the run (both empty for all lists) while it lasts.
+class frmPrint : public QDialog {
+    Q_OBJECT
+public:
+    frmPrint(AppContext& context, QWidget* parent = nullptr);
+    ~frmPrint() override;
+
+    QLabel* Label1 = nullptr;
+    QLabel* lblYNumber = nullptr;
+    QLabel* lblYName = nullptr;
+    QPushButton* cmdClose = nullptr;
+    // Starts the run once the window is on screen.
+    QTimer Timer1;
+
+    // The list of one group; the dialog's result.
+    int printGroup(const GroupKey& group);
+    // Every list of the selection, after asking.
+    int printAll();
+
+    // Builds the report of one list as the current document; false (after its message) when the
+    // list has nothing to print or its data cannot be made.
+    bool BuildListReport(const QString& number, const QString& name);
+
+    // Called while printing, after each page has been sent, with the progress window and the
+    // number of pages sent so far in the run.
+    using PageHook = std::function<void(PrintProgress& progress, int page)>;
+    static void setPageHook(PageHook hook);
+
+private:
+    struct Run;
+
+    void Timer1_Timer();
+    void runOneList(const QString& number, const QString& name);
+    void runAllLists();
+    bool openPrintDialog(QPrinter& printer);
+    // The output chosen in the dialog, with the progress window showing.
+    std::unique_ptr<Run> startRun(QPrinter& printer);
+    // Prints the current document as the next list of the run: a job of its own on a printer,
+    // from a new page of the one file otherwise. False when the user cancelled or printing failed.
+    bool printCurrent(Run& run);
+    // Ends the run and writes its file, unless it was cancelled or printed nothing.
+    void finishRun(Run& run);
+
+    AppContext& m_context;
+    ReportData m_report;
+    // A data file that cannot be read fails every list alike, so the run stops at the first.
+    bool m_dataFailed = false;
+};

@@ -1,0 +1,378 @@
+#include "search/gui/frmList.h"
+
+#include "app/ProductInfo.h"
+#include "app/gui/AppContext.h"
+#include "app/gui/BusyCaption.h"
+#include "app/gui/HtmlView.h"
+#include "app/gui/MessageBoxes.h"
+#include "app/gui/PictureButton.h"
+#include "search/DetailLink.h"
+#include "search/SearchEngine.h"
+#include "store/DatabaseHealth.h"
+#include "store/FileError.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QTimer>
+
+namespace {
+
+// An option button whose caption is a label of its own, so that "薬効番号(3桁のみ)" can put its
+// note on a second line at the same type size. text() keeps the caption; the whole box takes clicks.
+class WrappingOption : public QRadioButton {
+public:
+    WrappingOption(const QString& caption, QWidget* parent) : QRadioButton(caption, parent) {
+        // The bracketed note goes on a line of its own.
+        QString shown = caption;
+        shown.replace(QLatin1Char('('), QStringLiteral("\n("));
+        m_label = new QLabel(shown, this);
+        m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_label->setStyleSheet(QStringLiteral("background: transparent; color: #2F3A40; font-size: 12px;"));
+    }
+
+    // Room for the indicator and the whole caption.
+    int neededWidth() const {
+        m_label->ensurePolished();
+        return indent() + m_label->sizeHint().width();
+    }
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        option.rect = style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, this);
+        option.rect.moveTop((height() - option.rect.height()) / 2);
+        painter.drawPrimitive(QStyle::PE_IndicatorRadioButton, option);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QRadioButton::resizeEvent(event);
+        m_label->setGeometry(indent(), 0, width() - indent(), height());
+    }
+
+private:
+    int indent() const {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        return style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, this).right() + 4;
+    }
+
+    QLabel* m_label = nullptr;
+};
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, const QRect& geometry) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setGeometry(geometry);
+    label->setStyleSheet(QStringLiteral("background: transparent; color: #2F3A40;"));
+    return label;
+}
+
+// The file the user should know about, without the folder.
+QString fileNameOf(const QString& path) {
+    return QFileInfo(path).fileName();
+}
+
+const QString kUpdateAdvice =
+    QStringLiteral("メニューの「インターネットでデータ更新」でデータを更新してください。");
+
+const QString kUnsaveableSelection = QStringLiteral("データフォルダに書き込めないため、備蓄の登録ファイル"
+                                                    "（Checked.txt）を作成できませんでした。\r\n"
+                                                    "備蓄は登録されていないものとして検索します。"
+                                                    "備蓄のチェックを登録しても保存できません。");
+
+QString damageText(const DatabaseHealth::Damaged& e) {
+    const QString name = fileNameOf(e.path());
+    QString what;
+    switch (e.fault()) {
+    case DatabaseHealth::Fault::Empty:
+        what = QStringLiteral("データファイル「") + name + QStringLiteral("」が空です。");
+        break;
+    case DatabaseHealth::Fault::Undecodable:
+        what = QStringLiteral("データファイル「") + name + QStringLiteral("」が壊れていて読み取れません。");
+        break;
+    case DatabaseHealth::Fault::OutOfStep:
+        what = QStringLiteral("データファイル「") + name +
+               QStringLiteral("」の内容が「data1.txt」と合っていません（壊れているか、更新が途中です）。");
+        break;
+    }
+    return what + QStringLiteral("\r\nデータが壊れているため、正しく検索できません。\r\n") + kUpdateAdvice;
+}
+
+// The search screen's message for a file it could not use. The database and its indexes come
+// only from the update, so the user is sent there; any other file is named with its folder.
+QString searchFailure(const FileError& e) {
+    if (const auto* damaged = dynamic_cast<const DatabaseHealth::Damaged*>(&e))
+        return damageText(*damaged);
+    const QString name = fileNameOf(e.path());
+    if (e.subject() == FileError::Subject::Index || e.subject() == FileError::Subject::Database)
+        return QStringLiteral("データファイル「") + name +
+               QStringLiteral("」が見つからないか、壊れています。\r\n") + kUpdateAdvice;
+    return QStringLiteral("ファイル「") + name + QStringLiteral("」を読み込めませんでした。\r\n") +
+           QDir::toNativeSeparators(e.path());
+}
+
+} // namespace
+
+const QStringList& frmList::keywordModeCaptions() {
+    static const QStringList captions = {QStringLiteral("新一般名"), QStringLiteral("販売名"),
+                                         QStringLiteral("薬効番号(3桁のみ)"), QStringLiteral("一般名"),
+                                         QStringLiteral("会社名")};
+    return captions;
+}
+
+const QStringList& frmList::indexSelCaptions() {
+    static const QStringList captions = {QStringLiteral("一般名"), QStringLiteral("販売名"),
+                                         QStringLiteral("旧一般名")};
+    return captions;
+}
+
+const QStringList& frmList::indexCaptions() {
+    static const QStringList captions = [] {
+        QStringList c;
+        for (const QChar kana : QStringLiteral("アイウエオカキクケコサシスセソタチツテトナニヌネノ"
+                                               "ハヒフヘホマミムメモヤユヨラリルレロワ"))
+            c.append(QString(kana));
+        for (const QChar row : QStringLiteral("アカサタナハマヤラ"))
+            c.append(QString(row) + QStringLiteral("行"));
+        return c;
+    }();
+    return captions;
+}
+
+frmList::frmList(AppContext& context) : Screen(context, QStringLiteral(":/assets/frmList.svg")) {
+    setObjectName(QStringLiteral("frmList"));
+    setAskBeforeClosing(true);
+
+    // Keyword modes, in one row left to right: 一般名, 新一般名, 販売名, 薬効番号, 会社名, each as wide
+    // as its caption needs and the room left over shared out as gaps, so no caption runs into the
+    // next option whatever the font.
+    const int order[5] = {SearchEngine::GenericNameMode, SearchEngine::NewGenericNameMode,
+                          SearchEngine::BrandNameMode, SearchEngine::CategoryNoMode,
+                          SearchEngine::CompanyNameMode};
+    constexpr int rowLeft = 40;
+    constexpr int rowRight = 382; // inside the step 1 panel of the picture, which ends at x 389
+    keywordModeGroup = new QButtonGroup(this);
+    for (int i = 0; i < 5; ++i) {
+        auto* option = new WrappingOption(keywordModeCaptions()[i], this);
+        option->setObjectName(QStringLiteral("optKeywordMode_%1").arg(i));
+        keywordModeGroup->addButton(option, i);
+        optKeywordMode.append(option);
+    }
+    int needed = 0;
+    for (const int i : order)
+        needed += static_cast<WrappingOption*>(optKeywordMode[i])->neededWidth();
+    const int gap = qMax(6, (rowRight - rowLeft - needed) / 4);
+    int x = rowLeft;
+    for (const int i : order) {
+        const int width = static_cast<WrappingOption*>(optKeywordMode[i])->neededWidth();
+        optKeywordMode[i]->setGeometry(x, 96, width, 32);
+        x += width + gap;
+    }
+    optKeywordMode[SearchEngine::GenericNameMode]->setChecked(true);
+
+    Label1 = makeLabel(this, QStringLiteral("Label1"), QStringLiteral("キーワード"), QRect(400, 104, 64, 18));
+    txtKeyword = new QLineEdit(this);
+    txtKeyword->setObjectName(QStringLiteral("txtKeyword"));
+    txtKeyword->setGeometry(464, 104, 265, 18);
+    chkCheckedSearch = new QCheckBox(QStringLiteral("備蓄が有る物のみ"), this);
+    chkCheckedSearch->setObjectName(QStringLiteral("chkCheckedSearch"));
+    chkCheckedSearch->setGeometry(776, 102, 124, 22);
+    cmdSearch = new QPushButton(QStringLiteral("検　索"), this);
+    cmdSearch->setObjectName(QStringLiteral("cmdSearch"));
+    cmdSearch->setGeometry(904, 100, 81, 22);
+    cmdSearch->setAutoDefault(false);
+
+    // Single kana in a five-column grid, one row per kana row from y 200 to y 496; ヤ ユ ヨ take
+    // the first, third and fifth column, ワ the first. Then the nine row buttons in two rows.
+    const QStringList& captions = indexCaptions();
+    int index = 0;
+    const int rowCounts[10] = {5, 5, 5, 5, 5, 5, 5, 3, 5, 1};
+    for (int row = 0; row < 10; ++row) {
+        const int y = 200 + (row * (496 - 200) + 4) / 9;
+        for (int k = 0; k < rowCounts[row]; ++k) {
+            const int column = rowCounts[row] == 3 ? k * 2 : k;
+            auto* button = new QPushButton(captions[index], this);
+            button->setGeometry(40 + column * 40, y, 33, 25);
+            cmdIndex.append(button);
+            ++index;
+        }
+    }
+    for (int r = 0; r < 9; ++r) {
+        auto* button = new QPushButton(captions[index], this);
+        button->setGeometry(40 + (r % 5) * 40, r < 5 ? 592 : 624, 33, 25);
+        cmdIndex.append(button);
+        ++index;
+    }
+    for (int i = 0; i < cmdIndex.size(); ++i) {
+        QPushButton* button = cmdIndex[i];
+        button->setObjectName(QStringLiteral("cmdIndex_%1").arg(i));
+        button->setAutoDefault(false);
+        button->setStyleSheet(QStringLiteral("padding: 0px;"));
+        connect(button, &QPushButton::clicked, this, [this, i] { cmdIndex_Click(i); });
+    }
+
+    Label2 =
+        makeLabel(this, QStringLiteral("Label2"), QStringLiteral("[ 塩 酸 塩 ]"), QRect(40, 544, 193, 18));
+    Label6 = makeLabel(this, QStringLiteral("Label6"), QStringLiteral("（手順1で一般名をチェック時のみ）"),
+                       QRect(40, 568, 200, 18));
+    Label6->setStyleSheet(Label6->styleSheet() + QStringLiteral(" font-size: 10px;"));
+
+    // The index set is chosen by the keyword mode alone: its options lie below the client area.
+    Picture1 = new QWidget(this);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setGeometry(40, 712, 300, 25);
+    indexSelGroup = new QButtonGroup(this);
+    for (int i = 0; i < 3; ++i) {
+        auto* option = new QRadioButton(indexSelCaptions()[i], Picture1);
+        option->setObjectName(QStringLiteral("optIndexSel_%1").arg(i));
+        option->setGeometry(i * 96, 0, 92, 25);
+        indexSelGroup->addButton(option, i);
+        optIndexSel.append(option);
+    }
+    // The set a click on the initial keyword mode gives, so one visible state always searches alike.
+    optIndexSel[SearchEngine::indexSetForKeywordMode(SearchEngine::GenericNameMode)]->setChecked(true);
+
+    // Beneath webMain, so they show only while it is hidden.
+    auto* busy =
+        new BusyCaption(this, QRect(510, 390, 233, 65),
+                        {QStringLiteral("Label4"), QStringLiteral("Label3"), QStringLiteral("Label5")});
+    Label4 = busy->layers()[0];
+    Label3 = busy->layers()[1];
+    Label5 = busy->layers()[2];
+
+    webHeader = new HtmlView(this);
+    webHeader->setObjectName(QStringLiteral("webHeader"));
+    webHeader->setGeometry(248, 144, 753, 32);
+    webMain = new HtmlView(this);
+    webMain->setObjectName(QStringLiteral("webMain"));
+    webMain->setGeometry(248, 177, 753, 504);
+    webMain->setBeforeNavigate(
+        [this](const QString& url, bool& cancel) { webMain_BeforeNavigate(url, cancel); });
+
+    lblMOMenu = addPictureButton(QStringLiteral("lblMOMenu"), QRect(848, 11, 165, 30));
+    lblMOPrint = addPictureButton(QStringLiteral("lblMOPrint"), QRect(848, 55, 164, 30));
+
+    connect(keywordModeGroup, &QButtonGroup::idClicked, this, &frmList::optKeywordMode_Click);
+    connect(txtKeyword, &QLineEdit::returnPressed, this, [this] { RunSearch(QString()); });
+    connect(cmdSearch, &QPushButton::clicked, this, &frmList::cmdSearch_Click);
+    connect(lblMOMenu, &PictureButton::clicked, this, &frmList::lblMOMenu_Click);
+    connect(lblMOPrint, &PictureButton::clicked, this, &frmList::lblMOPrint_Click);
+}
+
+void frmList::showEvent(QShowEvent* event) {
+    if (!m_loaded) {
+        m_loaded = true;
+        load();
+    }
+    Screen::showEvent(event);
+}
+
+void frmList::load() {
+    setWindowTitle(QStringLiteral("検索 - ") + ProductInfo::productName());
+    webHeader->navigate(context().folder().path(QStringLiteral("\\HTML\\List_Header.html")));
+    webMain->navigate(context().folder().path(QStringLiteral("\\HTML\\Blank.html")));
+}
+
+int frmList::keywordMode() const {
+    return keywordModeGroup->checkedId();
+}
+
+int frmList::indexSet() const {
+    return indexSelGroup->checkedId();
+}
+
+void frmList::optKeywordMode_Click(int index) {
+    optIndexSel[SearchEngine::indexSetForKeywordMode(index)]->setChecked(true);
+}
+
+void frmList::cmdSearch_Click() {
+    RunSearch(QString());
+}
+
+void frmList::cmdIndex_Click(int index) {
+    RunSearch(cmdIndex[index]->text());
+}
+
+void frmList::RunSearch(const QString& IndexCaption) {
+    // The yield below lets queued clicks in; they must not start a search inside this one.
+    if (m_searching)
+        return;
+    m_searching = true;
+    webMain->hide();
+    QCoreApplication::processEvents();
+
+    SearchEngine::Criteria criteria;
+    criteria.indexCaption = IndexCaption;
+    criteria.keywordMode = keywordMode();
+    criteria.indexSet = indexSet();
+    criteria.keyword = txtKeyword->text();
+    criteria.stockpiledOnly = chkCheckedSearch->isChecked();
+    SearchEngine::Page page;
+    try {
+        DatabaseHealth::checkIndex(context().store(), SearchEngine::dataFileOf(criteria.keywordMode));
+        context().mod().LoadCheckedList();
+        page = SearchEngine::RunSearch(criteria, context().store(), context().mod());
+    } catch (const FileError& e) {
+        // Nothing was written yet: the previous page comes back as it was.
+        webMain->showWhenLoaded();
+        m_searching = false;
+        MessageBoxes::error(this, QStringLiteral("エラー"), searchFailure(e));
+        return;
+    }
+
+    // The busy caption stays until the new page is there: never the previous one, never half.
+    const bool shown = webMain->showPage(page.pieces.join(QString()));
+    m_searching = false;
+    if (!shown) {
+        MessageBoxes::error(this, QStringLiteral("エラー"), HtmlView::pageFailureMessage());
+        return;
+    }
+    if (context().mod().takeCheckedListNotice())
+        MessageBoxes::exclamation(this, QStringLiteral("備蓄の登録"), kUnsaveableSelection);
+}
+
+void frmList::webMain_BeforeNavigate(const QString& url, bool& cancel) {
+    if (!DetailLink::isDetailLink(url))
+        return;
+    // A private link never loads; the result page stays whether or not it names a group.
+    cancel = true;
+    const auto key = DetailLink::decode(url);
+    if (!key)
+        return;
+    // The modal window opens once this notification has returned.
+    QTimer::singleShot(0, this, [this, key = *key] { openDetail(key.categoryNo, key.genericName); });
+}
+
+void frmList::openDetail(const QString& categoryNo, const QString& genericName) {
+    // A second link clicked before the first opening ran would otherwise open the window again
+    // inside its own modal loop.
+    if (m_openingDetail)
+        return;
+    m_openingDetail = true;
+    if (m_detailOpener) {
+        m_detailOpener(categoryNo, genericName);
+    } else {
+        context().openGroup(this, GroupKey{categoryNo, genericName});
+    }
+    m_openingDetail = false;
+}
+
+void frmList::lblMOPrint_Click() {
+    context().printAll(this);
+}
+
+void frmList::lblMOMenu_Click() {
+    context().showMenu(this);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "store/AppFolder.h"
+#include "store/Record.h"
+#include "store/RecordFile.h"
+
+#include <QString>
+#include <QStringView>
+#include <functional>
+
+class DataStore;
+
+// Data\Bichiku.csv: every stockpiled preparation, in database order, for use outside the program.
+class StockpileCsv {
+public:
+    // Receives the progress (read position / 128) every 300 records, with the bar's maximum
+    // (file size / 128 + 1); the window updates its bar and lets pending events run.
+    using Progress = std::function<void(qint64 value, qint64 maximum)>;
+    static constexpr int kProgressEvery = 300;
+
+    // Rewrites Bichiku.csv whole and atomically from the store's data1.txt and the selection
+    // text (the selection file's lines). Returns the number of preparations written. Throws FileError when
+    // data1.txt cannot be read or Bichiku.csv cannot be written; the file is then left as it was.
+    static int ExportStockpileCsv(DataStore& store, const QString& checkedList,
+                                  const Progress& progress = Progress());
+
+    // The same from database records already read; fileSize is the size of the file they come
+    // from. Throws FileError when Bichiku.csv cannot be written.
+    static int exportRecords(DataStore& store, const QString& checkedList,
+                             const std::shared_ptr<const RecordSet>& database, qint64 fileSize,
+                             const Progress& progress = Progress());
+
+    // The bar's maximum for the database in this folder.
+    static qint64 progressMaximum(const AppFolder& folder);
+
+    // "薬効群","有効成分",... with CR LF.
+    static QString headerLine();
+    // The line of one record with at least 25 columns, CR LF included.
+    static QString recordLine(const Record& record);
+    // The manufacturer without its bracketed part: cut before the first "（", then before "(".
+    static QString makerName(QStringView value);
+    // A value in double quotes, quotes inside doubled. A spreadsheet would run a value that starts
+    // with "=", "+", "-", "@", TAB or CR as a formula: such a value gets a leading "'", unless it is
+    // a plain number (a negative price stays a number).
+    static QString field(QStringView value);
+    static bool startsLikeFormula(QStringView value);
+    // Optional "-", digits, optionally "." and digits; nothing else.
+    static bool isPlainNumber(QStringView value);
+};

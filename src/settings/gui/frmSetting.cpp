@@ -1,0 +1,121 @@
+#include "settings/gui/frmSetting.h"
+
+#include "app/ProductInfo.h"
+#include "app/gui/AppContext.h"
+#include "app/gui/MessageBoxes.h"
+#include "app/gui/PictureButton.h"
+#include "settings/gui/frmServerSetting.h"
+#include "store/FileError.h"
+
+#include <limits>
+
+namespace {
+QLabel* makeCaption(QWidget* parent, const QString& name, const QString& text, const QRect& geometry) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setGeometry(geometry);
+    label->setStyleSheet(QStringLiteral("background: transparent; color: #2F3A40;"));
+    return label;
+}
+QLineEdit* makeBox(QWidget* parent, const QString& name, const QRect& geometry) {
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(name);
+    box->setGeometry(geometry);
+    box->setMaxLength(std::numeric_limits<int>::max());
+    return box;
+}
+// Each value is one line of Name.txt: a pasted line break would push the following values into
+// the wrong lines.
+QString oneLine(QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+} // namespace
+
+frmSetting::frmSetting(AppContext& context) : Screen(context, QStringLiteral(":/assets/frmSetting.svg")) {
+    setObjectName(QStringLiteral("frmSetting"));
+    setAskBeforeClosing(true);
+    setWindowTitle(QStringLiteral("保険薬局名・連絡先登録 - ") + ProductInfo::productName());
+
+    Label1 =
+        makeCaption(this, QStringLiteral("Label1"), QStringLiteral("保険薬局名等"), QRect(344, 256, 81, 17));
+    txtName = makeBox(this, QStringLiteral("txtName"), QRect(432, 256, 249, 18));
+    Label2 = makeCaption(this, QStringLiteral("Label2"), QStringLiteral("所在地"), QRect(344, 320, 81, 17));
+    txtAddress = makeBox(this, QStringLiteral("txtAddress"), QRect(432, 320, 249, 18));
+    Label3 = makeCaption(this, QStringLiteral("Label3"), QStringLiteral("電話番号"), QRect(344, 384, 81, 17));
+    txtTel = makeBox(this, QStringLiteral("txtTel"), QRect(432, 384, 249, 18));
+    setTabOrder(txtName, txtAddress);
+    setTabOrder(txtAddress, txtTel);
+
+    lblMORegist = addPictureButton(QStringLiteral("lblMORegist"), QRect(434, 472, 164, 31));
+    lblMOMenu = addPictureButton(QStringLiteral("lblMOMenu"), QRect(835, 11, 165, 30));
+
+    cmdServer = new QPushButton(QStringLiteral("アップデートサーバーの設定..."), this);
+    cmdServer->setObjectName(QStringLiteral("cmdServer"));
+    cmdServer->setGeometry(412, 560, 200, 26);
+    connect(cmdServer, &QPushButton::clicked, this, &frmSetting::cmdServer_Click);
+
+    Timer1.setSingleShot(true);
+    Timer1.setInterval(100);
+    connect(&Timer1, &QTimer::timeout, this, &frmSetting::Timer1_Timer);
+    connect(lblMORegist, &PictureButton::clicked, this, &frmSetting::lblMORegist_Click);
+    connect(lblMOMenu, &PictureButton::clicked, this, &frmSetting::lblMOMenu_Click);
+}
+
+void frmSetting::Timer1_Timer() {
+    Timer1.stop();
+    ModMain& mod = context().mod();
+    try {
+        mod.LoadPharmacyInfo();
+    } catch (const FileError& e) {
+        MessageBoxes::error(this, QStringLiteral("エラー"),
+                            QStringLiteral("保険薬局名・連絡先のファイルを読み込めませんでした。\r\n") +
+                                e.path());
+    }
+    txtName->setText(mod.PharmacyName);
+    txtAddress->setText(mod.PharmacyAddress);
+    txtTel->setText(mod.PharmacyTel);
+    // A value longer than its box shows its beginning, as a person reads it.
+    for (QLineEdit* box : {txtName, txtAddress, txtTel})
+        box->setCursorPosition(0);
+}
+
+void frmSetting::lblMORegist_Click() {
+    ModMain& mod = context().mod();
+    const QString previous[3] = {mod.PharmacyName, mod.PharmacyAddress, mod.PharmacyTel};
+    mod.PharmacyName = oneLine(txtName->text());
+    mod.PharmacyAddress = oneLine(txtAddress->text());
+    mod.PharmacyTel = oneLine(txtTel->text());
+    try {
+        mod.SavePharmacyInfo();
+    } catch (const FileError& e) {
+        // The file still holds the previous values; keep memory in step with it.
+        mod.PharmacyName = previous[0];
+        mod.PharmacyAddress = previous[1];
+        mod.PharmacyTel = previous[2];
+        MessageBoxes::error(
+            this, QStringLiteral("エラー"),
+            QStringLiteral(
+                "保険薬局名・連絡先を保存できませんでした。\r\n以前の登録内容はそのまま残っています。\r\n") +
+                e.path());
+        return;
+    }
+    MessageBoxes::information(this, QStringLiteral("登録"),
+                              QStringLiteral("保険薬局名・連絡先を登録しました."));
+}
+
+void frmSetting::cmdServer_Click() {
+    auto* dialog = new frmServerSetting(context().folder(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+void frmSetting::reloadSettings() {
+    Timer1.start();
+}
+
+void frmSetting::lblMOMenu_Click() {
+    context().showMenu(this);
+}

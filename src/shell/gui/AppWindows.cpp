@@ -1,0 +1,100 @@
+#include "shell/gui/AppWindows.h"
+
+#include "detail/gui/frmDetail.h"
+#include "print/gui/frmPrint.h"
+#include "search/gui/frmList.h"
+#include "settings/gui/frmSetting.h"
+#include "shell/gui/frmMain.h"
+#include "stockpile/gui/frmDetail2.h"
+#include "update/gui/frmUpdate.h"
+
+AppWindows::AppWindows(AppFolder folder) : AppContext(std::move(folder)) {}
+
+AppWindows::~AppWindows() {
+    markEnding();
+    delete m_detail.data();
+    delete m_detail2.data();
+    delete m_list.data();
+    delete m_setting.data();
+    delete m_main.data();
+}
+
+frmMain* AppWindows::mainWindow() {
+    if (!m_main)
+        m_main = new frmMain(*this);
+    return m_main;
+}
+
+frmList* AppWindows::list() {
+    if (!m_list)
+        m_list = new frmList(*this);
+    return m_list;
+}
+
+frmSetting* AppWindows::setting() {
+    if (!m_setting)
+        m_setting = new frmSetting(*this);
+    return m_setting;
+}
+
+frmDetail* AppWindows::detail() {
+    if (!m_detail)
+        m_detail = new frmDetail(*this);
+    return m_detail;
+}
+
+frmDetail2* AppWindows::detail2() {
+    if (!m_detail2)
+        m_detail2 = new frmDetail2(*this);
+    return m_detail2;
+}
+
+void AppWindows::discardDetail() {
+    if (m_detail)
+        m_detail->deleteLater();
+    m_detail = nullptr;
+}
+
+void AppWindows::showMenu(Screen* from) {
+    from->moveTo(mainWindow());
+}
+
+void AppWindows::showList(Screen* from) {
+    from->moveTo(list());
+}
+
+void AppWindows::showSetting(Screen* from) {
+    setting()->reloadSettings();
+    from->moveTo(setting());
+}
+
+void AppWindows::showStockpile(Screen* from) {
+    detail2()->reloadList();
+    from->moveTo(detail2());
+}
+
+void AppWindows::runUpdate(QWidget* parent) {
+    frmUpdate update(*this, parent);
+    update.exec();
+}
+
+void AppWindows::openGroup(QWidget* over, const GroupKey& group) {
+    frmDetail* window = detail();
+    if (over)
+        window->move(over->pos());
+    window->openGroup(group);
+}
+
+void AppWindows::printGroup(QWidget* parent, const GroupKey& group) {
+    // The print window is made for one run and discarded afterwards; the guard covers a parent
+    // that goes (and takes the window with it) while the run's dialog is open.
+    const QPointer<frmPrint> window = new frmPrint(*this, parent);
+    window->printGroup(group);
+    delete window.data();
+}
+
+void AppWindows::printAll(QWidget* parent) {
+    const QPointer<frmPrint> window = new frmPrint(*this, parent);
+    window->printAll();
+    delete window.data();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/gui/AppContext.h"
+
+#include <QPointer>
+
+class frmMain;
+class frmList;
+class frmSetting;
+class frmDetail;
+class frmDetail2;
+
+// Owns the screens. A screen is created on first use and afterwards only shown and hidden, so it
+// keeps its contents.
+class AppWindows : public AppContext {
+public:
+    explicit AppWindows(AppFolder folder);
+    ~AppWindows() override;
+
+    frmMain* mainWindow();
+    frmList* list();
+    frmSetting* setting();
+    frmDetail* detail();
+    frmDetail2* detail2();
+
+    // The full-size screens take the place of `from`; the setting and stockpile screens read
+    // their files anew each time.
+    void showMenu(Screen* from) override;
+    void showList(Screen* from);
+    void showSetting(Screen* from);
+    void showStockpile(Screen* from);
+    // The update window, modal over parent.
+    void runUpdate(QWidget* parent);
+
+    void openGroup(QWidget* over, const GroupKey& group) override;
+    void printGroup(QWidget* parent, const GroupKey& group) override;
+    void printAll(QWidget* parent) override;
+    void discardDetail() override;
+
+private:
+    QPointer<frmMain> m_main;
+    QPointer<frmList> m_list;
+    QPointer<frmSetting> m_setting;
+    QPointer<frmDetail> m_detail;
+    QPointer<frmDetail2> m_detail2;
+};

@@ -1,0 +1,144 @@
+#include "shell/gui/frmMain.h"
+
+#include "app/ProductInfo.h"
+#include "app/gui/HtmlView.h"
+#include "app/gui/MessageBoxes.h"
+#include "app/gui/PictureButton.h"
+#include "search/RunTable.h"
+#include "search/SearchEngine.h"
+#include "shell/gui/AppWindows.h"
+#include "store/DataStore.h"
+
+#include <QMouseEvent>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+frmMain::frmMain(AppWindows& context)
+    : Screen(context, QStringLiteral(":/assets/frmMain.svg")), m_windows(context) {
+    setObjectName(QStringLiteral("frmMain"));
+    setAskBeforeClosing(true);
+
+    lblMOList = addPictureButton(QStringLiteral("lblMOList"), QRect(137, 338, 689, 40));
+    lblMOSetting = addPictureButton(QStringLiteral("lblMOSetting"), QRect(137, 390, 689, 40));
+    lblMOBichiku = addPictureButton(QStringLiteral("lblMOBichiku"), QRect(137, 442, 689, 40));
+    lblMOUpdate = addPictureButton(QStringLiteral("lblMOUpdate"), QRect(760, 26, 234, 30));
+
+    webMain = new HtmlView(this);
+    webMain->setObjectName(QStringLiteral("webMain"));
+    webMain->setGeometry(142, 519, 676, 151);
+    // The news page comes from the update server: it shows itself (and frames from the HTML
+    // folder) and hands web links to the system browser, nothing more.
+    webMain->setOwnPagesOnly(true);
+
+    lblDemoCaution = new QLabel(QStringLiteral("※注意：動作確認用モードで実行中です..."), this);
+    lblDemoCaution->setObjectName(QStringLiteral("lblDemoCaution"));
+    lblDemoCaution->setGeometry(8, 8, kWidth - 16, 18);
+    lblDemoCaution->setStyleSheet(
+        QStringLiteral("color: #C62828; font-weight: bold; background: transparent;"));
+
+    lblVersion = new QLabel(this);
+    lblVersion->setObjectName(QStringLiteral("lblVersion"));
+    lblVersion->setGeometry(8, 680, 420, 16);
+    lblVersion->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lblVersion->setStyleSheet(QStringLiteral("color: #7A7F85; background: transparent;"));
+
+    lblCopyRight = new QLabel(this);
+    lblCopyRight->setObjectName(QStringLiteral("lblCopyRight"));
+    lblCopyRight->setGeometry(656, 680, 361, 16);
+    lblCopyRight->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblCopyRight->setStyleSheet(QStringLiteral("color: #7A7F85; background: transparent;"));
+    lblCopyRight->installEventFilter(this);
+
+    connect(lblMOList, &PictureButton::clicked, this, &frmMain::lblMOList_Click);
+    connect(lblMOSetting, &PictureButton::clicked, this, &frmMain::lblMOSetting_Click);
+    connect(lblMOBichiku, &PictureButton::clicked, this, &frmMain::lblMOBichiku_Click);
+    connect(lblMOUpdate, &PictureButton::clicked, this, &frmMain::lblMOUpdate_Click);
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::showEvent(QShowEvent* event) {
+    Screen::showEvent(event);
+    if (!m_prepared) {
+        m_prepared = true;
+        // Once the menu is on screen; the window thread stays free for it.
+        QTimer::singleShot(0, this, &frmMain::prepareFirstSearch);
+    }
+}
+
+// Decodes the index file of the search screen's first keyword mode and builds its runs on a pool
+// thread. The result is a value handed over through the future; the store takes it on the first
+// search if the file has not changed since, and reads the file itself otherwise.
+void frmMain::prepareFirstSearch() {
+    const int mode = SearchEngine::GenericNameMode;
+    const QString path = context().folder().path(SearchEngine::dataFileOf(mode));
+    const int keyColumn = SearchEngine::keyColumnOf(mode);
+    context().store().prepare(
+        path, QtConcurrent::run([path, keyColumn] { return RunTable::prepare(path, keyColumn); }));
+}
+
+void frmMain::load() {
+    ModMain& mod = context().mod();
+    // On at every start on purpose: this release always runs checked (a PDF asks before it opens,
+    // the update reads the server's test directory) and the caution label says so.
+    mod.OpCheckPdf = true;
+    mod.OpCheckServer = true;
+    setWindowTitle(ProductInfo::productName());
+    lblVersion->setText(windowTitle() + QStringLiteral(" Version ") + QString::number(ProductInfo::kMajor) +
+                        QLatin1Char('.') + QString::number(ProductInfo::kMinor) +
+                        QStringLiteral(" Revision ") + QString::number(ProductInfo::kRevision));
+    lblCopyRight->setText(ProductInfo::legalNotice());
+    lblDemoCaution->setVisible(mod.operationCheckMode());
+    mod.LoadHtmlTemplates();
+    m_windows.setting();
+    m_windows.detail();
+    webMain->setFrameFolder(context().folder().path(QStringLiteral("\\HTML")));
+    webMain->navigate(context().folder().path(QStringLiteral("\\html\\topic.html")));
+}
+
+void frmMain::lblCopyRight_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+    if (button != kGestureButton ||
+        (modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)) != kGestureModifiers)
+        return;
+    ModMain& mod = context().mod();
+    mod.OpCheckServer = true;
+    lblDemoCaution->setVisible(mod.operationCheckMode());
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lblCopyRight && event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        lblCopyRight_MouseDown(mouse->button(), mouse->modifiers());
+    }
+    return Screen::eventFilter(watched, event);
+}
+
+void frmMain::lblMOList_Click() {
+    m_windows.showList(this);
+}
+
+void frmMain::lblMOSetting_Click() {
+    m_windows.showSetting(this);
+}
+
+void frmMain::lblMOBichiku_Click() {
+    m_windows.showStockpile(this);
+}
+
+void frmMain::lblMOUpdate_Click() {
+    const auto answer = MessageBoxes::show(
+        this, QStringLiteral("更新の確認"),
+        QStringLiteral(
+            "データの内容が更新されます。\r\nインターネット経由でデータを更新します。よろしいですか？\r\n"
+            "(通信環境により数分から十数分程度かかります)"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Information, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    m_windows.runUpdate(this);
+    reloadNews();
+}
+
+void frmMain::reloadNews() {
+    webMain->navigate(QStringLiteral("about:blank"));
+    webMain->navigate(context().folder().path(QStringLiteral("\\html\\topic.html")));
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/gui/Screen.h"
+
+#include <QLabel>
+
+class AppWindows;
+class HtmlView;
+class PictureButton;
+
+// The main menu: the start-up window and the hub every screen returns to.
+class frmMain : public Screen {
+    Q_OBJECT
+public:
+    explicit frmMain(AppWindows& context);
+    ~frmMain() override;
+
+    // The start-up sequence; throws FileError when a template cannot be read.
+    void load();
+
+    PictureButton* lblMOList = nullptr;
+    PictureButton* lblMOSetting = nullptr;
+    PictureButton* lblMOBichiku = nullptr;
+    PictureButton* lblMOUpdate = nullptr;
+    HtmlView* webMain = nullptr;
+    QLabel* lblDemoCaution = nullptr;
+    QLabel* lblVersion = nullptr;
+    QLabel* lblCopyRight = nullptr;
+
+    // The hidden gesture: right button with Ctrl and Shift held on the legal notice.
+    static constexpr Qt::MouseButton kGestureButton = Qt::RightButton;
+    static constexpr Qt::KeyboardModifiers kGestureModifiers = Qt::ControlModifier | Qt::ShiftModifier;
+    void lblCopyRight_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+
+    void lblMOList_Click();
+    void lblMOSetting_Click();
+    void lblMOBichiku_Click();
+    void lblMOUpdate_Click();
+    // Rereads the news page from disk.
+    void reloadNews();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    AppWindows& m_windows;
+    // Prepares what the first search needs while the menu is read, beside the window thread.
+    void prepareFirstSearch();
+    bool m_prepared = false;
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "app/gui/Screen.h"
+
+#include <QStringList>
+#include <QTimer>
+
+class GroupPanel;
+class HtmlView;
+class NameBox;
+class PictureButton;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+
+// The stockpile list: every stockpiled preparation, filtered by category number; a row's "詳細"
+// link shows that preparation and its group's documents in the top panel.
+class frmDetail2 : public Screen {
+    Q_OBJECT
+public:
+    explicit frmDetail2(AppContext& context);
+
+    HtmlView* webHeader = nullptr;
+    HtmlView* webMain = nullptr;
+    QListWidget* lstGrepList = nullptr;
+    QLabel* Label1 = nullptr;
+    // The header panel, filled from a row's link.
+    GroupPanel* panel = nullptr;
+    QLineEdit* txtNumber = nullptr;
+    QPlainTextEdit* txtType = nullptr;
+    NameBox* txtName = nullptr;
+    QPlainTextEdit* txtZaikei = nullptr;
+    QPlainTextEdit* txtTokusei = nullptr;
+    QLabel* lblKyokugai = nullptr;
+    QLabel* lblKyodou = nullptr;
+    QLabel* lblButsuri = nullptr;
+    QLabel* lblKyokugaiPDF = nullptr;
+    QLabel* lblKyodouPDF = nullptr;
+    QLabel* lblButsuriPDF = nullptr;
+    QPushButton* cmdKyokugai = nullptr;
+    QPushButton* cmdKyodou = nullptr;
+    QPushButton* cmdButsuri = nullptr;
+    QLabel* lblStatus1 = nullptr;
+    QLabel* lblStatus2 = nullptr;
+    QLabel* lblStatus3 = nullptr;
+    PictureButton* lblMOMenu = nullptr;
+    QTimer Timer1;
+
+    // Renders the list anew once the window is on screen, the old page hidden meanwhile.
+    void reloadList();
+
+    void Timer1_Timer();
+    void lstGrepList_Click();
+    void RenderStockpileList();
+    void ShowStockpileRow(qint32 row);
+    void lblMOMenu_Click();
+
+    // The rows of the current page (entry 0 unused).
+    const QStringList& rowLines() const { return m_rowLines; }
+
+private:
+    void webMain_BeforeNavigate(const QString& url, bool& cancel);
+    static void yieldOnce();
+
+    QStringList m_rowLines;
+    bool m_rendering = false;
+    quint64 m_pageGeneration = 0;
+};

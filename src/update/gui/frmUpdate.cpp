@@ -1,0 +1,135 @@
+#include "update/gui/frmUpdate.h"
+
+#include "app/gui/AppContext.h"
+#include "app/gui/MessageBoxes.h"
+#include "update/UpdateMessage.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <algorithm>
+#include <limits>
+
+frmUpdate::frmUpdate(AppContext& context, QWidget* parent)
+    : QDialog(parent), m_procedure(context.folder(), context.mod().OpCheckServer) {
+    setObjectName(QStringLiteral("frmUpdate"));
+    setWindowTitle(QStringLiteral("データアップデート"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setModal(true);
+    setFixedSize(520, 96);
+
+    lblStatus = new QLabel(UpdateProcedure::stepText(0), this);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setGeometry(16, 16, 488, 22);
+
+    prgStatus = new QProgressBar(this);
+    prgStatus->setObjectName(QStringLiteral("prgStatus"));
+    prgStatus->setGeometry(16, 52, 488, 24);
+    prgStatus->setRange(0, 100);
+    prgStatus->setValue(0);
+    prgStatus->setTextVisible(false);
+
+    connect(&m_procedure, &UpdateProcedure::status, lblStatus, &QLabel::setText);
+    connect(&m_procedure, &UpdateProcedure::progress, this, &frmUpdate::setProgress);
+    connect(&m_procedure, &UpdateProcedure::finished, this, &frmUpdate::procedureFinished);
+
+    Timer1.setSingleShot(true);
+    Timer1.setInterval(500);
+    connect(&Timer1, &QTimer::timeout, this, &frmUpdate::Timer1_Timer);
+    Timer1.start();
+}
+
+void frmUpdate::Timer1_Timer() {
+    Timer1.stop();
+    if (m_done || m_stopping)
+        return;
+    m_procedure.start();
+}
+
+void frmUpdate::setProgress(qint64 value, qint64 maximum) {
+    // The bar counts in int; large byte counts are scaled down together.
+    while (maximum > std::numeric_limits<int>::max()) {
+        maximum /= 1024;
+        value /= 1024;
+    }
+    prgStatus->setRange(0, static_cast<int>(std::max<qint64>(maximum, 0)));
+    prgStatus->setValue(static_cast<int>(std::clamp<qint64>(value, 0, maximum)));
+}
+
+// Every end of the update becomes its message here.
+void frmUpdate::procedureFinished(UpdateProcedure::Outcome outcome) {
+    m_done = true;
+    switch (outcome) {
+    case UpdateProcedure::Outcome::Completed:
+        if (!m_procedure.refusedDocuments().isEmpty()) {
+            QStringList lines;
+            const QStringList& refused = m_procedure.refusedDocuments();
+            for (qsizetype i = 0; i < refused.size() && i < kListedDocuments; ++i)
+                lines.append(UpdateError::serverText(refused[i], 100) + QStringLiteral(" (") +
+                             m_procedure.refusedReasons().value(i) + QLatin1Char(')'));
+            if (refused.size() > kListedDocuments)
+                lines.append(QStringLiteral("ほか %1 件").arg(refused.size() - kListedDocuments));
+            MessageBoxes::exclamation(this, QStringLiteral("データアップデート"),
+                                      QStringLiteral("次のPDFは名前を使えないため取得しませんでした。\r\n") +
+                                          lines.join(QStringLiteral("\r\n")));
+        }
+        if (!m_procedure.keptDocuments().isEmpty()) {
+            QStringList names;
+            for (const QString& path : m_procedure.keptDocuments())
+                names.append(QDir::toNativeSeparators(path));
+            MessageBoxes::exclamation(this, QStringLiteral("データアップデート"),
+                                      QStringLiteral("次のPDFは使用中などのため更新できませんでした。"
+                                                     "以前のファイルをそのまま使用します。\r\n") +
+                                          names.join(QStringLiteral("\r\n")));
+        }
+        MessageBoxes::information(this, QStringLiteral("完了"), QStringLiteral("完了しました."));
+        accept();
+        break;
+    case UpdateProcedure::Outcome::Cancelled:
+        MessageBoxes::information(this, QStringLiteral("中止"), UpdateMessage::cancelled());
+        QDialog::reject();
+        break;
+    case UpdateProcedure::Outcome::Failed:
+        MessageBoxes::error(this, QStringLiteral("データアップデート"),
+                            m_procedure.error() ? UpdateMessage::failure(*m_procedure.error())
+                                                : QStringLiteral("アップデートに失敗しました。"));
+        QDialog::reject();
+        break;
+    }
+}
+
+bool frmUpdate::askToStop() {
+    if (m_done)
+        return true;
+    if (m_stopping)
+        return false;
+    const auto answer =
+        MessageBoxes::show(this, QStringLiteral("中止の確認"),
+                           QStringLiteral("アップデートを中止しますか？\r\n"
+                                          "(中止しても、これまでのデータはそのまま使用できます)"),
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::Question, QMessageBox::No);
+    if (answer != QMessageBox::Yes || m_done)
+        return m_done;
+    if (!m_procedure.running()) {
+        // Not started yet: nothing to undo.
+        Timer1.stop();
+        m_done = true;
+        return true;
+    }
+    m_stopping = true;
+    m_procedure.cancel();
+    return false; // the procedure reports the stop and closes the window then
+}
+
+void frmUpdate::closeEvent(QCloseEvent* event) {
+    if (askToStop())
+        QDialog::closeEvent(event);
+    else
+        event->ignore();
+}
+
+void frmUpdate::reject() {
+    if (askToStop())
+        QDialog::reject();
+}
