@@ -18,6 +18,7 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -153,6 +154,7 @@ HtmlView::HtmlView(QWidget* parent) : QWidget(parent) {
 HtmlView::~HtmlView() {
     // Script answers still on their way find no page of theirs.
     ++m_loadSerial;
+    m_restWrite.waitForFinished(); // before its folder goes
     delete m_view;
     delete m_page;
 }
@@ -221,6 +223,11 @@ void HtmlView::addRowGroups(quint64 serial) {
         m_steps.append({start, end});
         start = end;
     }
+    if (m_restWrite.isValid()) {
+        // Written long before, as a rule: the browser has loaded the first screenful meanwhile.
+        m_restPath = m_restWrite.result();
+        m_restWrite = QFuture<QString>();
+    }
     if (m_restPath.isEmpty()) {
         for (qsizetype step = 0; step < m_steps.size(); ++step)
             sendStepText(serial, step);
@@ -228,7 +235,11 @@ void HtmlView::addRowGroups(quint64 serial) {
     }
     const QString href = scriptString(m_expected.toString(QUrl::FullyEncoded));
     const QString file = scriptString(QUrl::fromLocalFile(m_restPath).toString(QUrl::FullyEncoded));
-    for (qsizetype step = 0; step < m_steps.size(); ++step) {
+    // The first step is small and goes as script text: the browser paints the shown page only after
+    // it, and reading the file there (about 90 ms for the 6 MB of a 12,000-row stockpile list) held
+    // the first rows back.
+    sendStepText(serial, 0);
+    for (qsizetype step = 1; step < m_steps.size(); ++step) {
         // The first step to run reads the file; a file the browser cannot read is marked, so that no
         // later step adds rows, and the groups then go as script text (sendStepText). The text
         // stays with the page: letting it go after the last step made the next page wait for the
@@ -329,6 +340,9 @@ bool HtmlView::closeDocument() {
     if (!m_open)
         return false;
     m_open = false;
+    // One rows' file at a time: the previous one may be removed below.
+    m_restWrite.waitForFinished();
+    m_restWrite = QFuture<QString>();
     const QString previous = std::move(m_written);
     const qsizetype previousRestStart = m_restStart;
     m_written = std::move(m_pending);
@@ -360,20 +374,22 @@ bool HtmlView::closeDocument() {
     QFile::remove(m_tempDir->filePath(QStringLiteral("page%1.html").arg(m_pageCounter - 2)));
     QFile::remove(m_tempDir->filePath(QStringLiteral("page%1-rows.txt").arg(m_pageCounter - 2)));
     startLoad(QUrl::fromLocalFile(path));
-    // The row groups lie beside it, written while the browser loads the first screenful, for it to
-    // read once that shows. Without the file they go as script text.
+    // The row groups lie beside it, written on a pool thread while the browser loads the first
+    // screenful, for it to read once that shows. Without the file they go as script text.
     m_restPath.clear();
     if (m_restStart < m_written.size()) {
         const QString restPath = m_tempDir->filePath(QStringLiteral("page%1-rows.txt").arg(m_pageCounter));
-        QFile rest(restPath);
-        const QByteArray restBytes = QStringView(m_written).mid(m_restStart).toUtf8();
-        const bool restWritten = rest.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                                 rest.write(restBytes) == restBytes.size() && rest.flush();
-        rest.close();
-        if (restWritten && rest.error() == QFileDevice::NoError)
-            m_restPath = restPath;
-        else
+        m_restWrite = QtConcurrent::run([restPath, text = m_written, start = m_restStart]() -> QString {
+            QFile rest(restPath);
+            const QByteArray restBytes = QStringView(text).mid(start).toUtf8();
+            const bool restWritten = rest.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                                     rest.write(restBytes) == restBytes.size() && rest.flush();
+            rest.close();
+            if (restWritten && rest.error() == QFileDevice::NoError)
+                return restPath;
             QFile::remove(restPath);
+            return QString();
+        });
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QString>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -119,6 +120,9 @@ private:
     // The file the browser reads those groups from (empty: they go as script text), and where
     // each step of adding them begins and ends in m_written.
     QString m_restPath;
+    // The row groups' file, written on a pool thread while the first screenful loads: its path
+    // once written, empty if it could not be.
+    QFuture<QString> m_restWrite;
     QVector<QPair<qsizetype, qsizetype>> m_steps;
     int m_stepsLeft = 0;
     bool m_addingGroups = false;
