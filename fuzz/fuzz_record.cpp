@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                           QLatin1Char('/') + r.text(Record::BrandName));
     FUZZ_CHECK(r.selectionEntry() == QLatin1Char('/') + key + QLatin1Char('/'));
     // Every named column lies inside the line.
-    for (const QStringView v : {r.unitPrice(), r.brandSortKey(), r.newGenericName(), r.specification()})
+    for (const QStringView v : {r.unitPrice(), r.brandSortKey(), r.newGenericName(), r.strength()})
         FUZZ_CHECK(v.isEmpty() ||
                    (v.data() >= line.constData() && v.data() + v.size() <= line.constData() + line.size()));
     return 0;

@@ -106,7 +106,7 @@ DetailPageResult DetailPage::renderRecords(const ModMain& mod, const AppFolder& 
         appendCell(page, r.dailyPriceMin());
         appendCell(page, r.dailyPriceMax());
         appendCell(page, r.genericMark());
-        appendCell(page, r.specification());
+        appendCell(page, r.strength());
         appendCell(page, r.approvalInfo());
         // The name is escaped like every value; the browser unescapes attribute values, so the
         // form reads back the key exactly.

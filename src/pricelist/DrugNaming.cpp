@@ -243,7 +243,7 @@ QString DrugNaming::oldGenericName(const QString& name) {
     return parts.join(QChar(u'・'));
 }
 
-DrugNaming::Form DrugNaming::formOf(const QString& brand, const QString& specification, const QString& code,
+DrugNaming::Form DrugNaming::formOf(const QString& brand, const QString& strength, const QString& code,
                                     const QString& kind) {
     const QString proper = brandProper(brand);
     struct Word {
@@ -288,9 +288,9 @@ DrugNaming::Form DrugNaming::formOf(const QString& brand, const QString& specifi
     if (f.dosageForm == QStringLiteral("注射剤") && kind != QStringLiteral("注射薬") && !kind.isEmpty())
         f.dosageForm.clear(); // 注 outside injections is part of a name, not a form
     if (f.dosageForm.isEmpty()) {
-        if (specification.endsWith(QStringLiteral("１錠")))
+        if (strength.endsWith(QStringLiteral("１錠")))
             f.dosageForm = QStringLiteral("錠");
-        else if (specification.endsWith(QStringLiteral("１カプセル")))
+        else if (strength.endsWith(QStringLiteral("１カプセル")))
             f.dosageForm = QStringLiteral("カプセル");
         else if (code.size() >= 8)
             f.dosageForm = formOfLetter(code[7], kind);
@@ -336,7 +336,7 @@ DrugNaming::Form DrugNaming::formOf(const QString& brand, const QString& specifi
     return f;
 }
 
-QString DrugNaming::contentOf(const QString& specification) {
+QString DrugNaming::contentOf(const QString& strength) {
     // "<content>１<unit>": the unit is a word of the list, the content before it not empty
     static const QStringList units = {
         QStringLiteral("錠"),   QStringLiteral("カプセル"),   QStringLiteral("ｇ"),
@@ -349,11 +349,11 @@ QString DrugNaming::contentOf(const QString& specification) {
         QStringLiteral("吸入"), QStringLiteral("滴"),
     };
     for (const QString& unit : units) {
-        const qsizetype at = specification.size() - unit.size() - 1;
-        if (at >= 1 && specification[at] == QChar(u'１') && specification.endsWith(unit))
-            return specification.left(at);
+        const qsizetype at = strength.size() - unit.size() - 1;
+        if (at >= 1 && strength[at] == QChar(u'１') && strength.endsWith(unit))
+            return strength.left(at);
     }
-    return specification;
+    return strength;
 }
 
 QDate DrugNaming::expiryDate(const QString& text) {

@@ -17,14 +17,14 @@ public:
         QString trait;
     };
     // Dosage form from the form words of the brand name (錠, ＯＤ錠, カプセル, 注 …); without one,
-    // from the unit of the specification, then the code's dosage-form letter (8th character) and
+    // from the unit of the strength, then the code's dosage-form letter (8th character) and
     // 区分. Trait from ＯＤ, 徐放, 腸溶, チュアブル, 配合.
-    static Form formOf(const QString& brand, const QString& specification, const QString& code,
+    static Form formOf(const QString& brand, const QString& strength, const QString& code,
                        const QString& kind);
 
-    // Content of active ingredient from the specification: "５ｍｇ１錠" -> "５ｍｇ"; a
-    // specification without a per-unit part stays whole.
-    static QString contentOf(const QString& specification);
+    // Content of active ingredient from the strength: "５ｍｇ１錠" -> "５ｍｇ"; a
+    // strength without a per-unit part stays whole.
+    static QString contentOf(const QString& strength);
 
     // The last day of the transitional period ("R8.3.31まで", "H31.3.31", "令和8年3月31日");
     // a null date when the text holds none.

@@ -7,7 +7,7 @@ struct PriceItem {
     QString kind;                        // 区分: 内用薬, 注射薬, 外用薬, 歯科用薬剤
     QString code;                        // 薬価基準収載医薬品コード, 12 characters
     QString ingredient;                  // 成分名
-    QString specification;               // 規格
+    QString strength;                    // 規格
     bool pharmacopoeia = false;          // 日本薬局方 (局)
     bool narcotic = false;               // 麻薬 (麻)
     QString brand;                       // 品名

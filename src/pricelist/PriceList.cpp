@@ -13,7 +13,7 @@ enum Col {
     Kind,
     Code,
     Ingredient,
-    Specification,
+    Strength,
     Pharmacopoeia,
     Narcotic,
     Brand,
@@ -175,7 +175,7 @@ QVector<PriceItem> PriceList::read(const QStringList& files) {
                 item.kind = kindFromName(QFileInfo(file).fileName());
             item.code = normalizedCode(table.value(row, Code));
             item.ingredient = shared(table.view(row, Ingredient));
-            item.specification = table.value(row, Specification);
+            item.strength = table.value(row, Strength);
             item.pharmacopoeia = !table.view(row, Pharmacopoeia).isEmpty();
             item.narcotic = !table.view(row, Narcotic).isEmpty();
             item.brand = table.value(row, Brand);

@@ -70,7 +70,7 @@ QString RecordMapper::titleLine() {
     t[Record::DailyPriceMin] = QStringLiteral("１日薬価（最小）");
     t[Record::DailyPriceMax] = QStringLiteral("１日薬価（最大）");
     t[Record::GenericMark] = QStringLiteral("後発品");
-    t[Record::Specification] = QStringLiteral("規格");
+    t[Record::Strength] = QStringLiteral("規格");
     t[Record::ApprovalInfo] = QStringLiteral("公示 承認");
     t[IngredientCode] = QStringLiteral("成分コード");
     t[Record::NewGenericNameKana] = QStringLiteral("新一般名カナ");
@@ -156,9 +156,9 @@ RecordMapper::Output RecordMapper::map(const QVector<PriceItem>& items, const Ge
         }
         const QString group = it.code.left(3) + QLatin1Char('/') + oldNames[i] + QLatin1Char('/');
         const QStringList candidates = {
-            it.brand + DrugNaming::contentOf(it.specification).remove(QLatin1Char('"')),
-            it.brand + it.specification,
-            it.brand + it.specification + QStringLiteral("（%1）").arg(it.maker),
+            it.brand + DrugNaming::contentOf(it.strength).remove(QLatin1Char('"')),
+            it.brand + it.strength,
+            it.brand + it.strength + QStringLiteral("（%1）").arg(it.maker),
         };
         QString name;
         for (const QString& c : candidates)
@@ -167,7 +167,7 @@ RecordMapper::Output RecordMapper::map(const QVector<PriceItem>& items, const Ge
                 break;
             }
         for (int n = 2; name.isEmpty(); ++n) {
-            const QString c = it.brand + it.specification + QStringLiteral("（%1）").arg(n);
+            const QString c = it.brand + it.strength + QStringLiteral("（%1）").arg(n);
             if (!taken(group + c))
                 name = c;
         }
@@ -195,7 +195,7 @@ RecordMapper::Output RecordMapper::map(const QVector<PriceItem>& items, const Ge
         auto categoryName = categoryNames.constFind(categoryNumber);
         if (categoryName == categoryNames.cend())
             categoryName = categoryNames.insert(categoryNumber, categories.name(category));
-        const DrugNaming::Form form = DrugNaming::formOf(it.brand, it.specification, it.code, it.kind);
+        const DrugNaming::Form form = DrugNaming::formOf(it.brand, it.strength, it.code, it.kind);
         const GenericInfo::Entry& info = genericInfo.entry(it.code);
         const QDate expiry = DrugNaming::expiryDate(it.expiry);
         const bool expired = expiry.isValid() && edition.isValid() && edition > expiry;
@@ -220,7 +220,7 @@ RecordMapper::Output RecordMapper::map(const QVector<PriceItem>& items, const Ge
         put(Record::GenericName, oldNames[i]);
         put(Record::DosageForm, form.dosageForm);
         put(Record::FormulationTrait, form.trait);
-        put(Record::Content, DrugNaming::contentOf(it.specification));
+        put(Record::Content, DrugNaming::contentOf(it.strength));
         put(Kind, it.kind);
         put(Record::BrandName, brands[i]);
         const QString brandKana = reader.reading(brands[i]);
@@ -230,7 +230,7 @@ RecordMapper::Output RecordMapper::map(const QVector<PriceItem>& items, const Ge
         put(Originator, it.originator);
         put(Record::UnitPrice, it.price);
         put(Record::GenericMark, it.genericMark);
-        put(Record::Specification, it.specification);
+        put(Record::Strength, it.strength);
         // approval: 局, 麻, the listing month and the transitional expiry, as words with spaces
         put(Record::ApprovalInfo, QStringView());
         const qsizetype approvalFrom = line.size();

@@ -22,7 +22,7 @@ public:
     };
 
     // Records in code order. A brand name that the list repeats within one ingredient group (one
-    // name for several strengths or makers) gets its content, then its specification, then its
+    // name for several strengths or makers) gets its content, then its strength, then its
     // maker added, so each preparation keeps a key of its own for the stockpile.
     static Output map(const QVector<PriceItem>& items, const GenericInfo& genericInfo,
                       const CategoryTable& categories, const NameReader& reader, const QDate& edition);

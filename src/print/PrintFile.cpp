@@ -16,10 +16,10 @@ namespace {
 
 // CSV columns in file order and the database column each comes from.
 constexpr int kSourceColumns[14] = {
-    Record::DosageForm,    Record::FormulationTrait, Record::Step,          Record::Standard,
-    Record::GenericName,   Record::BrandName,        Record::CompanyName,   Record::Content,
-    Record::UnitPrice,     Record::DailyPriceMin,    Record::DailyPriceMax, Record::GenericMark,
-    Record::Specification, Record::ApprovalInfo,
+    Record::DosageForm,  Record::FormulationTrait, Record::Step,          Record::Standard,
+    Record::GenericName, Record::BrandName,        Record::CompanyName,   Record::Content,
+    Record::UnitPrice,   Record::DailyPriceMin,    Record::DailyPriceMax, Record::GenericMark,
+    Record::Strength,    Record::ApprovalInfo,
 };
 
 // A database line shorter than this cannot hold a preparation key.

@@ -98,7 +98,7 @@ QString StockpileCsv::recordLine(const Record& r) {
     line += QLatin1Char(',');
     line += field(r.genericMark());
     line += QLatin1Char(',');
-    line += field(r.specification());
+    line += field(r.strength());
     line += QLatin1String("\r\n");
     return line;
 }

@@ -101,7 +101,7 @@ QString rowHead(const Record& record) {
     appendCell(head, record.dailyPriceMin(), true);
     appendCell(head, record.dailyPriceMax(), true);
     appendCell(head, record.genericMark(), true);
-    appendCell(head, record.specification(), true);
+    appendCell(head, record.strength(), true);
     appendCell(head, record.approvalInfo(), true);
     head += QLatin1String("<td><a href=\"QVDetail:");
     head.squeeze();

@@ -27,7 +27,7 @@ public:
         DailyPriceMin = 19,
         DailyPriceMax = 21,
         GenericMark = 23,
-        Specification = 24,
+        Strength = 24,
         ApprovalInfo = 25,
         NewGenericNameKana = 28,
         NewGenericName = 29,
@@ -81,7 +81,7 @@ public:
     QStringView dailyPriceMin() const { return col(DailyPriceMin); }
     QStringView dailyPriceMax() const { return col(DailyPriceMax); }
     QStringView genericMark() const { return col(GenericMark); }
-    QStringView specification() const { return col(Specification); }
+    QStringView strength() const { return col(Strength); }
     QStringView approvalInfo() const { return col(ApprovalInfo); }
     QStringView newGenericNameKana() const { return col(NewGenericNameKana); }
     QStringView newGenericName() const { return col(NewGenericName); }

@@ -128,7 +128,7 @@ private Q_SLOTS:
                                 {Record::DailyPriceMin, "5.60"},
                                 {Record::DailyPriceMax, ""},
                                 {Record::GenericMark, "後"},
-                                {Record::Specification, ""},
+                                {Record::Strength, ""},
                                 {Record::ApprovalInfo, "承"}};
         QMap<int, QString> quotesOnly{{Record::Content, "\"\""}, {Record::UnitPrice, "12.5"}};
         m_app->writeScrambled("\\Data\\data1.txt",

@@ -124,7 +124,7 @@ private Q_SLOTS:
                                 {Record::Content, "\"100\"mg"},
                                 {Record::MarketingCompany, maker},
                                 {Record::UnitPrice, "5.70"},
-                                {Record::Specification, "○"}});
+                                {Record::Strength, "○"}});
         };
         m_app->writeScrambled("\\Data\\data1.txt",
                               {QStringLiteral("header line"), full("錠", "P0", "Ａ製薬（販売）"),

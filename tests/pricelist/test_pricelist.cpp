@@ -171,7 +171,7 @@ void TestPriceList::csvEncodings() {
     QCOMPARE(items[0].kind, QStringLiteral("内用薬"));
     QCOMPARE(items[0].ingredient, QStringLiteral("ピオグリタゾン塩酸塩"));
     QCOMPARE(items[1].brand, QStringLiteral("ピオグリタゾン錠１５ｍｇ「サワイ」"));
-    QCOMPARE(items[2].specification, QStringLiteral("１,０００単位１ｍＬ")); // quoted comma
+    QCOMPARE(items[2].strength, QStringLiteral("１,０００単位１ｍＬ")); // quoted comma
     QCOMPARE(items[2].price, QStringLiteral("1024.5"));
     QCOMPARE(items[2].row, 4);
 }
@@ -314,7 +314,7 @@ void TestPriceList::oldGenericName() {
 
 void TestPriceList::dosageForm_data() {
     QTest::addColumn<QString>("brand");
-    QTest::addColumn<QString>("specification");
+    QTest::addColumn<QString>("strength");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("form");
@@ -391,12 +391,12 @@ void TestPriceList::dosageForm_data() {
                                << "外用薬"
                                << "点眼液"
                                << "";
-    QTest::newRow("no form word: unit of the specification") << "アスピリン「ヨシダ」"
-                                                             << "１０ｍｇ１錠"
-                                                             << "1143001X1000"
-                                                             << "内用薬"
-                                                             << "錠"
-                                                             << "";
+    QTest::newRow("no form word: unit of the strength") << "アスピリン「ヨシダ」"
+                                                        << "１０ｍｇ１錠"
+                                                        << "1143001X1000"
+                                                        << "内用薬"
+                                                        << "錠"
+                                                        << "";
     QTest::newRow("no form word: code letter") << "ブロモバレリル尿素"
                                                << "１ｇ"
                                                << "1121001B1018"
@@ -419,18 +419,18 @@ void TestPriceList::dosageForm_data() {
 
 void TestPriceList::dosageForm() {
     QFETCH(QString, brand);
-    QFETCH(QString, specification);
+    QFETCH(QString, strength);
     QFETCH(QString, code);
     QFETCH(QString, kind);
     QFETCH(QString, form);
     QFETCH(QString, trait);
-    const DrugNaming::Form f = DrugNaming::formOf(brand, specification, code, kind);
+    const DrugNaming::Form f = DrugNaming::formOf(brand, strength, code, kind);
     QCOMPARE(f.dosageForm, form);
     QCOMPARE(f.trait, trait);
 }
 
 void TestPriceList::contentOf_data() {
-    QTest::addColumn<QString>("specification");
+    QTest::addColumn<QString>("strength");
     QTest::addColumn<QString>("content");
     QTest::newRow("per tablet") << "１５ｍｇ１錠"
                                 << "１５ｍｇ";
@@ -445,9 +445,9 @@ void TestPriceList::contentOf_data() {
 }
 
 void TestPriceList::contentOf() {
-    QFETCH(QString, specification);
+    QFETCH(QString, strength);
     QFETCH(QString, content);
-    QCOMPARE(DrugNaming::contentOf(specification), content);
+    QCOMPARE(DrugNaming::contentOf(strength), content);
 }
 
 void TestPriceList::expiryDate_data() {
@@ -500,7 +500,7 @@ void TestPriceList::recordColumns() {
     QCOMPARE(actos.text(Record::MarketingCompany), QStringLiteral("武田薬品工業"));
     QCOMPARE(actos.text(Record::UnitPrice), QStringLiteral("67.2"));
     QCOMPARE(actos.text(Record::GenericMark), QString()); // originator
-    QCOMPARE(actos.text(Record::Specification), QStringLiteral("１５ｍｇ１錠"));
+    QCOMPARE(actos.text(Record::Strength), QStringLiteral("１５ｍｇ１錠"));
     QCOMPARE(actos.text(Record::ApprovalInfo), QStringLiteral("局"));
     QCOMPARE(actos.text(35), QStringLiteral("後発品がある先発品"));
 

@@ -32,7 +32,7 @@ QString full(const QString& category, const QString& generic, const QString& bra
                         {Record::MarketingCompany, maker},
                         {Record::UnitPrice, "9.80"},
                         {Record::GenericMark, "後"},
-                        {Record::Specification, "規"}});
+                        {Record::Strength, "規"}});
 }
 
 } // namespace
@@ -165,7 +165,7 @@ private Q_SLOTS:
                                                               {Record::MarketingCompany, "+製薬"},
                                                               {Record::UnitPrice, "-1.50"},
                                                               {Record::GenericMark, "-"},
-                                                              {Record::Specification, "=1"}})});
+                                                              {Record::Strength, "=1"}})});
         app.writeLines("\\Data\\Checked.txt", {"/112/=A1/@SUM(1)/"});
         ModMain mod(app.folder());
         DataStore store(app.folder());

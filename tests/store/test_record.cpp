@@ -56,7 +56,7 @@ private Q_SLOTS:
             {r.dailyPriceMin(), 19},
             {r.dailyPriceMax(), 21},
             {r.genericMark(), 23},
-            {r.specification(), 24},
+            {r.strength(), 24},
             {r.approvalInfo(), 25},
             {r.newGenericNameKana(), 28},
             {r.newGenericName(), 29},

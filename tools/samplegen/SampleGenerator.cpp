@@ -182,11 +182,11 @@ SampleGenerator::SampleGenerator(const QString& sourceDir) {
     QSet<QString> taken;
     for (Drug& d : m_drugs) {
         if (uses.value(d.ingredient + QLatin1Char('/') + d.brand) > 1) {
-            QString name = d.brand + contentOf(d.specification).remove(QLatin1Char('"'));
+            QString name = d.brand + contentOf(d.strength).remove(QLatin1Char('"'));
             if (taken.contains(d.ingredient + QLatin1Char('/') + name))
-                name = d.brand + d.specification;
+                name = d.brand + d.strength;
             for (int n = 2; taken.contains(d.ingredient + QLatin1Char('/') + name); ++n)
-                name = d.brand + d.specification + QStringLiteral("（%1）").arg(n);
+                name = d.brand + d.strength + QStringLiteral("（%1）").arg(n);
             d.brand = name;
         }
         taken.insert(d.ingredient + QLatin1Char('/') + d.brand);
@@ -259,7 +259,7 @@ QString SampleGenerator::makeLine(const Drug& d, int serial, int cycle, quint64 
     const QString category = categoryOf(d, cycle);
     const QString newName = d.ingredient;
     const QString oldName = oldGenericName(newName);
-    const QString form = dosageFormOf(d.brand, d.specification, d.kind);
+    const QString form = dosageFormOf(d.brand, d.strength, d.kind);
     QString company = d.company;
     if (company.isEmpty())
         company = QString::fromUtf16(
@@ -290,7 +290,7 @@ QString SampleGenerator::makeLine(const Drug& d, int serial, int cycle, quint64 
     c[Record::GenericName] = oldName;
     c[Record::DosageForm] = form;
     c[Record::FormulationTrait] = traitOf(d.brand, form, hashOf(d.brand, 3));
-    c[Record::Content] = contentOf(d.specification);
+    c[Record::Content] = contentOf(d.strength);
     c[Record::Step] = steps[static_cast<int>(hashOf(newName, 5) % 5)];
     c[Record::Standard] = d.originator == QStringLiteral("先発品") ? QStringLiteral("○") : QString();
     c[12] = oral ? QStringLiteral("内用薬") : QStringLiteral("外用薬");
@@ -305,7 +305,7 @@ QString SampleGenerator::makeLine(const Drug& d, int serial, int cycle, quint64 
     c[Record::DailyPriceMax] = dailyMax;
     c[22] = dailyMax.isEmpty() ? QString() : QStringLiteral("円");
     c[Record::GenericMark] = d.genericMark;
-    c[Record::Specification] = d.specification;
+    c[Record::Strength] = d.strength;
     c[Record::ApprovalInfo] = approvals[rng.below(approvals.size())];
     c[26] = d.code.left(7);
     c[Record::NewGenericNameKana] = reading(newName);

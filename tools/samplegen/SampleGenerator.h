@@ -46,7 +46,7 @@ public:
 
 private:
     struct Drug {
-        QString code, kind, ingredient, specification, brand, company, genericMark, originator, price;
+        QString code, kind, ingredient, strength, brand, company, genericMark, originator, price;
     };
     QString categoryOf(const Drug& d, int cycle) const;
     QString makeLine(const Drug& d, int serial, int cycle, quint64 seed) const;

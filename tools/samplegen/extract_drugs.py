@@ -57,7 +57,7 @@ def main():
         groups.setdefault(name, []).append(r)
     names = sorted(groups, key=lambda n: groups[n][0]['薬価基準収載医薬品コード'])
     out = sys.stdout
-    out.write('# code\tkind\tingredient\tspecification\tbrand\tcompany\tgeneric\toriginator\tprice\n')
+    out.write('# code\tkind\tingredient\tstrength\tbrand\tcompany\tgeneric\toriginator\tprice\n')
     total = 0
     for k, name in enumerate(names):
         # every third group, plus all hydrochlorides, which the kana index lists apart
