@@ -188,12 +188,21 @@ Timing measure(HtmlView* pane, const std::function<void()>& input) {
     t.shown = shown;
     t.first = paint > 0 ? std::max(shown, paint - double(epoch0)) : shown;
     runUntil([pane] { return !pane->isLoading(); });
-    t.rows =
-        pane->runScript(
-                QStringLiteral("(function(){var r=document.getElementsByTagName('tr');var last=r[r.length-1];"
-                               "last.scrollIntoView(false);var b=last.getBoundingClientRect();"
-                               "return (b.bottom<=innerHeight+1&&b.top>=-1&&b.height>0)?r.length:-1;})()"))
-            .toInt();
+    // As a person does with the End key: the browser builds the groups it scrolls to, and the
+    // last row must show where it belongs.
+    const bool lastShown = runUntil(
+        [pane] {
+            return pane
+                ->runScript(
+                    QStringLiteral("(function(){window.scrollTo(0,document.documentElement.scrollHeight);"
+                                   "var T=window.tansy;if(T&&T.ph.length&&T.ph[T.ph.length-1])return false;"
+                                   "var r=document.getElementsByTagName('tr');var last=r[r.length-1];"
+                                   "last.scrollIntoView(false);var b=last.getBoundingClientRect();"
+                                   "return b.bottom<=innerHeight+1&&b.top>=-1&&b.height>0;})()"))
+                .toBool();
+        },
+        30000);
+    t.rows = lastShown ? int(pane->documentText().count(QLatin1String("<tr"))) : -1;
     t.complete = nowMs() - t0;
     return t;
 }

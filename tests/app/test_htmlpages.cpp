@@ -244,6 +244,7 @@ private Q_SLOTS:
         main.write(detail ? mod.DetailMainBot : mod.ListMainBot);
         main.closeDocument();
         QVERIFY(main.waitForLoad());
+        QVERIFY(main.buildAllRowGroups());
         QCOMPARE(main.runScript(QStringLiteral("document.querySelectorAll('div.rows').length")).toInt(), 3);
         const auto row = [&](int i) {
             return main

@@ -197,10 +197,11 @@ private Q_SLOTS:
         QVERIFY(view.isVisible());
     }
 
-    // A list in row groups: the view adds the groups after the first screenful; the page ends up
-    // with every row and every form element in order, and a page asked for meanwhile gets none of
-    // an earlier page's groups. The browser reads the groups from their file, or, where it may not
-    // read local files, gets them as script text.
+    // A list in row groups: the view builds the first groups after the first screenful and every
+    // other group once it comes near the view. Scrolled to the end, the last rows show; read, the
+    // form has every element in order, whichever groups were built first; a page asked for
+    // meanwhile gets none of an earlier page's groups. The browser reads the groups from their
+    // file, or, where it may not read local files, gets them as script text.
     void rowGroupsArriveWholeAndInOrder_data() {
         QTest::addColumn<bool>("ownPagesOnly");
         QTest::newRow("from their file") << false;
@@ -239,11 +240,18 @@ private Q_SLOTS:
         QVERIFY(view.waitForLoad(60000));
         QVERIFY(view.isVisible());
         QCOMPARE(view.documentText(), text);
-        // Which way the groups came: the file's text, or none where the file could not be read.
-        QCOMPARE(
-            view.runScript(QStringLiteral("window.tansyRows === null ? 'null' : typeof window.tansyRows"))
-                .toString(),
-            ownPagesOnly ? QStringLiteral("null") : QStringLiteral("string"));
+        // Which way the groups came: the file's text, or script text where the file could not be read.
+        QCOMPARE(view.runScript(QStringLiteral("window.tansy.from")).toString(),
+                 ownPagesOnly ? QStringLiteral("text") : QStringLiteral("file"));
+        // Far below the view, nothing is built yet; the end of the list is, once scrolled to.
+        const auto exists = [&view](const QString& id) {
+            return view.runScript(QStringLiteral("document.getElementById('%1') !== null").arg(id)).toBool();
+        };
+        QVERIFY(exists(QStringLiteral("a0")));
+        QVERIFY(!exists(QStringLiteral("a1500")));
+        view.runScript(QStringLiteral("window.scrollTo(0, document.documentElement.scrollHeight)"));
+        QTRY_VERIFY_WITH_TIMEOUT(exists(QStringLiteral("a2344")), 10000);
+        QVERIFY(!exists(QStringLiteral("a1500")));
         const auto form = view.readForm(QStringLiteral("regform"));
         QVERIFY(form.has_value());
         QCOMPARE(form->size(), rows);
@@ -270,7 +278,6 @@ private Q_SLOTS:
         view.showWhenLoaded();
         // Its first screenful is there (the pane is back), its groups are on their way.
         QTRY_VERIFY_WITH_TIMEOUT(view.isVisible(), 60000);
-        QVERIFY(view.isLoading());
         view.clearDocument();
         view.openDocument();
         view.write(page(QStringLiteral("c"), 120));

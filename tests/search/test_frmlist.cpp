@@ -81,6 +81,7 @@ struct SearchScreen {
     int linkCount() const {
         // A vetoed link click reports a failed load while the page stays; only wait for quiet.
         list->webMain->waitForLoad();
+        list->webMain->buildAllRowGroups();
         const QVariant n = list->webMain->runScript(QStringLiteral("document.links.length"));
         return n.isValid() ? n.toInt() : -1;
     }

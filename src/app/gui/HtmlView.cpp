@@ -67,8 +67,7 @@ QString scriptString(QStringView text) {
     return out;
 }
 
-// Row groups of the first step once the first screenful shows; each further step takes twice as
-// many. The steps go out together and the browser paints between them.
+// Row groups built with the first screenful; the others are built as they come near the view.
 constexpr int kFirstStepGroups = 2;
 
 // A file inside folder, symbolic links and ".." resolved; a file that does not exist is outside.
@@ -182,6 +181,7 @@ void HtmlView::startLoad(const QUrl& url) {
     ++m_loadSerial;
     m_addingGroups = false;
     m_stepsLeft = 0;
+    m_groups = RowGroupText();
     m_expected = url;
     m_loading = true;
     m_page->load(url);
@@ -202,101 +202,115 @@ void HtmlView::loadEnded(const QUrl& url, bool ok) {
     finishLoad(ok);
 }
 
-void HtmlView::addRowGroups(quint64 serial) {
-    // The groups follow the rows already there, inside the same parent (the form of a detail page),
-    // and only on the page they belong to. All steps are sent at once: no round trip between them.
-    // The browser reads the groups from their own file: the window thread then hands over no
-    // megabytes of script, only where each step starts and ends.
+HtmlView::RowGroupText HtmlView::splitGroups(QStringView rest) {
+    RowGroupText groups;
     const QString opening = RowGroups::groupOpening();
-    const qsizetype restLength = m_written.size() - m_restStart;
-    m_steps.clear();
-    m_stepsLeft = 0;
-    qsizetype start = m_restStart;
-    int groups = kFirstStepGroups;
-    while (start < m_written.size()) {
-        qsizetype end = start;
-        for (int i = 0; i < groups && end >= 0; ++i)
-            end = m_written.indexOf(opening, end + 1);
+    const QLatin1String row("<tr");
+    qsizetype start = 0;
+    while (start < rest.size()) {
+        qsizetype end = rest.indexOf(opening, start + 1);
         if (end < 0)
-            end = m_written.size(); // the last step takes the rest with the bottom template
-        groups *= 2;
-        m_steps.append({start, end});
+            end = rest.size(); // the last group holds the bottom template too
+        groups.bounds.append(start);
+        groups.rows.append(int(rest.mid(start, end - start).count(row, Qt::CaseInsensitive)));
         start = end;
     }
-    if (m_restWrite.isValid()) {
-        // Written long before, as a rule: the browser has loaded the first screenful meanwhile.
-        m_restPath = m_restWrite.result();
-        m_restWrite = QFuture<QString>();
+    groups.bounds.append(rest.size());
+    return groups;
+}
+
+void HtmlView::addRowGroups(quint64 serial) {
+    // The groups follow the rows already there, inside the same parent (the form of a detail page),
+    // and only on the page they belong to. The first groups come with the script; every other
+    // group is a placeholder of about its height until it comes near the view: building every
+    // row of a 12,000-row list took the browser most of a second, and as long to clear away.
+    // The browser reads the groups' text from their own file, so the window thread hands over
+    // no megabytes of script.
+    m_groups =
+        m_restWrite.isValid() ? m_restWrite.result() : splitGroups(QStringView(m_written).mid(m_restStart));
+    m_restWrite = QFuture<RowGroupText>();
+    m_stepsLeft = 0;
+    const QString href = scriptString(m_expected.toString(QUrl::FullyEncoded));
+    const qsizetype groups = m_groups.rows.size();
+    const qsizetype built = std::min<qsizetype>(kFirstStepGroups, groups);
+    QString bounds;
+    QString rows;
+    for (qsizetype i = 0; i < groups; ++i) {
+        bounds += QString::number(m_groups.bounds[i]) + QLatin1Char(',');
+        rows += (i ? QStringLiteral(",") : QString()) + QString::number(m_groups.rows[i]);
     }
-    if (m_restPath.isEmpty()) {
-        for (qsizetype step = 0; step < m_steps.size(); ++step)
-            sendStepText(serial, step);
+    bounds += QString::number(m_groups.bounds[groups]);
+    // A placeholder takes the height of its rows at the first screenful's mean row height, so
+    // the scroll bar is about right from the start.
+    const QString place =
+        QStringLiteral(
+            "(function(){if(location.href!==%1)return false;"
+            "var g=document.querySelector('div.rows');var p;"
+            "if(g){p=g.parentNode;}else{var t=document.getElementsByTagName('table');"
+            "if(!t.length)return false;p=t[t.length-1].parentNode;}"
+            "var f=document.getElementsByTagName('table');f=f[f.length-1];"
+            "var h=f.rows.length?f.offsetHeight/f.rows.length:24;"
+            "var b=[%2],n=[%3],k=%4;"
+            "var T={rows:null,b:b,ph:[],want:[],left:0};window.tansy=T;"
+            "T.fill=function(i){var d=T.ph[i];if(!d)return;if(T.rows===null){T.want.push(i);return;}"
+            "T.ph[i]=null;T.o.unobserve(d);"
+            "d.insertAdjacentHTML('beforebegin',T.rows.substring(T.b[i],T.b[i+1]));d.remove();"
+            "if(--T.left===0)T.o.disconnect();};"
+            "T.all=function(){for(var i=0;i<T.ph.length;i++)T.fill(i);return T.left===0;};"
+            "T.ready=function(r,from){T.rows=r;T.from=from;var w=T.want;T.want=[];for(var "
+            "i=0;i<w.length;i++)T.fill(w[i]);};"
+            "T.o=new IntersectionObserver(function(e){for(var j=0;j<e.length;j++)"
+            "if(e[j].isIntersecting)T.fill(e[j].target.tansyGroup);},{rootMargin:'100% 0px'});"
+            "p.insertAdjacentHTML('beforeend',%5);"
+            "for(var i=k;i<n.length;i++){var d=document.createElement('div');"
+            "d.style.height=Math.max(1,Math.round(n[i]*h))+'px';d.tansyGroup=i;"
+            "p.appendChild(d);T.ph[i]=d;T.left++;T.o.observe(d);}"
+            "if(!T.left)T.o.disconnect();return true;})()")
+            .arg(href, bounds, rows, QString::number(built),
+                 scriptString(QStringView(m_written).mid(m_restStart, m_groups.bounds[built])));
+    sendGroupScript(serial, place);
+    if (m_groups.path.isEmpty()) {
+        sendGroupText(serial);
         return;
     }
-    const QString href = scriptString(m_expected.toString(QUrl::FullyEncoded));
-    const QString file = scriptString(QUrl::fromLocalFile(m_restPath).toString(QUrl::FullyEncoded));
-    // The first step is small and goes as script text: the browser paints the shown page only after
-    // it, and reading the file there (about 90 ms for the 6 MB of a 12,000-row stockpile list) held
-    // the first rows back.
-    sendStepText(serial, 0);
-    for (qsizetype step = 1; step < m_steps.size(); ++step) {
-        // The first step to run reads the file; a file the browser cannot read is marked, so that no
-        // later step adds rows, and the groups then go as script text (sendStepText). The text
-        // stays with the page: letting it go after the last step made the next page wait for the
-        // browser's clean-up (a 100-row search after the every-brand-name list 3-4 times slower).
-        const QString script =
-            QStringLiteral("(function(){if(location.href!==%1)return false;var r=window.tansyRows;"
-                           "if(r===undefined){r=null;try{var x=new XMLHttpRequest();x.open('GET',%2,false);"
-                           "x.overrideMimeType('text/plain; charset=utf-8');x.send();"
-                           "if(x.responseText.length===%3)r=x.responseText;}catch(e){}window.tansyRows=r;}"
-                           "if(r===null)return 'unread';%4"
-                           "p.insertAdjacentHTML('beforeend',r.substring(%5,%6));"
-                           "return true;})()")
-                .arg(href, file, QString::number(restLength), groupParentScript(),
-                     QString::number(m_steps[step].first - m_restStart),
-                     QString::number(m_steps[step].second - m_restStart));
-        sendStep(serial, step, script);
-    }
-    if (m_stepsLeft == 0) {
-        m_addingGroups = false;
-        finishLoad(true);
-    }
+    // Read after the first groups have been painted; a file the browser cannot read makes the
+    // groups go as script text.
+    const QString read =
+        QStringLiteral("(function(){if(location.href!==%1)return false;var T=window.tansy;if(!T)return false;"
+                       "var r=null;try{var x=new XMLHttpRequest();x.open('GET',%2,false);"
+                       "x.overrideMimeType('text/plain; charset=utf-8');x.send();"
+                       "if(x.responseText.length===%3)r=x.responseText;}catch(e){}"
+                       "if(r===null)return 'unread';T.ready(r,'file');return true;})()")
+            .arg(href, scriptString(QUrl::fromLocalFile(m_groups.path).toString(QUrl::FullyEncoded)),
+                 QString::number(m_written.size() - m_restStart));
+    sendGroupScript(serial, read);
 }
 
-QString HtmlView::groupParentScript() {
-    return QStringLiteral("var g=document.querySelector('div.rows');var p;"
-                          "if(g){p=g.parentNode;}else{var t=document.getElementsByTagName('table');"
-                          "if(!t.length)return false;p=t[t.length-1].parentNode;}");
-}
-
-void HtmlView::sendStep(quint64 serial, qsizetype step, const QString& script) {
-    ++m_stepsLeft;
-    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-                          [this, serial, step](const QVariant& done) {
-                              if (serial != m_loadSerial || !m_addingGroups)
-                                  return; // another page was asked for meanwhile, or an earlier step failed
-                              if (done.toString() == QLatin1String("unread")) {
-                                  // In order: every earlier step has been sent again before this one.
-                                  --m_stepsLeft;
-                                  sendStepText(serial, step);
-                              } else if (!done.toBool()) {
-                                  m_addingGroups = false;
-                                  finishLoad(false);
-                              } else if (--m_stepsLeft == 0) {
-                                  m_addingGroups = false;
-                                  finishLoad(true);
-                              }
-                          });
-}
-
-void HtmlView::sendStepText(quint64 serial, qsizetype step) {
-    const auto [start, end] = m_steps[step];
+void HtmlView::sendGroupText(quint64 serial) {
     const QString script =
-        QStringLiteral("(function(){if(location.href!==%1)return false;%2"
-                       "p.insertAdjacentHTML('beforeend',%3);return true;})()")
-            .arg(scriptString(m_expected.toString(QUrl::FullyEncoded)), groupParentScript(),
-                 scriptString(QStringView(m_written).mid(start, end - start)));
-    sendStep(serial, step, script);
+        QStringLiteral("(function(){if(location.href!==%1)return false;var T=window.tansy;if(!T)return false;"
+                       "T.ready(%2,'text');return true;})()")
+            .arg(scriptString(m_expected.toString(QUrl::FullyEncoded)),
+                 scriptString(QStringView(m_written).mid(m_restStart)));
+    sendGroupScript(serial, script);
+}
+
+void HtmlView::sendGroupScript(quint64 serial, const QString& script) {
+    ++m_stepsLeft;
+    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [this, serial](const QVariant& done) {
+        if (serial != m_loadSerial || !m_addingGroups)
+            return; // another page was asked for meanwhile, or an earlier script failed
+        --m_stepsLeft;
+        if (done.toString() == QLatin1String("unread")) {
+            sendGroupText(serial);
+        } else if (!done.toBool()) {
+            m_addingGroups = false;
+            finishLoad(false);
+        } else if (m_stepsLeft == 0) {
+            m_addingGroups = false;
+            finishLoad(true);
+        }
+    });
 }
 
 void HtmlView::finishLoad(bool ok) {
@@ -342,7 +356,7 @@ bool HtmlView::closeDocument() {
     m_open = false;
     // One rows' file at a time: the previous one may be removed below.
     m_restWrite.waitForFinished();
-    m_restWrite = QFuture<QString>();
+    m_restWrite = QFuture<RowGroupText>();
     const QString previous = std::move(m_written);
     const qsizetype previousRestStart = m_restStart;
     m_written = std::move(m_pending);
@@ -374,21 +388,23 @@ bool HtmlView::closeDocument() {
     QFile::remove(m_tempDir->filePath(QStringLiteral("page%1.html").arg(m_pageCounter - 2)));
     QFile::remove(m_tempDir->filePath(QStringLiteral("page%1-rows.txt").arg(m_pageCounter - 2)));
     startLoad(QUrl::fromLocalFile(path));
-    // The row groups lie beside it, written on a pool thread while the browser loads the first
-    // screenful, for it to read once that shows. Without the file they go as script text.
-    m_restPath.clear();
+    // The row groups lie beside it, split and written on a pool thread while the browser loads
+    // the first screenful, for it to read once that shows. Without the file they go as script text.
     if (m_restStart < m_written.size()) {
         const QString restPath = m_tempDir->filePath(QStringLiteral("page%1-rows.txt").arg(m_pageCounter));
-        m_restWrite = QtConcurrent::run([restPath, text = m_written, start = m_restStart]() -> QString {
+        m_restWrite = QtConcurrent::run([restPath, text = m_written, start = m_restStart]() {
+            const QStringView restText = QStringView(text).mid(start);
+            RowGroupText groups = splitGroups(restText);
             QFile rest(restPath);
-            const QByteArray restBytes = QStringView(text).mid(start).toUtf8();
+            const QByteArray restBytes = restText.toUtf8();
             const bool restWritten = rest.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
                                      rest.write(restBytes) == restBytes.size() && rest.flush();
             rest.close();
             if (restWritten && rest.error() == QFileDevice::NoError)
-                return restPath;
-            QFile::remove(restPath);
-            return QString();
+                groups.path = restPath;
+            else
+                QFile::remove(restPath);
+            return groups;
         });
     }
     return true;
@@ -491,7 +507,8 @@ std::optional<QVector<HtmlView::FormElement>> HtmlView::readForm(const QString& 
     // Names and states come back as two flat lists: one value each, however many boxes.
     const QString script =
         QStringLiteral(
-            "(function(){var f=document.forms['%1'];if(!f)return null;var e=f.elements;"
+            "(function(){if(window.tansy&&!window.tansy.all())return null;"
+            "var f=document.forms['%1'];if(!f)return null;var e=f.elements;"
             "var n=e.length,names=new Array(n),checked=new Array(n);"
             "for(var i=0;i<n;i++){var x=e[i];names[i]=String(x.name||'');checked[i]=x.checked===true;}"
             "return [names,checked];})()")
@@ -511,6 +528,12 @@ std::optional<QVector<HtmlView::FormElement>> HtmlView::readForm(const QString& 
     for (qsizetype i = 0; i < names.size(); ++i)
         out.append(FormElement{names[i].toString(), checked[i].toBool()});
     return out;
+}
+
+bool HtmlView::buildAllRowGroups() {
+    if (m_loading && !waitForLoad())
+        return false;
+    return runScript(QStringLiteral("(function(){return window.tansy?window.tansy.all():true;})()")).toBool();
 }
 
 QString HtmlView::currentUrl() const {

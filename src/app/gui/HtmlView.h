@@ -62,13 +62,17 @@ public:
     // Elements of the named form of the current page in document order; nullopt when the page
     // has no such form or cannot be read.
     std::optional<QVector<FormElement>> readForm(const QString& formName);
+    // Builds every row group of the current page still waiting to come into view (reading the
+    // form does so too); false when the page could not.
+    bool buildAllRowGroups();
 
     void setBeforeNavigate(BeforeNavigate handler);
 
     // Hides the pane now and shows it once the page last asked for (navigate or close) has
     // finished loading, so the pane never shows an earlier page or a page half laid out. A long
-    // list in row groups (RowGroups) shows once its first screenful has loaded; its further
-    // groups are added below it, and loadFinished comes when the last is there. Shows at once
+    // list in row groups (RowGroups) shows once its first screenful has loaded; its first groups
+    // follow at once, every further group is built when it comes near the view (or when the form
+    // is read), and loadFinished comes when the browser holds every group's text. Shows at once
     // when nothing is loading.
     void showWhenLoaded();
     // The one call that shows a generated page: the pane hides now and comes back once the page
@@ -98,9 +102,18 @@ private:
     void loadEnded(const QUrl& url, bool ok);
     void finishLoad(bool ok);
     void addRowGroups(quint64 serial);
-    void sendStep(quint64 serial, qsizetype step, const QString& script);
-    void sendStepText(quint64 serial, qsizetype step);
-    static QString groupParentScript();
+    void sendGroupText(quint64 serial);
+    void sendGroupScript(quint64 serial, const QString& script);
+
+    // The row groups of a page after its first screenful: where each begins in the text after
+    // the first screenful (one more entry for the end), how many rows each holds, and the file
+    // the browser reads them from (empty: they go as script text).
+    struct RowGroupText {
+        QString path;
+        QVector<qsizetype> bounds;
+        QVector<int> rows;
+    };
+    static RowGroupText splitGroups(QStringView rest);
 
     QWebEngineView* m_view = nullptr;
     HtmlPage* m_page = nullptr;
@@ -114,17 +127,13 @@ private:
     bool m_ownPagesOnly = false;
     QUrl m_expected;
     quint64 m_loadSerial = 0;
-    // Where the row groups of the last generated page start (-1 for a page navigated to), and
-    // how many steps adding them after its first screenful have yet to answer.
+    // Where the row groups of the last generated page start (-1 for a page navigated to).
     qsizetype m_restStart = -1;
-    // The file the browser reads those groups from (empty: they go as script text), and where
-    // each step of adding them begins and ends in m_written.
-    QString m_restPath;
-    // The row groups' file, written on a pool thread while the first screenful loads: its path
-    // once written, empty if it could not be.
-    QFuture<QString> m_restWrite;
-    QVector<QPair<qsizetype, qsizetype>> m_steps;
-    int m_stepsLeft = 0;
+    // The row groups, split and written to their file on a pool thread while the first
+    // screenful loads.
+    QFuture<RowGroupText> m_restWrite;
+    RowGroupText m_groups;
+    int m_stepsLeft = 0; // scripts adding the row groups that have yet to answer
     bool m_addingGroups = false;
     QString m_frameFolder;
     std::unique_ptr<QTemporaryDir> m_tempDir;
