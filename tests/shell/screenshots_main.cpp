@@ -214,6 +214,10 @@ int main(int argc, char* argv[]) {
             "(function(){var "
             "r=document.getElementsByTagName('tr');if(r.length>55)r[45].scrollIntoView();})()"));
         ok = shoot(list, out + QStringLiteral("/frmList_results_seam.png"), outline) && ok;
+        // Far down, where the groups are built as they come into view.
+        search->webMain->runScript(
+            QStringLiteral("window.scrollTo(0, document.documentElement.scrollHeight * 0.6)"));
+        ok = shoot(list, out + QStringLiteral("/frmList_results_middle.png"), outline) && ok;
     }
     list->hide();
 
