@@ -44,8 +44,8 @@ DataStore::DataStore(AppFolder folder) : m_folder(std::move(folder)) {}
 
 DataStore::~DataStore() {
     // A preparation still running reads only its own copies, but is not left behind.
-    if (m_prepared.isValid())
-        m_prepared.waitForFinished();
+    for (QFuture<Prepared>& future : m_prepared)
+        future.waitForFinished();
 }
 
 QString DataStore::databasePath() const {
@@ -57,8 +57,8 @@ std::shared_ptr<const RecordSet> DataStore::database() {
 }
 
 std::shared_ptr<const RecordSet> DataStore::readScrambled(const QString& path) {
-    if (m_prepared.isValid() && path == m_preparedPath)
-        takePrepared();
+    if (m_prepared.contains(path))
+        takePrepared(path);
     const Stamp before = stampOf(path);
     if (before.size < 0)
         throw FileError(FileError::Kind::Missing, path);
@@ -87,15 +87,13 @@ DataStore::Prepared DataStore::load(const QString& path) {
 }
 
 void DataStore::prepare(const QString& path, QFuture<Prepared> future) {
-    if (m_prepared.isValid())
-        m_prepared.waitForFinished();
-    m_preparedPath = path;
-    m_prepared = std::move(future);
+    if (const auto it = m_prepared.find(path); it != m_prepared.end())
+        it->waitForFinished();
+    m_prepared.insert(path, std::move(future));
 }
 
-void DataStore::takePrepared() {
-    QFuture<Prepared> future = std::exchange(m_prepared, QFuture<Prepared>());
-    m_preparedPath.clear();
+void DataStore::takePrepared(const QString& path) {
+    QFuture<Prepared> future = m_prepared.take(path);
     future.waitForFinished();
     if (future.resultCount() == 0)
         return;

@@ -51,9 +51,10 @@ public:
     };
     // Throws FileError when the file is missing or unreadable.
     static Prepared load(const QString& path);
-    // Hands over a preparation of `path` running on another thread. The first read of that file
-    // takes its result (waiting for it if need be; the future is the only thing both threads
-    // touch) if the file still has the stamp it was read with, and reads the file anew otherwise.
+    // Hands over a preparation of `path` running on another thread (one per file). The first read
+    // of that file takes its result (waiting for it if need be; the future is the only thing both
+    // threads touch) if the file still has the stamp it was read with, and reads the file anew
+    // otherwise.
     void prepare(const QString& path, QFuture<Prepared> future);
 
     // data1.txt of the folder.
@@ -89,11 +90,10 @@ private:
     // Drops what was derived from a set the store no longer hands out.
     void forget(const RecordSet* source);
     // Takes the result of prepare() once the file it prepared is read.
-    void takePrepared();
+    void takePrepared(const QString& path);
 
     AppFolder m_folder;
     QHash<QString, File> m_files;
     QHash<QString, Derived> m_derived;
-    QString m_preparedPath;
-    QFuture<Prepared> m_prepared;
+    QHash<QString, QFuture<Prepared>> m_prepared;
 };

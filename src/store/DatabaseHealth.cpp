@@ -13,19 +13,23 @@ struct Summary {
     QSet<size_t> lines;         // hashes of lines 1.. (the records the index files hold)
 };
 
+const QString kSummaryKey = QStringLiteral("health summary");
+
+std::shared_ptr<const Summary> summarize(const RecordSet& database) {
+    auto summary = std::make_shared<Summary>();
+    const QVector<Record>& records = database.records;
+    summary->lines.reserve(records.size());
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (summary->shortRecord < 0 && records[i].columnCount() < DatabaseHealth::kColumns)
+            summary->shortRecord = i;
+        if (i > 0)
+            summary->lines.insert(qHash(records[i].line()));
+    }
+    return summary;
+}
+
 std::shared_ptr<const Summary> summaryOf(DataStore& store, const std::shared_ptr<const RecordSet>& database) {
-    return store.derived<Summary>(QStringLiteral("health summary"), database, [&] {
-        auto summary = std::make_shared<Summary>();
-        const QVector<Record>& records = database->records;
-        summary->lines.reserve(records.size());
-        for (qsizetype i = 0; i < records.size(); ++i) {
-            if (summary->shortRecord < 0 && records[i].columnCount() < DatabaseHealth::kColumns)
-                summary->shortRecord = i;
-            if (i > 0)
-                summary->lines.insert(qHash(records[i].line()));
-        }
-        return std::shared_ptr<const Summary>(std::move(summary));
-    });
+    return store.derived<Summary>(kSummaryKey, database, [&] { return summarize(*database); });
 }
 
 } // namespace
@@ -40,6 +44,16 @@ void DatabaseHealth::checkIndex(DataStore& store, const QString& indexRelative) 
     const auto index =
         FileError::about(FileError::Subject::Index, [&] { return store.readScrambled(indexPath); });
     check(store, database, databasePath, index, indexPath);
+}
+
+DataStore::Prepared DatabaseHealth::prepareDatabase(const QString& path) {
+    try {
+        DataStore::Prepared prepared = DataStore::load(path);
+        prepared.derived.append({kSummaryKey, summarize(*prepared.set)});
+        return prepared;
+    } catch (const FileError&) {
+        return DataStore::Prepared{path, {}, nullptr, {}}; // the check reads it again and reports
+    }
 }
 
 void DatabaseHealth::check(DataStore& store, const std::shared_ptr<const RecordSet>& database,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/AppFolder.h"
+#include "store/DataStore.h"
 #include "store/DatabaseWriter.h"
 #include "store/FileError.h"
 
@@ -38,6 +39,9 @@ public:
     // the store, so a check after the first costs a few lookups. Throws Damaged, or FileError when
     // a file is missing or unreadable.
     static void checkIndex(DataStore& store, const QString& indexRelative);
+    // data1.txt decoded with what the check derives from it, away from any store (any thread):
+    // for DataStore::prepare(). A file it cannot read gives no set, for the check to report.
+    static DataStore::Prepared prepareDatabase(const QString& path);
     // The same on records already read; the paths name the files in errors.
     static void check(DataStore& store, const std::shared_ptr<const RecordSet>& database,
                       const QString& databasePath, const std::shared_ptr<const RecordSet>& index,

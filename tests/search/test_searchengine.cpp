@@ -4,6 +4,7 @@
 #include "search/RunTable.h"
 #include "search/SearchEngine.h"
 #include "store/DataStore.h"
+#include "store/DatabaseHealth.h"
 #include "store/FileError.h"
 #include "store/LineCodec.h"
 #include "store/Record.h"
@@ -603,9 +604,10 @@ private Q_SLOTS:
         QCOMPARE(keysOf(Fixture::rows(f.search(SearchEngine::NewGenericNameMode))), (QStringList{"", ""}));
     }
 
-    // The first search's preparation, made on another thread and handed over through a future, is
-    // what the search uses while the file is the one it read; a file replaced meanwhile, or one it
-    // could not read, is read by the search itself.
+    // The first search's preparations (the index file with its runs, data1.txt with what the index
+    // check needs), made on other threads and handed over through futures, are what the search
+    // uses while each file is the one read; a file replaced meanwhile, or one that could not be
+    // read, is read by the search itself.
     void preparedFileIsTakenWhileUnchanged_data() {
         QTest::addColumn<QString>("change");
         QTest::addColumn<bool>("ready");
@@ -620,38 +622,57 @@ private Q_SLOTS:
         Fixture f;
         const QString path = f.app.path(SearchEngine::dataFileOf(SearchEngine::GenericNameMode));
         const int keyColumn = SearchEngine::keyColumnOf(SearchEngine::GenericNameMode);
+        // data1.txt: its line 0 and then the records the index files hold.
+        const auto writeAll = [&f](const QString& record) {
+            f.allFiles({record});
+            f.app.writeScrambled(QStringLiteral("\\Data\\data1.txt"), {rec("000", "見出し", form("錠")), record});
+        };
         if (change != QLatin1String("missing"))
-            f.allFiles({rec("114", "アスピリン", form("錠"))});
+            writeAll(rec("114", "アスピリン", form("錠")));
         const DataStore::Prepared prepared = RunTable::prepare(path, keyColumn);
         QCOMPARE(bool(prepared.set), change != QLatin1String("missing"));
+        const DataStore::Prepared database = DatabaseHealth::prepareDatabase(f.store.databasePath());
+        QCOMPARE(bool(database.set), change != QLatin1String("missing"));
 
         QPromise<DataStore::Prepared> promise;
+        QPromise<DataStore::Prepared> databasePromise;
         f.store.prepare(path, promise.future());
+        f.store.prepare(f.store.databasePath(), databasePromise.future());
         std::thread worker;
         promise.start();
-        if (ready) {
+        databasePromise.start();
+        const auto finish = [&] {
             promise.addResult(prepared);
             promise.finish();
+            databasePromise.addResult(database);
+            databasePromise.finish();
+        };
+        if (ready) {
+            finish();
         } else {
             worker = std::thread([&] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                promise.addResult(prepared);
-                promise.finish();
+                finish();
             });
         }
         if (!change.isEmpty())
-            f.allFiles({rec("112", "ブロチゾラム", form("錠"))});
+            writeAll(rec("112", "ブロチゾラム", form("錠")));
 
         const QStringList keys = keysOf(Fixture::rows(f.search(SearchEngine::GenericNameMode)));
         if (worker.joinable())
             worker.join();
         const auto table = RunTable::of(f.store, f.store.readScrambled(path), keyColumn, path);
+        const auto databaseSet = f.store.database();
+        const auto summary = database.derived.value(0);
         if (change.isEmpty()) {
             QCOMPARE(keys, QStringList{"アスピリン"});
             QCOMPARE(table.get(), prepared.derived.value(0).second.get());
+            QCOMPARE(databaseSet.get(), database.set.get());
+            QCOMPARE(f.store.findDerived(summary.first, databaseSet).get(), summary.second.get());
         } else {
             QCOMPARE(keys, QStringList{"ブロチゾラム"});
             QVERIFY(prepared.derived.isEmpty() || table.get() != prepared.derived.value(0).second.get());
+            QVERIFY(databaseSet.get() != database.set.get());
         }
     }
 

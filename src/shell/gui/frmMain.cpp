@@ -8,6 +8,7 @@
 #include "search/SearchEngine.h"
 #include "shell/gui/AppWindows.h"
 #include "store/DataStore.h"
+#include "store/DatabaseHealth.h"
 
 #include <QMouseEvent>
 #include <QTimer>
@@ -66,15 +67,19 @@ void frmMain::showEvent(QShowEvent* event) {
     }
 }
 
-// Decodes the index file of the search screen's first keyword mode and builds its runs on a pool
-// thread. The result is a value handed over through the future; the store takes it on the first
-// search if the file has not changed since, and reads the file itself otherwise.
+// Decodes the index file of the search screen's first keyword mode and builds its runs, and decodes
+// data1.txt with what the index check needs of it, on pool threads. The results are values handed
+// over through futures; the store takes each on the first search if its file has not changed
+// since, and reads the file itself otherwise.
 void frmMain::prepareFirstSearch() {
     const int mode = SearchEngine::GenericNameMode;
     const QString path = context().folder().path(SearchEngine::dataFileOf(mode));
     const int keyColumn = SearchEngine::keyColumnOf(mode);
-    context().store().prepare(
-        path, QtConcurrent::run([path, keyColumn] { return RunTable::prepare(path, keyColumn); }));
+    DataStore& store = context().store();
+    store.prepare(path, QtConcurrent::run([path, keyColumn] { return RunTable::prepare(path, keyColumn); }));
+    const QString database = store.databasePath();
+    store.prepare(database,
+                  QtConcurrent::run([database] { return DatabaseHealth::prepareDatabase(database); }));
 }
 
 void frmMain::load() {
