@@ -182,6 +182,16 @@ void BM_SelectionRewriteOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_SelectionRewriteOnly)->Unit(benchmark::kMillisecond);
 
+// The selection reload alone (Checked.txt read and decoded), part of every rendering above.
+void BM_SelectionReload(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        f.mod->LoadCheckedList();
+        benchmark::DoNotOptimize(f.mod->CheckedList.size());
+    }
+}
+BENCHMARK(BM_SelectionReload)->Unit(benchmark::kMillisecond);
+
 // A filter choice: one category number.
 void BM_RenderCachedFiltered(benchmark::State& state) {
     Fixture& f = fixture();

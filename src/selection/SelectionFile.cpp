@@ -24,9 +24,9 @@ SelectionFile::Loaded SelectionFile::load(const AppFolder& folder) {
     // form no character (the registration rewrites the whole file).
     const QByteArray data =
         FileError::about(FileError::Subject::Selection, [&] { return TextLines::readBytes(path); });
-    // One allocation: a byte never becomes more than one UTF-16 unit, and lines ending in a bare
-    // LF gain one unit each.
-    loaded.text.reserve(data.size() + data.count('\n') + 2);
+    // One allocation: a byte never becomes more than one UTF-16 unit and a CR LF stays two; only
+    // lines ending in a lone CR gain a unit, and for those the text grows.
+    loaded.text.reserve(data.size() + 2);
     TextLines::forEach(data, [&loaded](QByteArrayView line) {
         AnsiCodec::decodePreservingAppend(line.data(), line.size(), loaded.text);
         loaded.text += QLatin1String("\r\n");

@@ -67,10 +67,10 @@ void appendEntry(QString& entry, const Record& record) {
 }
 
 // A stockpiled record as the page shows it: the row up to its link number, which depends on
-// the page.
+// the page. The line is copied once per selection; every rendering hands out shared copies.
 struct StockpiledRow {
     QStringView category;
-    QStringView line;
+    QString line;
     QString head;
 };
 
@@ -153,7 +153,7 @@ stockpileOf(DataStore& store, const std::shared_ptr<const RecordSet>& database, 
             seen.add(category);
             last->categories.append(category.toString());
         }
-        last->rows.append(StockpiledRow{category, record.line(), rowHeadOf(*heads, *database, i)});
+        last->rows.append(StockpiledRow{category, record.line().toString(), rowHeadOf(*heads, *database, i)});
     }
     last->checkedList = checkedList;
     store.keepDerived(key, database, last);
@@ -194,7 +194,7 @@ StockpileListResult StockpileList::RenderStockpileList(DataStore& store, const M
             continue;
         groups.beforeRow(page);
         ++rows;
-        result.rowLines.append(row.line.toString());
+        result.rowLines.append(row.line);
         page += row.head;
         page += QString::number(rows);
         page += tail;

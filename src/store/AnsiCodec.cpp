@@ -156,13 +156,18 @@ QString AnsiCodec::decode(const char* data, qsizetype size) {
 
 void AnsiCodec::decodePreservingAppend(const char* data, qsizetype size, QString& out) {
     const Tables& t = tables();
+    // Written in place: a byte never becomes more than one unit, and an append per character
+    // costs a call each.
+    const qsizetype start = out.size();
+    out.resize(start + size);
+    char16_t* dst = reinterpret_cast<char16_t*>(out.data()) + start;
+    char16_t* const begin = dst;
     const auto* p = reinterpret_cast<const unsigned char*>(data);
     const auto* end = p + size;
-    out.reserve(out.size() + size);
     while (p < end) {
         const unsigned char b = *p;
         if (b < 0x80) {
-            out += QChar(b);
+            *dst++ = b;
             ++p;
             continue;
         }
@@ -172,20 +177,20 @@ void AnsiCodec::decodePreservingAppend(const char* data, qsizetype size, QString
                 const quint32 pair = (quint32(b) << 8) | p[1];
                 const char16_t u = t.dbcs[pair];
                 if (u != kReplacement && t.toAnsi[u] == ((2u << 16) | pair)) {
-                    out += QChar(u);
+                    *dst++ = u;
                     p += 2;
                     continue;
                 }
             }
-            out += QChar(char16_t(kRawByte | b)); // the next byte is read on its own
+            *dst++ = char16_t(kRawByte | b); // the next byte is read on its own
             ++p;
             continue;
         }
         const char16_t u = t.single[b];
-        out +=
-            (u != kReplacement && t.toAnsi[u] == ((1u << 16) | b)) ? QChar(u) : QChar(char16_t(kRawByte | b));
+        *dst++ = (u != kReplacement && t.toAnsi[u] == ((1u << 16) | b)) ? u : char16_t(kRawByte | b);
         ++p;
     }
+    out.resize(start + (dst - begin));
 }
 
 QString AnsiCodec::decodePreserving(const QByteArray& bytes) {

@@ -91,6 +91,12 @@ private Q_SLOTS:
         QTest::newRow("empty file") << QByteArray() << QString();
         QTest::newRow("lone LF stays in the line")
             << QByteArray("/1/a\nb/c/\r\n") << QStringLiteral("/1/a\nb/c/\r\n");
+        // Each lone CR becomes two units: the text outgrows one unit per byte.
+        QTest::newRow("lone CRs end lines")
+            << QByteArray("/1/a/\r/1/b/\r\r\r") << QStringLiteral("/1/a/\r\n/1/b/\r\n\r\n\r\n");
+        QTest::newRow("byte that forms no character, after a line")
+            << QByteArray("/1/a/\r\n/1/\x81/\r\n")
+            << (QStringLiteral("/1/a/\r\n/1/") + QChar(0xDC81) + QStringLiteral("/\r\n"));
         QTest::newRow("Windows-31J") << AnsiCodec::encode(
                                             QStringLiteral("/114/アスピリン/バイアスピリン錠/\r\n"))
                                      << QStringLiteral("/114/アスピリン/バイアスピリン錠/\r\n");
