@@ -24,8 +24,8 @@ public:
     // The text that opens each group after the first rows.
     static QString groupOpening() { return QStringLiteral("<div class=\"rows\">"); }
 
-    // Rows of the first screenful, and of each group after it.
-    static constexpr int kFirstRows = 50;
+    // Rows of the first screenful (somewhat more than a pane shows), and of each group after it.
+    static constexpr int kFirstRows = 30;
     static constexpr int kGroupRows = 100;
 
 private:

@@ -212,7 +212,7 @@ int main(int argc, char* argv[]) {
         ok = shoot(list, out + QStringLiteral("/frmList_results.png"), outline) && ok;
         search->webMain->runScript(QStringLiteral(
             "(function(){var "
-            "r=document.getElementsByTagName('tr');if(r.length>55)r[45].scrollIntoView();})()"));
+            "r=document.getElementsByTagName('tr');if(r.length>35)r[25].scrollIntoView();})()"));
         ok = shoot(list, out + QStringLiteral("/frmList_results_seam.png"), outline) && ok;
         // Far down, where the groups are built as they come into view.
         search->webMain->runScript(

@@ -67,8 +67,8 @@ QString scriptString(QStringView text) {
     return out;
 }
 
-// Row groups built with the first screenful; the others are built as they come near the view.
-constexpr int kFirstStepGroups = 2;
+// Row groups built right after the first screenful; the others are built as they come near the view.
+constexpr int kFirstStepGroups = 1;
 
 // A file inside folder, symbolic links and ".." resolved; a file that does not exist is outside.
 bool isInside(const QString& folder, const QString& file) {
@@ -221,7 +221,7 @@ HtmlView::RowGroupText HtmlView::splitGroups(QStringView rest) {
 
 void HtmlView::addRowGroups(quint64 serial) {
     // The groups follow the rows already there, inside the same parent (the form of a detail page),
-    // and only on the page they belong to. The first groups come with the script; every other
+    // and only on the page they belong to. The first group comes with the script; every other
     // group is a placeholder of about its height until it comes near the view: building every
     // row of a 12,000-row list took the browser most of a second, and as long to clear away.
     // The browser reads the groups' text from their own file, so the window thread hands over
@@ -273,7 +273,7 @@ void HtmlView::addRowGroups(quint64 serial) {
         sendGroupText(serial);
         return;
     }
-    // Read after the first groups have been painted; a file the browser cannot read makes the
+    // Read after the first group has been painted; a file the browser cannot read makes the
     // groups go as script text.
     const QString read =
         QStringLiteral("(function(){if(location.href!==%1)return false;var T=window.tansy;if(!T)return false;"

@@ -70,8 +70,8 @@ public:
 
     // Hides the pane now and shows it once the page last asked for (navigate or close) has
     // finished loading, so the pane never shows an earlier page or a page half laid out. A long
-    // list in row groups (RowGroups) shows once its first screenful has loaded; its first groups
-    // follow at once, every further group is built when it comes near the view (or when the form
+    // list in row groups (RowGroups) shows once its first screenful has loaded; its first group
+    // follows at once, every further group is built when it comes near the view (or when the form
     // is read), and loadFinished comes when the browser holds every group's text. Shows at once
     // when nothing is loading.
     void showWhenLoaded();
