@@ -67,8 +67,8 @@ void frmMain::showEvent(QShowEvent* event) {
     }
 }
 
-// Decodes the index file of the search screen's first keyword mode and builds its runs, and decodes
-// data1.txt with what the index check needs of it, on pool threads. The results are values handed
+// Decodes the index file of the search screen's first keyword mode and builds its runs, then decodes
+// data1.txt with what the index check needs of it, on a pool thread. The results are values handed
 // over through futures; the store takes each on the first search if its file has not changed
 // since, and reads the file itself otherwise.
 void frmMain::prepareFirstSearch() {
@@ -76,10 +76,14 @@ void frmMain::prepareFirstSearch() {
     const QString path = context().folder().path(SearchEngine::dataFileOf(mode));
     const int keyColumn = SearchEngine::keyColumnOf(mode);
     DataStore& store = context().store();
-    store.prepare(path, QtConcurrent::run([path, keyColumn] { return RunTable::prepare(path, keyColumn); }));
+    QFuture<DataStore::Prepared> index =
+        QtConcurrent::run([path, keyColumn] { return RunTable::prepare(path, keyColumn); });
+    // One after the other on one thread: the other core stays with the menu and its news page.
     const QString database = store.databasePath();
-    store.prepare(database,
-                  QtConcurrent::run([database] { return DatabaseHealth::prepareDatabase(database); }));
+    QFuture<DataStore::Prepared> data = index.then(
+        [database](const DataStore::Prepared&) { return DatabaseHealth::prepareDatabase(database); });
+    store.prepare(path, std::move(index));
+    store.prepare(database, std::move(data));
 }
 
 void frmMain::load() {
