@@ -625,7 +625,8 @@ private Q_SLOTS:
         // data1.txt: its line 0 and then the records the index files hold.
         const auto writeAll = [&f](const QString& record) {
             f.allFiles({record});
-            f.app.writeScrambled(QStringLiteral("\\Data\\data1.txt"), {rec("000", "見出し", form("錠")), record});
+            f.app.writeScrambled(QStringLiteral("\\Data\\data1.txt"),
+                                 {rec("000", "見出し", form("錠")), record});
         };
         if (change != QLatin1String("missing"))
             writeAll(rec("114", "アスピリン", form("錠")));
