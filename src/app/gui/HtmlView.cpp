@@ -499,7 +499,8 @@ QVariant HtmlView::runScript(const QString& script, int timeoutMs) {
 }
 
 std::optional<QVector<HtmlView::FormElement>> HtmlView::readForm(const QString& formName) {
-    if (m_loading && !waitForLoad())
+    // A box in a group not yet built would read as unticked.
+    if (!buildAllRowGroups())
         return std::nullopt;
     QString escaped = formName;
     escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
@@ -507,7 +508,7 @@ std::optional<QVector<HtmlView::FormElement>> HtmlView::readForm(const QString& 
     // Names and states come back as two flat lists: one value each, however many boxes.
     const QString script =
         QStringLiteral(
-            "(function(){if(window.tansy&&!window.tansy.all())return null;"
+            "(function(){"
             "var f=document.forms['%1'];if(!f)return null;var e=f.elements;"
             "var n=e.length,names=new Array(n),checked=new Array(n);"
             "for(var i=0;i<n;i++){var x=e[i];names[i]=String(x.name||'');checked[i]=x.checked===true;}"
