@@ -11,8 +11,9 @@
 
 namespace {
 
-QString dataPath(const AppFolder& folder) {
-    return folder.path(QStringLiteral("\\Data\\data1.txt"));
+// The bar counts the database file in steps of 128 bytes.
+qint64 maximumFor(qint64 fileSize) {
+    return fileSize / 128 + 1;
 }
 
 QStringView cutBefore(QStringView value, QChar bracket) {
@@ -103,8 +104,8 @@ QString StockpileCsv::recordLine(const Record& r) {
     return line;
 }
 
-qint64 StockpileCsv::progressMaximum(const AppFolder& folder) {
-    return QFileInfo(dataPath(folder)).size() / 128 + 1;
+qint64 StockpileCsv::progressMaximum(const DataStore& store) {
+    return maximumFor(QFileInfo(store.databasePath()).size());
 }
 
 int StockpileCsv::ExportStockpileCsv(DataStore& store, const QString& checkedList, const Progress& progress) {
@@ -121,7 +122,7 @@ int StockpileCsv::exportRecords(DataStore& store, const QString& checkedList,
     const QVector<Record>& records = database->records;
     // The store keeps the database decoded, so the file's read position is taken as the share
     // of records read.
-    const qint64 maximum = fileSize / 128 + 1;
+    const qint64 maximum = maximumFor(fileSize);
     const qsizetype total = records.size();
 
     QString out = headerLine();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "store/AppFolder.h"
 #include "store/Record.h"
 #include "store/RecordFile.h"
 
@@ -30,8 +29,8 @@ public:
                              const std::shared_ptr<const RecordSet>& database, qint64 fileSize,
                              const Progress& progress = Progress());
 
-    // The bar's maximum for the database in this folder.
-    static qint64 progressMaximum(const AppFolder& folder);
+    // The bar's maximum for the store's database.
+    static qint64 progressMaximum(const DataStore& store);
 
     // "薬効群","有効成分",... with CR LF.
     static QString headerLine();

@@ -215,9 +215,9 @@ private Q_SLOTS:
         app.writeScrambled("\\Data\\data1.txt", lines);
         app.writeLines("\\Data\\Checked.txt", {"/1/G/B999/", "/1/G/B0/"});
         const qint64 expectedMax = QFileInfo(app.path("\\Data\\data1.txt")).size() / 128 + 1;
-        QCOMPARE(StockpileCsv::progressMaximum(app.folder()), expectedMax);
         ModMain mod(app.folder());
         DataStore store(app.folder());
+        QCOMPARE(StockpileCsv::progressMaximum(store), expectedMax);
         QList<qint64> values;
         QCOMPARE(exportCsv(store, mod,
                            [&](qint64 value, qint64 maximum) {

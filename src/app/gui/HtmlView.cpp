@@ -181,7 +181,6 @@ void HtmlView::startLoad(const QUrl& url) {
     ++m_loadSerial;
     m_addingGroups = false;
     m_stepsLeft = 0;
-    m_groups = RowGroupText();
     m_expected = url;
     m_loading = true;
     m_page->load(url);
@@ -226,30 +225,28 @@ void HtmlView::addRowGroups(quint64 serial) {
     // row of a 12,000-row list took the browser most of a second, and as long to clear away.
     // The browser reads the groups' text from their own file, so the window thread hands over
     // no megabytes of script.
-    m_groups =
+    const RowGroupText groups =
         m_restWrite.isValid() ? m_restWrite.result() : splitGroups(QStringView(m_written).mid(m_restStart));
     m_restWrite = QFuture<RowGroupText>();
     m_stepsLeft = 0;
     const QString href = scriptString(m_expected.toString(QUrl::FullyEncoded));
-    const qsizetype groups = m_groups.rows.size();
-    const qsizetype built = std::min<qsizetype>(kFirstStepGroups, groups);
-    QString bounds;
-    QString rows;
-    for (qsizetype i = 0; i < groups; ++i) {
-        bounds += QString::number(m_groups.bounds[i]) + QLatin1Char(',');
-        rows += (i ? QStringLiteral(",") : QString()) + QString::number(m_groups.rows[i]);
+    const qsizetype count = groups.rows.size();
+    const qsizetype built = std::min<qsizetype>(kFirstStepGroups, count);
+    QStringList bounds;
+    QStringList rows;
+    for (qsizetype i = 0; i < count; ++i) {
+        bounds.append(QString::number(groups.bounds[i]));
+        rows.append(QString::number(groups.rows[i]));
     }
-    bounds += QString::number(m_groups.bounds[groups]);
-    // A placeholder takes the height of its rows at the first screenful's mean row height, so
-    // the scroll bar is about right from the start.
+    bounds.append(QString::number(groups.bounds[count]));
+    // Runs on the first screenful's page, whose last table holds its rows. A placeholder takes the
+    // height of its rows at that table's mean row height, so the scroll bar is about right from
+    // the start.
     const QString place =
         QStringLiteral(
             "(function(){if(location.href!==%1)return false;"
-            "var g=document.querySelector('div.rows');var p;"
-            "if(g){p=g.parentNode;}else{var t=document.getElementsByTagName('table');"
-            "if(!t.length)return false;p=t[t.length-1].parentNode;}"
-            "var f=document.getElementsByTagName('table');f=f[f.length-1];"
-            "var h=f.rows.length?f.offsetHeight/f.rows.length:24;"
+            "var t=document.getElementsByTagName('table');if(!t.length)return false;"
+            "var f=t[t.length-1],p=f.parentNode,h=f.rows.length?f.offsetHeight/f.rows.length:24;"
             "var b=[%2],n=[%3],k=%4;"
             "var T={rows:null,b:b,ph:[],want:[],left:0};window.tansy=T;"
             "T.fill=function(i){var d=T.ph[i];if(!d)return;if(T.rows===null){T.want.push(i);return;}"
@@ -257,8 +254,8 @@ void HtmlView::addRowGroups(quint64 serial) {
             "d.insertAdjacentHTML('beforebegin',T.rows.substring(T.b[i],T.b[i+1]));d.remove();"
             "if(--T.left===0)T.o.disconnect();};"
             "T.all=function(){for(var i=0;i<T.ph.length;i++)T.fill(i);return T.left===0;};"
-            "T.ready=function(r,from){T.rows=r;T.from=from;var w=T.want;T.want=[];for(var "
-            "i=0;i<w.length;i++)T.fill(w[i]);};"
+            "T.ready=function(r,from){T.rows=r;T.from=from;var w=T.want;T.want=[];"
+            "for(var i=0;i<w.length;i++)T.fill(w[i]);};"
             "T.o=new IntersectionObserver(function(e){for(var j=0;j<e.length;j++)"
             "if(e[j].isIntersecting)T.fill(e[j].target.tansyGroup);},{rootMargin:'100% 0px'});"
             "p.insertAdjacentHTML('beforeend',%5);"
@@ -266,10 +263,10 @@ void HtmlView::addRowGroups(quint64 serial) {
             "d.style.height=Math.max(1,Math.round(n[i]*h))+'px';d.tansyGroup=i;"
             "p.appendChild(d);T.ph[i]=d;T.left++;T.o.observe(d);}"
             "if(!T.left)T.o.disconnect();return true;})()")
-            .arg(href, bounds, rows, QString::number(built),
-                 scriptString(QStringView(m_written).mid(m_restStart, m_groups.bounds[built])));
+            .arg(href, bounds.join(QLatin1Char(',')), rows.join(QLatin1Char(',')), QString::number(built),
+                 scriptString(QStringView(m_written).mid(m_restStart, groups.bounds[built])));
     sendGroupScript(serial, place);
-    if (m_groups.path.isEmpty()) {
+    if (groups.path.isEmpty()) {
         sendGroupText(serial);
         return;
     }
@@ -281,7 +278,7 @@ void HtmlView::addRowGroups(quint64 serial) {
                        "x.overrideMimeType('text/plain; charset=utf-8');x.send();"
                        "if(x.responseText.length===%3)r=x.responseText;}catch(e){}"
                        "if(r===null)return 'unread';T.ready(r,'file');return true;})()")
-            .arg(href, scriptString(QUrl::fromLocalFile(m_groups.path).toString(QUrl::FullyEncoded)),
+            .arg(href, scriptString(QUrl::fromLocalFile(groups.path).toString(QUrl::FullyEncoded)),
                  QString::number(m_written.size() - m_restStart));
     sendGroupScript(serial, read);
 }

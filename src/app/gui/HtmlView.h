@@ -132,7 +132,6 @@ private:
     // The row groups, split and written to their file on a pool thread while the first
     // screenful loads.
     QFuture<RowGroupText> m_restWrite;
-    RowGroupText m_groups;
     int m_stepsLeft = 0; // scripts adding the row groups that have yet to answer
     bool m_addingGroups = false;
     QString m_frameFolder;

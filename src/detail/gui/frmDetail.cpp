@@ -313,7 +313,7 @@ void frmDetail::ExportStockpileCsv() {
     const QPointer<frmDetail> self(this);
     setStatusText(kRegistering);
     webMain->hide();
-    prgStatus->setRange(0, int(qMin<qint64>(StockpileCsv::progressMaximum(context().folder()), INT_MAX)));
+    prgStatus->setRange(0, int(qMin<qint64>(StockpileCsv::progressMaximum(context().store()), INT_MAX)));
     prgStatus->setValue(0);
     prgStatus->show();
 
