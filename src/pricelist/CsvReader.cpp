@@ -11,7 +11,13 @@ TableFile::Sheet CsvReader::read(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         throw PriceListError(path, 0, QString(),
                              QStringLiteral("読み込めません（%1）").arg(file.errorString()));
-    return parse(file.readAll(), path);
+    // read no more than the limit, whatever size the file claims
+    const QByteArray bytes = file.read(TableFile::kMaxFileBytes + 1);
+    if (bytes.size() > TableFile::kMaxFileBytes || file.size() > TableFile::kMaxFileBytes)
+        throw PriceListError(
+            path, 0, QString(),
+            QStringLiteral("ファイルが大きすぎます（上限 %1 MiB）").arg(TableFile::kMaxFileBytes >> 20));
+    return parse(bytes, path);
 }
 
 namespace {
@@ -76,22 +82,48 @@ TableFile::Sheet CsvReader::parse(const QByteArray& bytes, const QString& nameFo
     // than what it is read from), so the cells need no text of their own.
     const qsizetype n = sheet.text.size();
     if (n > TableFile::kMaxText)
-        throw PriceListError(nameForErrors, 0, QString(), QStringLiteral("ファイルが大きすぎます"));
+        throw PriceListError(
+            nameForErrors, 0, QString(),
+            QStringLiteral("ファイルが大きすぎます（上限 %1 MiB）").arg(TableFile::kMaxFileBytes >> 20));
     QChar* const p = sheet.text.data();
     qsizetype separators = 0; // at most one cell more than there are commas and line ends
     for (qsizetype k = 0; k < n; ++k)
         separators += p[k] == QLatin1Char(',') || p[k] == QLatin1Char('\n') || p[k] == QLatin1Char('\r');
-    sheet.cells.resize(separators + 2); // then written through a pointer, and cut to size at the end
+    // then written through a pointer, and cut to size at the end
+    const qsizetype capacity = std::min(separators + 2, TableFile::kMaxCells);
+    sheet.cells.resize(capacity);
     TableFile::Sheet::Cell* const cells = sheet.cells.data();
     qsizetype cellCount = 0;
+    int line = 1;
+    int rowLine = 1;            // where the current row starts: what messages name
+    qsizetype rowBegin = 0;     // its first character
+    qsizetype rowFirstCell = 0; // its first cell
+    const auto tooMuch = [&](const QString& column, const QString& detail) {
+        return PriceListError(nameForErrors, rowLine, column, detail);
+    };
     const auto addCell = [&](qsizetype begin, qsizetype size) {
+        const qsizetype column = cellCount - rowFirstCell;
+        if (column >= TableFile::kMaxColumns)
+            throw tooMuch(QString(), QStringLiteral("列が多すぎます（上限 %1 列）")
+                                         .arg(TableFile::number(TableFile::kMaxColumns)));
+        if (size > TableFile::kMaxCellChars)
+            throw tooMuch(TableFile::columnName(column),
+                          QStringLiteral("セルの文字が多すぎます（%1 文字、上限 %2 文字）")
+                              .arg(TableFile::number(size), TableFile::number(TableFile::kMaxCellChars)));
+        if (cellCount == capacity)
+            throw tooMuch(QString(), QStringLiteral("セルが多すぎます（上限 %1 個）")
+                                         .arg(TableFile::number(TableFile::kMaxCells)));
         cells[cellCount++] = TableFile::Sheet::Cell{static_cast<qint32>(begin), static_cast<qint32>(size)};
     };
-    int line = 1;
     qsizetype i = 0;
     bool rowOpen = false; // something of the current row has been read
     while (i < n) {
         const qsizetype begin = i;
+        if (!rowOpen) {
+            rowLine = line;
+            rowBegin = i;
+            rowFirstCell = cellCount;
+        }
         qsizetype w = i; // end of the field's text
         if (p[i] == QLatin1Char('"')) {
             const int quoteLine = line;
@@ -123,6 +155,9 @@ TableFile::Sheet CsvReader::parse(const QByteArray& bytes, const QString& nameFo
                 ++i;
             w = i;
         }
+        if (i - rowBegin > TableFile::kMaxLineChars)
+            throw tooMuch(QString(), QStringLiteral("行が長すぎます（上限 %1 文字）")
+                                         .arg(TableFile::number(TableFile::kMaxLineChars)));
         addCell(begin, w - begin);
         rowOpen = true;
         if (i < n && p[i] == QLatin1Char(',')) {

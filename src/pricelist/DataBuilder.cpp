@@ -8,6 +8,7 @@
 #include "pricelist/PriceList.h"
 #include "pricelist/PriceListError.h"
 #include "pricelist/RecordMapper.h"
+#include "pricelist/TableFile.h"
 #include "store/AnsiCodec.h"
 #include "store/AtomicFile.h"
 #include "store/DatabaseWriter.h"
@@ -35,6 +36,33 @@ template <typename F> void writing(F&& f) {
 QString integrityLine(const QByteArray& bytes, const QString& requestPath) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()) +
            QLatin1Char('\t') + QString::number(bytes.size()) + QLatin1Char('\t') + requestPath;
+}
+
+// The program's update refuses a database line longer than the scrambled files can hold; the
+// tool must not publish what the program will not take. Names the preparation of the first one.
+void refuseLinesTheUpdateRefuses(const QStringList& lines, const QVector<PriceItem>& items) {
+    for (const QString& line : lines) {
+        const qsizetype bytes = AnsiCodec::encode(line).size();
+        if (bytes <= DatabaseWriter::kMaxLineBytes)
+            continue;
+        const QString code = Record(line).text(2);
+        QString where;
+        int row = 0;
+        QString brand;
+        for (const PriceItem& item : items) {
+            if (item.code == code) {
+                where = item.source;
+                row = item.row;
+                brand = item.brand.left(20) + (item.brand.size() > 20 ? QStringLiteral("…") : QString());
+                break;
+            }
+        }
+        const QString detail =
+            QStringLiteral("コード %1（品名「%2」）のデータが長すぎます（%3 バイト、上限 %4 バイト）。"
+                           "タンジーのアップデートが受け付けない長さです")
+                .arg(code, brand, TableFile::number(bytes), TableFile::number(DatabaseWriter::kMaxLineBytes));
+        throw where.isEmpty() ? PriceListError(detail) : PriceListError(where, row, QString(), detail);
+    }
 }
 
 } // namespace
@@ -95,6 +123,7 @@ DataBuilder::Built DataBuilder::prepare(const Options& options, const NameReader
                 ++changes.removed;
         built.summary.changes = changes;
     }
+    refuseLinesTheUpdateRefuses(mapped.databaseLines, items);
     built.topic = NewsPage::html(edition, built.summary.records, built.summary.groups, built.summary.changes);
     built.databaseLines = std::move(mapped.databaseLines);
     built.documentLines = std::move(mapped.documentLines);

@@ -24,10 +24,15 @@ ListTable::ListTable(const QString& path, const QVector<Column>& columns) : m_pa
     int bestRow = 0;
     QString bestSheet;
     for (TableFile::Sheet& sheet : sheets) {
-        // TAB and line breaks inside cells read as spaces: once here for every cell
-        for (QChar& c : sheet.text)
+        // TAB and line breaks inside cells read as spaces: once here for every cell. Other
+        // control characters (NUL from a broken export) are refused below, where they are found.
+        bool control = false;
+        for (QChar& c : sheet.text) {
             if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
                 c = QLatin1Char(' ');
+            else if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+                control = true;
+        }
         const int limit = std::min<int>(kHeaderSearchRows, static_cast<int>(sheet.rowCount()));
         for (int r = 0; r < limit; ++r) {
             QStringList names;
@@ -61,6 +66,8 @@ ListTable::ListTable(const QString& path, const QVector<Column>& columns) : m_pa
             m_sheetNames.append(sheet.name);
             m_where.append(
                 sheet.name.isEmpty() ? m_path : QStringLiteral("%1（シート「%2」）").arg(m_path, sheet.name));
+            if (control)
+                refuseControlCharacters(sheet, r, m_where.last());
             m_rows.reserve(m_rows.size() + sheet.rowCount() - r);
             for (int d = r + 1; d < sheet.rowCount(); ++d) {
                 bool empty = true;
@@ -91,6 +98,22 @@ ListTable::ListTable(const QString& path, const QVector<Column>& columns) : m_pa
     throw PriceListError(
         file, bestRow, QString(),
         QStringLiteral("見出し行に列 %1 がありません").arg(quoted.join(QStringLiteral("、"))));
+}
+
+void ListTable::refuseControlCharacters(const TableFile::Sheet& sheet, int headerRow, const QString& where) {
+    for (qsizetype row = headerRow; row < sheet.rowCount(); ++row) {
+        for (qsizetype column = 0; column < sheet.cellCount(row); ++column) {
+            for (const QChar c : sheet.cell(row, column)) {
+                if (c.unicode() >= 0x20 && c.unicode() != 0x7F)
+                    continue;
+                const QString header = normalizedHeader(sheet.cell(headerRow, column).toString());
+                throw PriceListError(
+                    where, int(row + 1), header.isEmpty() ? TableFile::columnName(column) : header,
+                    QStringLiteral("制御文字 (U+%1) が含まれています")
+                        .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
+            }
+        }
+    }
 }
 
 bool ListTable::has(int column) const {

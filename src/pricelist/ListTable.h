@@ -43,6 +43,10 @@ public:
     static QString normalizedHeader(const QString& text);
 
 private:
+    // Throws PriceListError naming the first cell, from the header row on, that holds a control
+    // character other than TAB and line breaks.
+    static void refuseControlCharacters(const TableFile::Sheet& sheet, int headerRow, const QString& where);
+
     QString m_path;
     QVector<Column> m_columns;
     QStringList m_sheetNames;

@@ -6,7 +6,8 @@
 
 // A folder written whole or not at all: everything goes into a temporary sibling of the target,
 // and only commit() puts it in the target's place. Until then the target stays as it was; if the
-// tool stops early the sibling is removed.
+// tool stops early the sibling is removed. A target that is a symbolic link is replaced as a link:
+// the folder it points to is never emptied or moved.
 class OutputFolder {
 public:
     // ours: the relative paths of the files this output writes. An existing target may hold only

@@ -4,6 +4,18 @@
 #include "pricelist/XlsxReader.h"
 
 #include <QFileInfo>
+#include <QLocale>
+
+QString TableFile::columnName(qsizetype index) {
+    QString name;
+    for (qsizetype n = index + 1; n > 0; n = (n - 1) / 26)
+        name.prepend(QChar(u'A' + char16_t((n - 1) % 26)));
+    return name;
+}
+
+QString TableFile::number(qint64 n) {
+    return QLocale(QLocale::Japanese).toString(n);
+}
 
 void TableFile::Sheet::addCell(QStringView value) {
     addCell(text.size(), value.size());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/DatabaseWriter.h"
+
 #include <QString>
 #include <QStringView>
 #include <QVector>
@@ -42,8 +44,24 @@ public:
         void endRow() { rowStart.append(cells.size()); }
     };
 
+    // What a list file may hold. A price list is a few MB of some 20,000 rows of a few dozen
+    // columns; the bounds leave room for growth while keeping a hostile file from taking all
+    // memory. Rows and columns are a spreadsheet's own; a cell holds no more than a line of the
+    // database can (DatabaseWriter::kMaxLineBytes).
+    static constexpr qint64 kMaxFileBytes = qint64(64)
+                                            << 20; // a CSV file, or one part of a workbook unpacked
+    static constexpr qsizetype kMaxRows = 1048576;
+    static constexpr int kMaxColumns = 16384;
+    static constexpr qsizetype kMaxCells = 4000000;
+    static constexpr qsizetype kMaxCellChars = DatabaseWriter::kMaxLineBytes;
+    static constexpr qsizetype kMaxLineChars = qsizetype(1) << 20; // one line of a CSV file
     // The most characters a sheet's text may hold.
-    static constexpr qsizetype kMaxText = 0x7FFFFFFF;
+    static constexpr qsizetype kMaxText = kMaxFileBytes;
+
+    // A column as a spreadsheet names it: 0 -> "A", 26 -> "AA".
+    static QString columnName(qsizetype index);
+    // "1,048,576": numbers in messages.
+    static QString number(qint64 n);
 
     // By the file's suffix: ".xlsx" is a workbook, anything else CSV. Throws PriceListError.
     static QVector<Sheet> read(const QString& path);

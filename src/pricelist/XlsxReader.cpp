@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QXmlStreamReader>
+#include <limits>
 #include <quazip.h>
 #include <quazipfile.h>
 
@@ -25,7 +26,16 @@ public:
         QuaZipFile file(&m_zip);
         if (!file.open(QIODevice::ReadOnly))
             fail(QStringLiteral("%1 を展開できません").arg(name));
-        QByteArray bytes = file.readAll();
+        // Unpacked piece by piece: the size the archive states may lie, as a zip bomb's does.
+        QByteArray bytes;
+        char piece[1 << 16];
+        for (qint64 got; (got = file.read(piece, sizeof piece)) > 0;) {
+            if (bytes.size() + got > TableFile::kMaxFileBytes)
+                fail(QStringLiteral("%1 は展開すると大きすぎます（上限 %2 MiB）")
+                         .arg(name)
+                         .arg(TableFile::kMaxFileBytes >> 20));
+            bytes.append(piece, got);
+        }
         file.close();
         if (file.getZipError() != UNZ_OK)
             fail(QStringLiteral("%1 が壊れています").arg(name));
@@ -35,6 +45,15 @@ public:
     [[noreturn]] void fail(const QString& detail) const {
         throw PriceListError(m_path, 0, QString(), detail);
     }
+    // A fault at a cell of a worksheet: the sheet, the row and the column are named.
+    [[noreturn]] void failAt(const QString& sheet, qint64 row, const QString& column,
+                             const QString& detail) const {
+        throw PriceListError(QStringLiteral("%1（シート「%2」）").arg(m_path, sheet),
+                             int(std::min<qint64>(row, std::numeric_limits<int>::max())), column, detail);
+    }
+
+    // Cells of every sheet read so far: the workbook's bound, not each sheet's.
+    qsizetype cells = 0;
 
     void checkXml(const QXmlStreamReader& xml, const QString& name) const {
         if (xml.hasError())
@@ -84,8 +103,12 @@ QStringList sharedStrings(Workbook& book) {
     QStringList strings;
     while (!xml.atEnd()) {
         xml.readNext();
-        if (xml.isStartElement() && xml.name() == QLatin1String("si"))
+        if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
+            if (strings.size() >= TableFile::kMaxCells)
+                book.fail(QStringLiteral("%1 の文字列が多すぎます（上限 %2 個）")
+                              .arg(name, TableFile::number(TableFile::kMaxCells)));
             strings.append(readStringItem(xml));
+        }
     }
     book.checkXml(xml, name);
     return strings;
@@ -148,17 +171,40 @@ TableFile::Sheet readSheet(Workbook& book, const QString& name, const QString& p
             if (inRow)
                 sheet.endRow();
             bool ok = false;
-            const qsizetype r = xml.attributes().value(QLatin1String("r")).toInt(&ok);
-            const qsizetype rowNumber = ok && r > sheet.rowCount() ? r : sheet.rowCount() + 1;
+            const qint64 r = xml.attributes().value(QLatin1String("r")).toLongLong(&ok);
+            const qint64 rowNumber = ok && r > sheet.rowCount() ? r : sheet.rowCount() + 1;
+            if (rowNumber > TableFile::kMaxRows)
+                book.failAt(name, rowNumber, QString(),
+                            QStringLiteral("行が多すぎます（上限 %1 行）")
+                                .arg(TableFile::number(TableFile::kMaxRows)));
             while (sheet.rowCount() < rowNumber - 1)
                 sheet.endRow(); // rows the sheet leaves out are empty
             inRow = true;
         } else if (xml.name() == QLatin1String("c") && inRow) {
             const QXmlStreamAttributes attrs = xml.attributes();
             const qsizetype have = sheet.cells.size() - sheet.rowStart.back();
-            qsizetype column = XlsxReader::columnIndex(attrs.value(QLatin1String("r")));
+            const QStringView reference = attrs.value(QLatin1String("r"));
+            qsizetype column = XlsxReader::columnIndex(reference);
             if (column < 0)
                 column = have;
+            const qsizetype row = sheet.rowCount() + 1;
+            const auto columnText = [&] {
+                qsizetype letters = 0;
+                while (letters < reference.size() && reference[letters].isLetter())
+                    ++letters;
+                return letters > 0 ? reference.left(std::min<qsizetype>(letters, 12)).toString()
+                                   : TableFile::columnName(column);
+            };
+            if (column >= TableFile::kMaxColumns)
+                book.failAt(name, row, columnText(),
+                            QStringLiteral("列が多すぎます（上限 %1 列）")
+                                .arg(TableFile::number(TableFile::kMaxColumns)));
+            const qsizetype added = std::max<qsizetype>(column - have, 0) + 1;
+            if (book.cells + added > TableFile::kMaxCells)
+                book.failAt(name, row, QString(),
+                            QStringLiteral("セルが多すぎます（上限 %1 個）")
+                                .arg(TableFile::number(TableFile::kMaxCells)));
+            book.cells += added;
             const QStringView type = attrs.value(QLatin1String("t"));
             QString value;
             while (!xml.atEnd()) {
@@ -184,6 +230,11 @@ TableFile::Sheet readSheet(Workbook& book, const QString& name, const QString& p
                     value = readStringItem(xml);
                 }
             }
+            if (value.size() > TableFile::kMaxCellChars)
+                book.failAt(
+                    name, row, columnText(),
+                    QStringLiteral("セルの文字が多すぎます（%1 文字、上限 %2 文字）")
+                        .arg(TableFile::number(value.size()), TableFile::number(TableFile::kMaxCellChars)));
             if (sheet.text.size() + value.size() > TableFile::kMaxText)
                 book.fail(QStringLiteral("ワークシート %1 が大きすぎます").arg(name));
             sheet.setCell(column, value);
@@ -198,16 +249,20 @@ TableFile::Sheet readSheet(Workbook& book, const QString& name, const QString& p
 } // namespace
 
 int XlsxReader::columnIndex(QStringView ref) {
+    // Saturates far beyond any sheet's last column instead of overflowing.
+    constexpr int kCeiling = 1 << 28;
     int index = 0;
     qsizetype i = 0;
     for (; i < ref.size(); ++i) {
         const char16_t c = ref[i].unicode();
+        int digit = 0;
         if (c >= u'A' && c <= u'Z')
-            index = index * 26 + (c - u'A' + 1);
+            digit = c - u'A' + 1;
         else if (c >= u'a' && c <= u'z')
-            index = index * 26 + (c - u'a' + 1);
+            digit = c - u'a' + 1;
         else
             break;
+        index = index >= kCeiling / 26 ? kCeiling : index * 26 + digit;
     }
     return i == 0 ? -1 : index - 1;
 }

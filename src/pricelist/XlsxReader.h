@@ -12,6 +12,7 @@ class XlsxReader {
 public:
     // Throws PriceListError when the file is no readable workbook.
     static QVector<TableFile::Sheet> read(const QString& path);
-    // "C" -> 2, "AA" -> 26; -1 when the reference has no column letters.
+    // "C" -> 2, "AA" -> 26; -1 when the reference has no column letters. Letters beyond any
+    // sheet give a large index, never an overflow.
     static int columnIndex(QStringView cellReference);
 };

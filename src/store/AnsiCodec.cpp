@@ -21,6 +21,12 @@ bool isLeadByte(unsigned char b) {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
+// A byte that may follow a lead byte; any other byte after a lead is read on its own, as the
+// WHATWG Shift_JIS decoder reads it.
+bool isTrail(unsigned char b) {
+    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
+
 // Lookup tables built once from the library's converter, so hot loops never call into ICU.
 struct Tables {
     std::array<char16_t, 256> single{};
@@ -137,7 +143,7 @@ void AnsiCodec::decodeAppend(const char* data, qsizetype size, QString& out) {
         if (b < 0x80) {
             *dst++ = b;
             ++p;
-        } else if (isLeadByte(b) && p + 1 < end) {
+        } else if (isLeadByte(b) && p + 1 < end && isTrail(p[1])) {
             *dst++ = t.dbcs[(b << 8) | p[1]];
             p += 2;
         } else {

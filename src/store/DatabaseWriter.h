@@ -17,6 +17,10 @@ class AtomicFile;
 class DatabaseWriter {
 public:
     static constexpr int kColumns = 37;
+    // The longest plain line a database file holds: scrambled, its key and each byte become two
+    // hex digits (32,766 characters), with CR LF 32,768. The update refuses a longer line and the
+    // data tool never makes one.
+    static constexpr qsizetype kMaxLineBytes = 16382;
     enum class Index { O, N, H };
     using KeyOfLine = std::function<quint8(qsizetype line)>;
 

@@ -22,6 +22,11 @@ constexpr quint64 kEvenBits = 0x5555555555555555ULL;
 
 constexpr const std::array<signed char, 256>& kHex = HexDigits::kValue;
 
+// A byte that may follow a lead byte (0x40-0x7E, 0x80-0xFC).
+inline bool isTrail(unsigned char b) {
+    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
+
 #if defined(TANSY_DECODER_SSE2)
 // Sixteen hex digits to their values; flags every character that is no hex digit in `bad`.
 inline __m128i nibbles(__m128i c, __m128i& bad) {
@@ -44,10 +49,12 @@ inline __m128i pairs(const unsigned char* src, __m128i& bad) {
 }
 #endif
 
-// Bit j set where byte j of the 64 is a possible lead byte (0x81-0x9F, 0xE0-0xFC), and where it is TAB.
-void blockMasks(const unsigned char* b, quint64& leadRange, quint64& tabs) {
+// Bit j set where byte j of the 64 is a possible lead byte (0x81-0x9F, 0xE0-0xFC), where it is
+// TAB, and where it can never be a trail byte (below 0x40, 0x7F, above 0xFC).
+void blockMasks(const unsigned char* b, quint64& leadRange, quint64& tabs, quint64& notTrail) {
     leadRange = 0;
     tabs = 0;
+    notTrail = 0;
 #if defined(TANSY_DECODER_SSE2)
     for (int q = 0; q < 4; ++q) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * q));
@@ -59,11 +66,21 @@ void blockMasks(const unsigned char* b, quint64& leadRange, quint64& tabs) {
         leadRange |= quint64(static_cast<quint16>(_mm_movemask_epi8(_mm_or_si128(low, high)))) << (16 * q);
         tabs |= quint64(static_cast<quint16>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')))))
                 << (16 * q);
+        // 0x00-0x3F is 0..63, 0xFD-0xFF is -3..-1
+        const __m128i ascii =
+            _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-1)), _mm_cmplt_epi8(v, _mm_set1_epi8(0x40)));
+        const __m128i top =
+            _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-4)), _mm_cmplt_epi8(v, _mm_setzero_si128()));
+        const __m128i del = _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F));
+        notTrail |=
+            quint64(static_cast<quint16>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(ascii, top), del))))
+            << (16 * q);
     }
 #else
     for (int j = 0; j < kBlock; ++j) {
         leadRange |= quint64(AnsiCodec::isLead(b[j])) << j;
         tabs |= quint64(b[j] == '\t') << j;
+        notTrail |= quint64(!isTrail(b[j])) << j;
     }
 #endif
 }
@@ -185,27 +202,28 @@ qsizetype LineDecoder::writeText(char16_t* out, QVector<int>& columnStarts) {
     auto* bytes = reinterpret_cast<unsigned char*>(m_bytes.data());
     // Whole blocks, plus one byte so that the last character can read the byte after it.
     const qsizetype padded = (n + kBlock - 1) / kBlock * kBlock + 1;
-    std::memset(bytes + n, 0, static_cast<size_t>(padded - n)); // no lead, no TAB
+    std::memset(bytes + n, 0, static_cast<size_t>(padded - n)); // no lead, no TAB, no trail
 
     const AnsiCodec::Lookup cp = AnsiCodec::lookup();
     char16_t* dst = out;
     columnStarts.append(0);
     quint64 carry = 0; // 1 when the previous block ended in a lead byte: its trail opens this block
-    quint64 lastLeads = 0;
     for (qsizetype base = 0; base < n; base += kBlock) {
         const unsigned char* b = bytes + base;
-        quint64 leadRange, tabs;
-        blockMasks(b, leadRange, tabs);
+        quint64 leadRange, tabs, notTrail;
+        blockMasks(b, leadRange, tabs, notTrail);
         // A byte is a lead when it is in the lead range and is not itself a trail. In each run of
         // lead-range bytes the leads are every other byte from the run's start, so a run that
         // starts on an odd bit takes the odd bits. Adding the run's start bit clears the run.
         const quint64 runs = leadRange & ~carry;
         const quint64 runStarts = runs & ~(runs << 1);
         const quint64 oddRuns = runs & ~(runs + (runStarts & ~kEvenBits));
-        const quint64 leads = runs & (kEvenBits ^ oddRuns);
+        // A lead whose next byte can never trail stands alone. Only the last lead of a run can
+        // meet one, so the parity above holds. The zero padding ends the line that way too.
+        const quint64 nextNotTrail = (notTrail >> 1) | (quint64(!isTrail(b[kBlock])) << 63);
+        const quint64 leads = runs & (kEvenBits ^ oddRuns) & ~nextNotTrail;
         const quint64 trails = (leads << 1) | carry;
         carry = leads >> 63;
-        lastLeads = leads;
 
         const qsizetype count = n - base < kBlock ? n - base : kBlock;
         const quint64 valid = count == kBlock ? ~quint64(0) : (quint64(1) << count) - 1;
@@ -230,9 +248,6 @@ qsizetype LineDecoder::writeText(char16_t* out, QVector<int>& columnStarts) {
             dst += at.count;
         }
     }
-    // A lead byte that ends the line has no trail and reads as a byte of its own.
-    if (n > 0 && ((lastLeads >> ((n - 1) % kBlock)) & 1))
-        dst[-1] = cp.single[bytes[n - 1]];
     return dst - out;
 }
 

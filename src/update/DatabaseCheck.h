@@ -13,7 +13,7 @@
 class DatabaseCheck {
 public:
     static constexpr int kMinColumns = DatabaseWriter::kColumns;
-    static constexpr qsizetype kMaxLineBytes = 16382;
+    static constexpr qsizetype kMaxLineBytes = DatabaseWriter::kMaxLineBytes;
 
     struct Lines {
         QList<QByteArrayView> bytes; // views into the checked data

@@ -49,6 +49,7 @@ bool curlReady() {
 struct UpdateDownload::Transfer {
     CURLM* multi = curl_multi_init();
     CURL* easy = curl_easy_init();
+    curl_slist* headers = nullptr;
     char error[CURL_ERROR_SIZE] = {};
 
     Transfer() = default;
@@ -61,6 +62,7 @@ struct UpdateDownload::Transfer {
             curl_easy_cleanup(easy);
         if (multi)
             curl_multi_cleanup(multi);
+        curl_slist_free_all(headers);
     }
 };
 
@@ -84,6 +86,7 @@ void UpdateDownload::start(const QUrl& url, const QString& targetPath, const Lim
     m_running = true;
     m_cancelled = false;
     m_notFound = false;
+    m_headDone = false;
     m_file = std::make_unique<AtomicFile>(targetPath);
     try {
         m_file->open();
@@ -153,7 +156,6 @@ void UpdateDownload::startTransfer(const QUrl& url) {
     m_headDone = false;
     m_framing = Framing::Close;
     m_length = -1;
-    m_rawBody = 0;
     m_status = 0;
     m_answered = false;
     m_headBytes = 0;
@@ -169,22 +171,18 @@ void UpdateDownload::startTransfer(const QUrl& url) {
     }
     const bool tls = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
     const auto onHeader = +[](char* data, size_t, size_t n, void* self) -> size_t {
-        return static_cast<UpdateDownload*>(self)->headerLine(QByteArrayView(data, qsizetype(n))) ? n : 0;
+        auto* download = static_cast<UpdateDownload*>(self);
+        download->m_wireBytes += qint64(n);
+        return download->headerLine(QByteArrayView(data, qsizetype(n))) ? n : 0;
     };
     const auto onBody = +[](char* data, size_t, size_t n, void* self) -> size_t {
         auto* download = static_cast<UpdateDownload*>(self);
+        download->m_wireBytes += qint64(n);
         download->m_idle.start(download->m_limits.idleTimeoutMs);
         // The bodies of interim answers and redirects are not the file.
         if (!download->m_headDone)
             return download->m_running ? n : 0;
         return download->store(QByteArrayView(data, qsizetype(n))) ? n : 0;
-    };
-    // curl stops reading a length-delimited body at its length and drops what follows unsaid;
-    // the bytes as read show a server that sent more than it announced.
-    const auto onDebug = +[](CURL*, curl_infotype type, char*, size_t n, void* self) -> int {
-        if (type == CURLINFO_DATA_IN)
-            static_cast<UpdateDownload*>(self)->bodySeen(qint64(n));
-        return 0;
     };
     const QByteArray address = url.toEncoded();
     curl_easy_setopt(easy, CURLOPT_URL, address.constData());
@@ -198,19 +196,23 @@ void UpdateDownload::startTransfer(const QUrl& url) {
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, long(kMaxRedirects));
     // HTTP/1.1 keeps the framing rules below meaningful (no HTTP/2 over TLS).
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    // curl stops reading at the announced length and never sees what a server sends beyond it.
+    // Asked to close the connection after its answer, the server ends the body by closing; the
+    // length is then checked here against every byte that came (store(), transferEnded()).
+    curl_easy_setopt(easy, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+    m_transfer->headers = curl_slist_append(nullptr, "Connection: close");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_transfer->headers);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "Tansy/8.0");
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, onDebug);
-    curl_easy_setopt(easy, CURLOPT_DEBUGDATA, this);
-    curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
-    if (m_limits.minBytesPerSecond > 0 && m_limits.rateWindowMs > 0) {
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, long(m_limits.minBytesPerSecond));
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
-                         long(std::max(1, (m_limits.rateWindowMs + 999) / 1000)));
-    }
+    // curl's own low-speed check averages the last few seconds, which bursts between long pauses
+    // keep above any limit: the rate is measured here over a sliding window instead.
+    m_wireBytes = 0;
+    m_rate = MinimumRate(m_limits.minBytesPerSecond, m_limits.rateWindowMs);
+    m_rate.record(0, 0);
+    m_clock.start();
     curl_multi_add_handle(m_transfer->multi, easy);
     m_idle.start(m_limits.idleTimeoutMs);
     m_poll.start(kPollMs);
@@ -239,6 +241,18 @@ void UpdateDownload::poll() {
             return;
         }
     }
+    const qint64 now = m_clock.elapsed();
+    m_rate.record(now, m_wireBytes);
+    if (m_rate.tooSlow(now))
+        failSlow();
+}
+
+void UpdateDownload::failSlow() {
+    fail(UpdateError::Kind::Network,
+         QStringLiteral("通信が遅すぎるため中断しました（%1 秒間に毎秒 %2 バイトの速さに届きませんでした）。"
+                        "通信環境のよいときに、もう一度アップデートしてください。")
+             .arg((m_limits.rateWindowMs + 999) / 1000)
+             .arg(bytesText(m_limits.minBytesPerSecond)));
 }
 
 // Every line of every head, the status line first and the empty line last.
@@ -269,9 +283,7 @@ bool UpdateDownload::headerLine(QByteArrayView raw) {
     }
     m_headBytes += line.size();
     if (m_headBytes > kMaxHeaderBytes) {
-        fail(UpdateError::Kind::Server,
-             QStringLiteral("サーバーの応答の見出し（ヘッダー）が大きすぎます（%1 バイトを超えています）。")
-                 .arg(bytesText(kMaxHeaderBytes)));
+        failHeaderTooLarge();
         return false;
     }
     while (line.endsWith('\n') || line.endsWith('\r'))
@@ -394,11 +406,6 @@ bool UpdateDownload::headEnded() {
     return true;
 }
 
-void UpdateDownload::bodySeen(qint64 rawBytes) {
-    if (m_headDone && m_framing == Framing::Length)
-        m_rawBody += rawBytes;
-}
-
 void UpdateDownload::transferEnded(int result) {
     const auto code = static_cast<CURLcode>(result);
     const QString curlText =
@@ -407,10 +414,6 @@ void UpdateDownload::transferEnded(int result) {
     case CURLE_OK:
         if (!m_headDone) {
             failCut(); // curl ends a head cut by the close without an error
-        } else if (m_framing == Framing::Length && m_rawBody > m_length) {
-            fail(UpdateError::Kind::Server,
-                 QStringLiteral("サーバーが知らせた大きさ（%1 バイト）より多くのデータが届きました。")
-                     .arg(bytesText(m_length)));
         } else if (m_framing == Framing::Length && m_received != m_length) {
             failCut();
         } else {
@@ -436,12 +439,19 @@ void UpdateDownload::transferEnded(int result) {
              QStringLiteral("サーバーが見つかりませんでした。インターネットへの接続を確認してください。"));
         return;
     case CURLE_OPERATION_TIMEDOUT:
-        // The only time limit curl keeps is the minimum rate.
-        fail(UpdateError::Kind::Network,
-             QStringLiteral("通信が遅すぎるため中断しました（%1 秒間、毎秒 %2 バイトに届きませんでした）。"
-                            "通信環境のよいときに、もう一度アップデートしてください。")
-                 .arg((m_limits.rateWindowMs + 999) / 1000)
-                 .arg(bytesText(m_limits.minBytesPerSecond)));
+        failSlow();
+        return;
+    case CURLE_OUT_OF_MEMORY:
+#if LIBCURL_VERSION_NUM >= 0x080600
+    case CURLE_TOO_LARGE:
+#endif
+        // curl refuses a single header line beyond its own limit (100 KiB) before the line
+        // reaches headerLine(), and says so as a memory failure.
+        if (!m_headDone || curlText.contains(QLatin1String("header"), Qt::CaseInsensitive)) {
+            failHeaderTooLarge();
+            return;
+        }
+        fail(UpdateError::Kind::Memory, QStringLiteral("通信に必要なメモリが足りません。"));
         return;
     case CURLE_TOO_MANY_REDIRECTS:
         fail(UpdateError::Kind::Server,
@@ -478,6 +488,12 @@ void UpdateDownload::transferEnded(int result) {
     }
 }
 
+void UpdateDownload::failHeaderTooLarge() {
+    fail(UpdateError::Kind::Server,
+         QStringLiteral("サーバーの応答の見出し（ヘッダー）が大きすぎます（%1 バイトを超えています）。")
+             .arg(bytesText(kMaxHeaderBytes)));
+}
+
 // The connection ended before the body did.
 void UpdateDownload::failCut() {
     if (!m_headDone) {
@@ -504,6 +520,12 @@ bool UpdateDownload::store(QByteArrayView bytes) {
             UpdateError::Kind::Integrity,
             QStringLiteral("ファイルが検証用一覧 (integrity.txt) の大きさ（%1 バイト）より大きくなりました。")
                 .arg(bytesText(m_expected->size)));
+        return false;
+    }
+    if (m_headDone && m_framing == Framing::Length && m_received + bytes.size() > m_length) {
+        fail(UpdateError::Kind::Server,
+             QStringLiteral("サーバーが知らせた大きさ（%1 バイト）より多くのデータが届きました。")
+                 .arg(bytesText(m_length)));
         return false;
     }
     if (m_received + bytes.size() > m_limits.maxBytes) {

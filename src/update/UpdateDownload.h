@@ -2,10 +2,12 @@
 
 #include "store/AtomicFile.h"
 #include "update/IntegrityList.h"
+#include "update/MinimumRate.h"
 #include "update/UpdateError.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 #include <QObject>
@@ -21,14 +23,15 @@
 // its last chunk), and a body that only ends because the server closed the connection only when
 // the server's integrity list vouches for its size and SHA-256. Conflicting or impossible
 // lengths, oversized headers, redirect loops, compressed bodies, bodies beyond a size cap and
-// transfers slower than a minimum rate all fail. Local files (file: URLs) are copied the same way.
+// transfers slower than a minimum rate over a sliding window all fail. Local files (file: URLs)
+// are copied the same way.
 class UpdateDownload : public QObject {
     Q_OBJECT
 public:
     struct Limits {
         qint64 maxBytes = qint64(1) << 30;
         int idleTimeoutMs = 30000;       // longest time without any data
-        int rateWindowMs = 60000;        // the minimum rate is checked over each such window
+        int rateWindowMs = 60000;        // the minimum rate holds over every such window
         qint64 minBytesPerSecond = 1024; // 0: no minimum
     };
     static constexpr int kMaxRedirects = 5;
@@ -63,13 +66,14 @@ private:
     void poll();
     bool headerLine(QByteArrayView line);
     bool headEnded();
-    void bodySeen(qint64 rawBytes);
     void transferEnded(int code);
     bool store(QByteArrayView bytes);
     void complete();
     void copyLocalPiece();
     void fail(UpdateError::Kind kind, const QString& detail);
     void failCut();
+    void failSlow();
+    void failHeaderTooLarge();
     void releaseTransfer();
     qint64 total() const;
 
@@ -97,8 +101,10 @@ private:
     bool m_headDone = false; // the final answer's head is accepted: its body is the file
     Framing m_framing = Framing::Close;
     qint64 m_length = -1;
-    qint64 m_rawBody = 0; // body bytes as read from the connection, before curl trims them
     qint64 m_received = 0;
+    qint64 m_wireBytes = 0; // every byte of every answer, heads included: what the rate counts
+    MinimumRate m_rate;
+    QElapsedTimer m_clock;
 
     bool m_running = false;
     bool m_cancelled = false;

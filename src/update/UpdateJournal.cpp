@@ -168,6 +168,7 @@ void UpdateJournal::writeJournal(const QList<Entry>& entries) {
 }
 
 QStringList UpdateJournal::replay() {
+    m_replacedAny = false;
     QFile journal(journalPath());
     if (!journal.open(QIODevice::ReadOnly))
         throw replaceError(QStringLiteral("作業用の記録を読み込めませんでした: ") +
@@ -201,30 +202,50 @@ QStringList UpdateJournal::replay() {
         entries.append(e);
     }
     // A staged file that is gone was renamed before an interruption only if its live file is
-    // exactly the staged one; otherwise the new data is lost and nothing may be renamed.
+    // exactly the staged one; otherwise the new data is lost and nothing may be renamed. A staged
+    // file that is there must still be the one the journal describes (a disk may have lost its
+    // end): every check comes before the first rename.
     QList<bool> done;
+    QList<bool> damaged;
+    QString fault;
     for (const JournalLine& e : std::as_const(entries)) {
         const QString staged = stagedPath(e.staged);
         const QString live = m_folder.path(e.liveRelative);
         if (QFileInfo::exists(staged)) {
+            const auto stamp = stampOf(staged);
+            const bool sound = stamp && stamp->size == e.stamp.size && stamp->sha256 == e.stamp.sha256;
+            if (!sound && !e.optional && fault.isEmpty())
+                fault = QStringLiteral("新しいデータの作業用ファイルが壊れています（大きさまたは SHA-256 が"
+                                       "作業用の記録と一致しません）: ") +
+                        QDir::toNativeSeparators(staged) + QStringLiteral("\r\n(入れ替え先: ") +
+                        QDir::toNativeSeparators(live) + QLatin1Char(')');
             done.append(false);
+            damaged.append(!sound);
             continue;
         }
         const auto now = stampOf(live);
         const bool moved = now && now->size == e.stamp.size && now->sha256 == e.stamp.sha256;
-        if (!moved && !e.optional)
-            throw replaceError(QStringLiteral("新しいデータの作業用ファイルが見つかりません: ") +
-                               QDir::toNativeSeparators(staged) + QStringLiteral("\r\n(入れ替え先: ") +
-                               QDir::toNativeSeparators(live) + QLatin1Char(')'));
+        if (!moved && !e.optional && fault.isEmpty())
+            fault = QStringLiteral("新しいデータの作業用ファイルが見つかりません: ") +
+                    QDir::toNativeSeparators(staged) + QStringLiteral("\r\n(入れ替え先: ") +
+                    QDir::toNativeSeparators(live) + QLatin1Char(')');
+        m_replacedAny = m_replacedAny || moved;
         done.append(true);
+        damaged.append(false);
     }
+    if (!fault.isEmpty())
+        throw replaceError(fault);
     QStringList kept;
     QStringList touchedDirs;
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const JournalLine& e = entries[i];
         const QString staged = stagedPath(e.staged);
         const QString live = m_folder.path(e.liveRelative);
-        if (done[i]) {
+        if (done[i] || damaged[i]) {
+            if (e.optional && damaged[i]) {
+                kept.append(live); // a damaged document keeps its old copy
+                continue;
+            }
             if (e.optional) {
                 const auto now = stampOf(live);
                 if (!now || now->size != e.stamp.size || now->sha256 != e.stamp.sha256)
@@ -244,6 +265,7 @@ QStringList UpdateJournal::replay() {
             kept.append(live);
             continue;
         }
+        m_replacedAny = true;
         if (!touchedDirs.contains(dir))
             touchedDirs.append(dir);
     }
@@ -266,7 +288,7 @@ UpdateJournal::Recovery UpdateJournal::recover(const AppFolder& folder) {
     try {
         journal.replay();
     } catch (const UpdateError& e) {
-        return {false, e.detail()};
+        return {false, e.detail(), journal.replacedAny()};
     }
     return {};
 }

@@ -28,6 +28,9 @@ public:
     struct Recovery {
         bool ok = true;
         QString failure; // Japanese: what could not be done, naming the file
+        // On failure: some live files had already been replaced (the data is part old, part
+        // new); otherwise the previous data is still whole.
+        bool replacedAny = false;
         explicit operator bool() const { return ok; }
     };
 
@@ -47,9 +50,12 @@ public:
     // replaced) or a required file cannot be put in place (recover() finishes it later).
     QStringList commit(const QList<Entry>& entries);
 
-    // The two halves of commit(), apart for tests that stop between them.
+    // The two halves of commit(), apart for tests that stop between them. replay() checks every
+    // staged file against its size and SHA-256 in the journal before the first rename.
     void writeJournal(const QList<Entry>& entries);
     QStringList replay();
+    // After replay() failed: whether it, or an interrupted run before it, had replaced any file.
+    bool replacedAny() const { return m_replacedAny; }
 
     // At start-up and before an update: finishes a commit that a crash interrupted, or drops a
     // staging folder that never got its journal. Fails when a required file cannot be put in
@@ -58,4 +64,5 @@ public:
 
 private:
     AppFolder m_folder;
+    bool m_replacedAny = false;
 };

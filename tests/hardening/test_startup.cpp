@@ -58,15 +58,45 @@ private Q_SLOTS:
         }
     }
 
+    // A lock file whose owner cannot be read (empty: a crash while it was written; random bytes:
+    // a copy from elsewhere) or who is no longer running is taken over, not refused forever.
+    void unreadableLockIsTakenOver_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("random bytes") << QByteArray("\x9c\x01\xff\x00\x7f\x13\xe2\x82\xac\n\r\x80", 12);
+        QTest::newRow("owner line garbled") << QByteArray("12ab\ntansy\n");
+        QTest::newRow("owner no longer running") << QByteArray("2147483646\ntansy\n\n");
+    }
+    void unreadableLockIsTakenOver() {
+        QFETCH(QByteArray, content);
+        TempAppFolder app;
+        const QString lockPath = Startup::lockPath(app.folder());
+        app.writeBytes(QStringLiteral("\\Data\\tansy.lock"), content);
+        QVERIFY(QFileInfo::exists(lockPath));
+
+        AppWindows context(app.folder());
+        QLockFile lock(lockPath);
+        QVERIFY(Startup::run(context, &lock));
+        QVERIFY(lock.isLocked());
+        QVERIFY(MessageBoxes::shown().isEmpty());
+        // the file now names this process
+        qint64 pid = 0;
+        QString host, name;
+        QVERIFY(lock.getLockInfo(&pid, &host, &name));
+        QCOMPARE(pid, QCoreApplication::applicationPid());
+    }
+
     // An update stopped after its point of no return is finished at start-up; when that cannot be
     // done, the program names the file, says what to do, and does not start on mixed data.
     void failedRecoveryStopsStart_data() {
         QTest::addColumn<bool>("lostStagedFile");
-        QTest::newRow("a database file cannot be replaced") << false;
-        QTest::newRow("a staged file is lost") << true;
+        QTest::addColumn<bool>("mixed"); // data2.txt was replaced before data1.txt failed
+        QTest::newRow("a database file cannot be replaced") << false << true;
+        QTest::newRow("a staged file is lost") << true << false;
     }
     void failedRecoveryStopsStart() {
         QFETCH(bool, lostStagedFile);
+        QFETCH(bool, mixed);
         TempAppFolder app;
         UpdateFixture::writePreviousData(app);
         UpdateJournal journal(app.folder());
@@ -93,6 +123,9 @@ private Q_SLOTS:
         QVERIFY2(shown[0].text.contains(QStringLiteral("タンジーを起動できません")),
                  qPrintable(shown[0].text));
         QVERIFY2(shown[0].text.contains(QStringLiteral("data1.txt")), qPrintable(shown[0].text));
+        // says whether the data is part old, part new, or still the previous set
+        QCOMPARE(shown[0].text.contains(QStringLiteral("混ざった状態")), mixed);
+        QCOMPARE(shown[0].text.contains(QStringLiteral("以前のデータがそのまま残っています")), !mixed);
         QVERIFY(QFileInfo::exists(journal.journalPath()));
         for (QWidget* w : QApplication::topLevelWidgets())
             QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));

@@ -1,5 +1,6 @@
 #include "store/AnsiCodec.h"
 #include "store/LineCodec.h"
+#include "store/Record.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -172,6 +173,31 @@ private Q_SLOTS:
             QString::fromUcs4(U"\U0001F48A") + QChar(0xDC41) + QChar(0xD800) + QStringLiteral("錠");
         QCOMPARE(AnsiCodec::encodePreserving(text), AnsiCodec::encode(text));
         QCOMPARE(AnsiCodec::encodePreserving(text), QByteArray("???\x8f\xf9"));
+    }
+
+    // A lead byte followed by a byte that can never be a trail byte (below 0x40, 0x7F, above 0xFC)
+    // stands alone, and the next byte is read on its own: a TAB after a stray lead byte still
+    // separates the columns.
+    void leadBeforeNonTrailStandsAlone_data() {
+        QTest::addColumn<QByteArray>("next");
+        QTest::addColumn<QString>("nextText");
+        QTest::newRow("TAB") << QByteArray("\t") << QStringLiteral("\t");
+        QTest::newRow("NUL") << QByteArray(1, '\0') << QString(QChar(0));
+        QTest::newRow("digit") << QByteArray("7") << QStringLiteral("7");
+        QTest::newRow("DEL") << QByteArray("\x7f") << QString(QChar(0x7F));
+        QTest::newRow("0xFD") << QByteArray("\xfd") << QString(QChar(0xF8F1));
+    }
+    void leadBeforeNonTrailStandsAlone() {
+        QFETCH(QByteArray, next);
+        QFETCH(QString, nextText);
+        for (const char lead : {'\x81', '\x9f', '\xe0', '\xfc'}) {
+            const QByteArray bytes = QByteArray("a") + lead + next + "b";
+            QCOMPARE(AnsiCodec::decode(bytes),
+                     QStringLiteral("a") + QChar(0xFFFD) + nextText + QStringLiteral("b"));
+        }
+        const Record record(AnsiCodec::decode(QByteArray("x\x88\ty\tz")));
+        QCOMPARE(record.columnCount(), 3);
+        QCOMPARE(record.text(1), QStringLiteral("y"));
     }
 
     // A lead byte at the very end of the bytes has no partner; decoding does not read past it.

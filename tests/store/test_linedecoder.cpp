@@ -47,7 +47,8 @@ private Q_SLOTS:
         // 0x88 0x9F 0x88 0x9F …: every other byte leads, though all are in the lead range
         QTest::newRow("lead-range trails, even run") << QByteArray("\x88\x9f\x88\x9f\x88\x9f");
         QTest::newRow("lead-range trails, odd run") << QByteArray("\x88\x9f\x88\x9f\x88");
-        QTest::newRow("lead then TAB as trail") << QByteArray("\x88\t\tx");
+        QTest::newRow("lead then TAB") << QByteArray("\x88\t\tx");
+        QTest::newRow("lead then a byte below the trail range") << QByteArray("\x88\x1f\x9f\x7f\xe0\xfd");
         QTest::newRow("undefined bytes") << QByteArray("\x80\xa0\xfd\xfe\xff");
     }
     void blockBoundaries() {
@@ -89,6 +90,18 @@ private Q_SLOTS:
             const Decoded got = decodeWhole(decoder, LineCodec::encodeBytes(plain, 0x3C));
             QCOMPARE(got.text, QString(offset, QLatin1Char('a')) + text + QLatin1Char('\t') + text);
             QCOMPARE(got.starts, (QVector<int>{0, int(offset) + 2}));
+        }
+    }
+
+    // A lead byte whose next byte cannot be a trail byte is read alone, wherever it falls: the TAB
+    // after it still starts a column.
+    void strayLeadBeforeTab() {
+        LineDecoder decoder;
+        for (const int offset : {0, 1, 62, 63, 64, 127}) {
+            const QByteArray plain = QByteArray(offset, 'a') + "\x88\tb\tc";
+            const Decoded got = decodeWhole(decoder, LineCodec::encodeBytes(plain, 0x5A));
+            QCOMPARE(got.text, QString(offset, QLatin1Char('a')) + QChar(0xFFFD) + QStringLiteral("\tb\tc"));
+            QCOMPARE(got.starts, (QVector<int>{0, int(offset) + 2, int(offset) + 4}));
         }
     }
 

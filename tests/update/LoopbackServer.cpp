@@ -184,6 +184,23 @@ void LoopbackServer::answer(QTcpSocket* socket, const QString& target) {
         timer->start(100);
         break;
     }
+    case Behaviour::Burst: {
+        auto timer = new QTimer(socket);
+        auto offset = std::make_shared<qsizetype>(0);
+        const QByteArray body = r.body;
+        const qsizetype piece = std::max<qsizetype>(1, r.burstBytes);
+        const auto send = [socket, timer, offset, body, piece] {
+            socket->write(body.mid(*offset, piece));
+            *offset += piece;
+            if (*offset >= body.size()) {
+                timer->stop();
+                socket->disconnectFromHost();
+            }
+        };
+        connect(timer, &QTimer::timeout, socket, send);
+        timer->start(r.burstIntervalMs);
+        break;
+    }
     case Behaviour::Die: {
         socket->write(r.body.left(r.body.size() / 2));
         QPointer<QTcpSocket> guard(socket);

@@ -30,6 +30,7 @@ public:
         ChunkedCut,    // every data chunk, then close without the last chunk
         ChunkedHalf,   // chunked, closed in the middle of a chunk
         Drip,          // one byte every 100 ms
+        Burst,         // the head at once, then burstBytes every burstIntervalMs
         Raw,           // the body is the whole answer, head included
     };
     struct Response {
@@ -41,6 +42,8 @@ public:
         QByteArray extraHeaders; // whole lines, each ended by CR LF
         // Chunked answers: the body in pieces of this many bytes (0: seven pieces).
         qsizetype chunkSize = 0;
+        qsizetype burstBytes = 0;
+        int burstIntervalMs = 0;
     };
 
     LoopbackServer();

@@ -172,6 +172,11 @@ private Q_SLOTS:
         QTest::newRow("more bytes than announced")
             << "data2.txt" << answer(d2, Behaviour::Normal, "Content-Length: 3\r\n", false) << 0 << 0LL
             << Kind::Server << QStringLiteral("より多くのデータ");
+        LoopbackServer::Response moreLater = answer(d2, Behaviour::Burst, "Content-Length: 3\r\n", false);
+        moreLater.burstBytes = 2;
+        moreLater.burstIntervalMs = 50;
+        QTest::newRow("more bytes than announced, after the head")
+            << "data2.txt" << moreLater << 0 << 0LL << Kind::Server << QStringLiteral("より多くのデータ");
         QTest::newRow("redirect loop")
             << "data2.txt"
             << answer({}, Behaviour::Normal, "Location: /bookdata/tansy/200908/data2.txt\r\n", true, 302) << 0
@@ -200,6 +205,15 @@ private Q_SLOTS:
         QTest::newRow("slower than the minimum rate")
             << "data2.txt" << answer(d2, Behaviour::Drip) << 400 << 0LL << Kind::Network
             << QStringLiteral("通信が遅すぎる");
+        // Far above the rate over any few seconds, far below it over a sliding window.
+        LoopbackServer::Response bursts = answer(QByteArray(400000, 'x'), Behaviour::Burst);
+        bursts.burstBytes = 16384;
+        bursts.burstIntervalMs = 3000;
+        QTest::newRow("bursts with long pauses between them")
+            << "data2.txt" << bursts << 2000 << 0LL << Kind::Network << QStringLiteral("通信が遅すぎる");
+        QTest::newRow("one header line of 8 MB")
+            << "data2.txt" << answer(d2, Behaviour::Normal, "X-Padding: " + QByteArray(8 << 20, 'a') + "\r\n")
+            << 0 << 0LL << Kind::Server << QStringLiteral("見出し（ヘッダー）が大きすぎます");
         QTest::newRow("beyond 20 times the old file")
             << "data2.txt" << answer(QByteArray(5000, 'x')) << 0 << 1000LL << Kind::Server
             << QStringLiteral("大きすぎます（上限 1,000 バイト）");

@@ -629,6 +629,53 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(UpdateError, journal.begin());
     }
 
+    // A staged file that no longer matches its journal line (size or SHA-256: a disk that lost
+    // the end of it) stops the replay before its first rename: the previous data stays whole, the
+    // journal stays, and the failure says whether anything had been replaced before.
+    void stagedFileThatFailsItsCheckIsNotRenamed_data() {
+        QTest::addColumn<QByteArray>("damaged"); // what the staged data1.txt holds instead
+        QTest::addColumn<bool>("data2Moved");    // an earlier attempt already put data2.txt in place
+        QTest::newRow("cut in half, nothing replaced yet") << QByteArray("new da") << false;
+        QTest::newRow("same size, other bytes") << QByteArray("NEW DATA1") << false;
+        QTest::newRow("cut in half after data2.txt was replaced") << QByteArray("new da") << true;
+    }
+    void stagedFileThatFailsItsCheckIsNotRenamed() {
+        QFETCH(QByteArray, damaged);
+        QFETCH(bool, data2Moved);
+        TempAppFolder app;
+        UpdateFixture::writePreviousData(app);
+        const auto before = UpdateFixture::snapshot(app);
+        UpdateJournal journal(app.folder());
+        journal.begin();
+        app.writeBytes(QStringLiteral("\\Data\\.update-staging\\data2.txt"), "new data2");
+        app.writeBytes(QStringLiteral("\\Data\\.update-staging\\data1.txt"), "new data1");
+        const QString data1 = app.path(QStringLiteral("\\Data\\data1.txt"));
+        const QString data2 = app.path(QStringLiteral("\\Data\\data2.txt"));
+        journal.writeJournal(
+            {{QStringLiteral("data2.txt"), data2, false}, {QStringLiteral("data1.txt"), data1, false}});
+        if (data2Moved) {
+            QFile::remove(data2);
+            QVERIFY(QFile::rename(journal.stagedPath(QStringLiteral("data2.txt")), data2));
+        }
+        app.writeBytes(QStringLiteral("\\Data\\.update-staging\\data1.txt"), damaged);
+
+        const UpdateJournal::Recovery recovery = UpdateJournal::recover(app.folder());
+        QVERIFY(!recovery);
+        QCOMPARE(recovery.replacedAny, data2Moved);
+        QVERIFY2(recovery.failure.contains(QStringLiteral("data1.txt")), qPrintable(recovery.failure));
+        QVERIFY(QFileInfo::exists(journal.journalPath()));
+        QCOMPARE(app.readBytes(QStringLiteral("\\Data\\data1.txt")),
+                 before.value(QStringLiteral("Data/data1.txt")));
+        QCOMPARE(app.readBytes(QStringLiteral("\\Data\\data2.txt")),
+                 data2Moved ? QByteArray("new data2") : before.value(QStringLiteral("Data/data2.txt")));
+        if (!data2Moved) {
+            auto now = UpdateFixture::snapshot(app);
+            now.removeIf(
+                [](const auto& f) { return f.key().startsWith(QLatin1String("Data/.update-staging/")); });
+            QCOMPARE(now, before);
+        }
+    }
+
     void stagingWithoutJournalIsDropped_data() {
         QTest::addColumn<QByteArray>("journalText"); // empty: no journal at all
         QTest::newRow("no journal") << QByteArray();

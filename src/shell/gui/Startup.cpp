@@ -1,6 +1,7 @@
 #include "shell/gui/Startup.h"
 
 #include "app/gui/MessageBoxes.h"
+#include "shell/InstanceLock.h"
 #include "shell/gui/AppWindows.h"
 #include "shell/gui/frmMain.h"
 #include "store/FileError.h"
@@ -29,9 +30,7 @@ bool Startup::run(AppWindows& context, QLockFile* lock) {
         return false;
     }
     if (lock) {
-        // Held for the program's life: its age says nothing, only a dead owner makes it stale.
-        lock->setStaleLockTime(0);
-        if (!lock->tryLock(0)) {
+        if (!InstanceLock::take(*lock)) {
             if (lock->error() == QLockFile::LockFailedError) {
                 MessageBoxes::exclamation(nullptr, QStringLiteral("タンジー"),
                                           QStringLiteral("タンジーはすでに起動しています。\r\n"
@@ -53,9 +52,14 @@ bool Startup::run(AppWindows& context, QLockFile* lock) {
             nullptr, QStringLiteral("エラー"),
             QStringLiteral("前回のデータアップデートで、データの入れ替えが途中で止まっています。"
                            "入れ替えを完了できませんでした。\r\n\r\n") +
-                recovery.failure +
+                recovery.failure + QStringLiteral("\r\n\r\n") +
+                (recovery.replacedAny
+                     ? QStringLiteral(
+                           "データが古いものと新しいものの混ざった状態のため、タンジーを起動できません。")
+                     : QStringLiteral(
+                           "データの入れ替えは行っていないため、以前のデータがそのまま残っています。"
+                           "入れ替えを終えるか取りやめるまで、タンジーは起動しません。")) +
                 QStringLiteral(
-                    "\r\n\r\nデータが古いものと新しいものの混ざった状態のため、タンジーを起動できません。"
                     "このファイルを使っている他のプログラムを閉じてから、もう一度タンジーを起動して"
                     "ください。それでも起動できないときは、Data フォルダーの中の "
                     ".update-staging フォルダーを削除してからタンジーを起動し、"
