@@ -21,11 +21,14 @@ private Q_SLOTS:
     // that was killed is stale and no obstacle.
     void secondCopy_data() {
         QTest::addColumn<bool>("ownerAlive");
-        QTest::newRow("held by a running copy") << true;
-        QTest::newRow("left by a killed copy") << false;
+        QTest::addColumn<bool>("garbled"); // the file's text overwritten while its owner runs
+        QTest::newRow("held by a running copy") << true << false;
+        QTest::newRow("held by a running copy, its file garbled") << true << true;
+        QTest::newRow("left by a killed copy") << false << false;
     }
     void secondCopy() {
         QFETCH(bool, ownerAlive);
+        QFETCH(bool, garbled);
         TempAppFolder app;
         const QString lockPath = Startup::lockPath(app.folder());
         QProcess owner;
@@ -33,6 +36,11 @@ private Q_SLOTS:
                     {QStringLiteral("lock"), app.folder().root(), lockPath});
         QVERIFY(owner.waitForReadyRead(10000));
         QCOMPARE(owner.readAllStandardOutput().trimmed(), QByteArray("locked"));
+        if (garbled) {
+            QFile file(lockPath);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("\x01\xfe garbage");
+        }
         if (!ownerAlive) {
             owner.kill(); // SIGKILL: the lock file stays behind
             QVERIFY(owner.waitForFinished(10000));

@@ -161,7 +161,7 @@ private Q_SLOTS:
             << 0 << 0LL << Kind::Server << QStringLiteral("対応していない転送方式");
         QTest::newRow("negative length")
             << "data2.txt" << answer(d2, Behaviour::Normal, "Content-Length: -5\r\n", false) << 0 << 0LL
-            << Kind::Server << QStringLiteral("大きさ（Content-Length）が正しくありません");
+            << Kind::Server << QStringLiteral("大きさ（-5）が正しくありません");
         QTest::newRow("length beyond any number")
             << "data2.txt"
             << answer(d2, Behaviour::Normal, "Content-Length: 99999999999999999999999\r\n", false) << 0 << 0LL
