@@ -136,7 +136,6 @@ const FormWord kFormWords[] = {
     {u"ゼリー", u"ゼリー"},
     {u"内用液", u"内用液"},
     {u"内服液", u"内用液"},
-    {u"内用剤", u"内用剤"},
     {u"注腸", u"注腸剤"},
     {u"眼軟膏", u"眼軟膏"},
     {u"点眼", u"点眼液"},
@@ -144,6 +143,7 @@ const FormWord kFormWords[] = {
     {u"点鼻", u"点鼻液"},
     {u"点耳", u"点耳液"},
     {u"注", u"注射剤"},
+    {u"カートリッジ", u"注射剤"},
     {u"腟", u"腟剤"},
     {u"軟膏", u"軟膏"},
     {u"クリーム", u"クリーム"},
@@ -228,7 +228,6 @@ QString formOfLetter(QChar letter, const QString& kind) {
                                      {'H', u"腟剤"},     {'J', u"坐剤"},     {'K', u"浣腸剤"},
                                      {'M', u"軟膏"},     {'N', u"クリーム"}, {'Q', u"外用液"},
                                      {'R', u"噴霧剤"},   {'S', u"貼付剤"}};
-    static const Entry dental[] = {{'U', u"注射剤"}};
     auto look = [&](const auto& table) -> QString {
         for (const Entry& e : table)
             if (letter == QLatin1Char(e.letter))
@@ -239,8 +238,6 @@ QString formOfLetter(QChar letter, const QString& kind) {
         return look(oral);
     if (kind == QStringLiteral("外用薬"))
         return look(external);
-    if (kind == QStringLiteral("歯科用薬剤"))
-        return look(dental);
     return QString();
 }
 
