@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -100,6 +101,11 @@ private Q_SLOTS:
     void csvCells_data();
     void csvCells();
     void headerFoundByName();
+    void headerlessColumnsKnown_data();
+    void headerlessColumnsKnown();
+    void headerlessColumnErrors_data();
+    void headerlessColumnErrors();
+    void publishedWorkbooksBuildAsCsv();
     void validationMessages_data();
     void validationMessages();
     void missingFile();
@@ -221,6 +227,118 @@ void TestPriceList::headerFoundByName() {
     QCOMPARE(items[0].price, QStringLiteral("7.5"));
     QCOMPARE(items[0].brand, QStringLiteral("ブロモバレリル尿素"));
     QVERIFY(items[0].maker.isEmpty()); // optional column absent
+}
+
+// The published layout: no header above 局, 麻 and 業者名追記.
+const QString kPublishedHeader =
+    QStringLiteral("区分,薬価基準収載医薬品コード,成分名,規格,,,,品名,メーカー名,"
+                   "診療報酬において加算等の算定対象となる後発医薬品,先発医薬品,"
+                   "同一剤形・規格の後発医薬品がある先発医薬品,薬価,経過措置による使用期限,備考");
+
+void TestPriceList::headerlessColumnsKnown_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QList<bool>>("pharmacopoeia");
+    QTest::addColumn<QList<bool>>("narcotic");
+    const QString morphine = QStringLiteral(
+        "内用薬,8114004G1027,モルヒネ硫酸塩水和物,１０ｍｇ１錠,,麻,※,ＭＳコンチン錠１０ｍｇ,,,,,100.0,,");
+    const QString bromo =
+        QStringLiteral("内用薬,1121001X1018,ブロモバレリル尿素,１ｇ,局,,,ブロモバレリル尿素,,,,,7.5,,");
+    QTest::newRow("by place") << QStringList{kPublishedHeader, bromo, morphine} << QList<bool>{true, false}
+                              << QList<bool>{false, true};
+    // a route without narcotics or firm marks: the empty columns still take their places
+    QTest::newRow("by place, columns empty")
+        << QStringList{kPublishedHeader, bromo} << QList<bool>{true} << QList<bool>{false};
+    // two unnamed cells for three missing columns: each known by what it holds
+    QString two = kPublishedHeader;
+    two.replace(QStringLiteral(",規格,,,,品名,"), QStringLiteral(",規格,,,品名,"));
+    QTest::newRow("by content")
+        << QStringList{two,
+                       QStringLiteral(
+                           "内用薬,1121001X1018,ブロモバレリル尿素,１ｇ,局,,ブロモバレリル尿素,,,,,7.5,,"),
+                       QStringLiteral("内用薬,8114004G1027,モルヒネ硫酸塩水和物,１０ｍｇ１錠,,麻,"
+                                      "ＭＳコンチン錠１０ｍｇ,,,,,"
+                                      "100.0,,")}
+        << QList<bool>{true, false} << QList<bool>{false, true};
+}
+
+void TestPriceList::headerlessColumnsKnown() {
+    QFETCH(QStringList, lines);
+    QFETCH(QList<bool>, pharmacopoeia);
+    QFETCH(QList<bool>, narcotic);
+    Files files;
+    const QVector<PriceItem> items = PriceList::read({files.csv(QStringLiteral("list.csv"), lines)});
+    QCOMPARE(items.size(), pharmacopoeia.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        QCOMPARE(items[i].pharmacopoeia, pharmacopoeia[i]);
+        QCOMPARE(items[i].narcotic, narcotic[i]);
+    }
+}
+
+void TestPriceList::headerlessColumnErrors_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("expected"); // after "<file>"
+    QTest::newRow("content against place")
+        << QStringList{kPublishedHeader, QStringLiteral("内用薬,8114004G1027,モルヒネ硫酸塩水和物,"
+                                                        "１０ｍｇ１錠,麻,,,ＭＳコンチン錠１０ｍｇ,,,,,"
+                                                        "100.0,,")}
+        << QStringLiteral(" 1 行目 列「E」: "
+                          "見出しのない列の値「麻」が、この位置にあるはずの「日本薬局方」の列と合いません");
+    QTest::newRow("unknown column holding data")
+        << QStringList{kHeader + QLatin1Char(','),
+                       QStringLiteral(
+                           "内用薬,1121001X1018,ブロモバレリル尿素,１ｇ,局,,,ブロモバレリル尿素,,,,,7.5,,,"
+                           "要確認")}
+        << QStringLiteral(" 1 行目 列「P」: 見出しのない列（値「要確認」）が何の列か特定できません");
+}
+
+void TestPriceList::headerlessColumnErrors() {
+    QFETCH(QStringList, lines);
+    QFETCH(QString, expected);
+    Files files;
+    const QString path = files.csv(QStringLiteral("list.csv"), lines);
+    QCOMPARE(errorOf([&] { PriceList::read({path}); }), path + expected);
+}
+
+// The July edition as the ministry publishes it (four route workbooks and the generic-information
+// workbook, made from the committed CSV files) builds the same data as the CSV files.
+void TestPriceList::publishedWorkbooksBuildAsCsv() {
+    const QString python = QStringLiteral(TANSY_OPENPYXL_PYTHON);
+    QVERIFY2(!python.isEmpty(), "no python3 with openpyxl (python3-openpyxl) was found when configuring");
+    Files files;
+    QDir().mkpath(files.path(QStringLiteral("xlsx")));
+    QProcess make;
+    make.start(python, {fixture("make_published.py"), listFile("drug-price-list-2025-07-16.csv"),
+                        listFile("generic-info-2025-07-16.csv"), files.path(QStringLiteral("xlsx"))});
+    QVERIFY(make.waitForFinished(300000));
+    QVERIFY2(make.exitStatus() == QProcess::NormalExit && make.exitCode() == 0,
+             make.readAllStandardError().constData());
+
+    const NameReader reader;
+    DataBuilder::Options csv;
+    csv.priceLists = {listFile("drug-price-list-2025-07-16.csv")};
+    csv.genericInfo = listFile("generic-info-2025-07-16.csv");
+    csv.edition = QDate(2025, 7, 16);
+    DataBuilder::Options xlsx = csv;
+    xlsx.priceLists.clear();
+    for (const char* part : {"01", "02", "03", "04"})
+        xlsx.priceLists.append(
+            files.path(QStringLiteral("xlsx/tp20250716-01_%1.xlsx").arg(QLatin1String(part))));
+    xlsx.genericInfo = files.path(QStringLiteral("xlsx/generic-info-20250716.xlsx"));
+    const DataBuilder::Built fromCsv = DataBuilder::prepare(csv, reader);
+    const DataBuilder::Built fromXlsx = DataBuilder::prepare(xlsx, reader);
+    QCOMPARE(fromXlsx.databaseLines.size(), fromCsv.databaseLines.size());
+    for (qsizetype i = 0; i < fromCsv.databaseLines.size(); ++i)
+        QCOMPARE(fromXlsx.databaseLines[i], fromCsv.databaseLines[i]);
+    QCOMPARE(fromXlsx.documentLines, fromCsv.documentLines);
+    // what the empty header cells hide came through: every 局 and 麻 of the list
+    int pharmacopoeia = 0;
+    int narcotic = 0;
+    for (const PriceItem& item : PriceList::read(xlsx.priceLists)) {
+        pharmacopoeia += item.pharmacopoeia;
+        narcotic += item.narcotic;
+    }
+    QCOMPARE(pharmacopoeia, 3484);
+    QCOMPARE(narcotic, 177);
 }
 
 void TestPriceList::validationMessages_data() {
