@@ -796,6 +796,8 @@ void TestPriceList::categoryNames() {
     const CategoryTable table;
     QCOMPARE(table.name(QStringLiteral("218")), QStringLiteral("高脂血症用剤"));
     QCOMPARE(table.name(QStringLiteral("633")), QStringLiteral("抗毒素類及び抗レプトスピラ血清類"));
+    // agar: a bacteriological test agent of the in-vitro diagnostics, no insecticide (734)
+    QCOMPARE(table.name(QStringLiteral("745")), QStringLiteral("細菌学的検査用薬"));
     QCOMPARE(table.name(QStringLiteral("998")), QStringLiteral("分類 998"));
     QCOMPARE(table.name(QStringLiteral("798")), QStringLiteral("分類 798（治療を主目的としない医薬品）"));
     // every category of the committed lists has its own name
