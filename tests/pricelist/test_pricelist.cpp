@@ -357,8 +357,8 @@ void TestPriceList::oldGenericName() {
     QCOMPARE(DrugNaming::oldGenericName(name), old);
 }
 
-// No older name of the July list is cut off inside a word: every one starts with an acid of a
-// salt or ester and ends in what stood before it.
+// No older name of the July list is cut off inside a word: a part that was turned round never
+// ends in a count, a bound group, a salt or an acid.
 void TestPriceList::olderNamesOfTheJulyList() {
     static const QRegularExpression garbled(
         QStringLiteral("(?:[一二三四五六七八九十]|ヘミ|ペンタ|セスキ|メチル|エチル|ジ|トリ|フタ|水和物|"
@@ -374,7 +374,8 @@ void TestPriceList::olderNamesOfTheJulyList() {
         seen.insert(name);
         ++older;
         for (const QString& part : old.split(QChar(u'・')))
-            QVERIFY2(!garbled.match(part).hasMatch() || name.split(QChar(u'・')).contains(part),
+            QVERIFY2(!garbled.match(part).hasMatch() ||
+                         DrugNaming::moleculeOf(name).split(QChar(u'・')).contains(part),
                      qPrintable(name + QStringLiteral(" -> ") + old));
     }
     QVERIFY2(older > 400, qPrintable(QString::number(older)));
