@@ -129,6 +129,7 @@ private Q_SLOTS:
     void distinctBrand_data();
     void distinctBrand();
     void brandNamesStayAcrossEditions();
+    void repeatedBrandKeepsItsNameWhenAnotherJoins();
     void dosageForm_data();
     void dosageForm();
     void contentOf_data();
@@ -517,6 +518,32 @@ void TestPriceList::brandNamesStayAcrossEditions() {
                  qPrintable(code + QLatin1Char(' ') + april.value(code) + QStringLiteral(" -> ") + july));
     }
     QVERIFY(kept > 12000);
+}
+
+// A newly listed preparation of the same brand, listed before it in code order, takes nothing
+// from the name a preparation already had.
+void TestPriceList::repeatedBrandKeepsItsNameWhenAnotherJoins() {
+    Files files;
+    const QString a =
+        QStringLiteral("内用薬,1130001F2000,フェニトイン,１０ｍｇ１錠,局,,,フェニトイン錠,,,,,9.8,,");
+    const QString b =
+        QStringLiteral("内用薬,1130001F3000,フェニトイン,２０ｍｇ１錠,局,,,フェニトイン錠,,,,,12.5,,");
+    const QString joining =
+        QStringLiteral("内用薬,1130001F1000,フェニトイン,１０ｍｇ１包,局,,,フェニトイン錠,,,,,9.9,,");
+    const NameReader reader;
+    const auto brandOf = [&](const QStringList& lines, const QString& code) {
+        const QVector<PriceItem> items =
+            PriceList::read({files.csv(QStringLiteral("list%1.csv").arg(lines.size()), lines)});
+        const RecordMapper::Output out =
+            RecordMapper::map(items, GenericInfo(), CategoryTable(), reader, QDate(2025, 7, 16));
+        for (const QString& line : out.databaseLines)
+            if (Record(line).text(2) == code)
+                return Record(line).text(Record::BrandName);
+        return QString();
+    };
+    const QString before = brandOf({kHeader, a, b}, QStringLiteral("1130001F2000"));
+    QCOMPARE(before, QStringLiteral("フェニトイン錠　１０ｍｇ１錠"));
+    QCOMPARE(brandOf({kHeader, joining, a, b}, QStringLiteral("1130001F2000")), before);
 }
 
 void TestPriceList::dosageForm_data() {
