@@ -11,6 +11,7 @@
 #include "store/AnsiCodec.h"
 #include "store/AtomicFile.h"
 #include "store/DatabaseWriter.h"
+#include "store/EditionDate.h"
 #include "store/FileError.h"
 #include "store/Record.h"
 
@@ -111,9 +112,13 @@ DataBuilder::Summary DataBuilder::build(const Options& options, const NameReader
                                         const QString& outDir) {
     const Built built = prepare(options, reader);
     const QSet<QString> ours = {
-        QStringLiteral("Data/data1.txt"),  QStringLiteral("Data/data1o.txt"),
-        QStringLiteral("Data/data1n.txt"), QStringLiteral("Data/data1h.txt"),
-        QStringLiteral("Data/data2.txt"),  QStringLiteral("HTML/Topic.html"),
+        QStringLiteral("Data/data1.txt"),
+        QStringLiteral("Data/data1o.txt"),
+        QStringLiteral("Data/data1n.txt"),
+        QStringLiteral("Data/data1h.txt"),
+        QStringLiteral("Data/data2.txt"),
+        QStringLiteral("HTML/Topic.html"),
+        QStringLiteral("Data/") + QLatin1String(EditionDate::kFileName),
     };
     OutputFolder out(outDir, ours);
     writing([&] {
@@ -122,6 +127,8 @@ DataBuilder::Summary DataBuilder::build(const Options& options, const NameReader
         writeDatabase(built.databaseLines, out.filePath(QStringLiteral("Data")));
         AtomicFile::write(out.filePath(QStringLiteral("Data/data2.txt")), textBytes(built.documentLines));
         AtomicFile::write(out.filePath(QStringLiteral("HTML/Topic.html")), built.topic);
+        AtomicFile::write(out.filePath(QStringLiteral("Data/") + QLatin1String(EditionDate::kFileName)),
+                          EditionDate::toBytes(built.summary.edition));
     });
     out.commit();
     return built.summary;
@@ -149,6 +156,7 @@ DataBuilder::Summary DataBuilder::publish(const Options& options, const NameRead
             AtomicFile::write(out.filePath(prefix + QStringLiteral("topic.html")), built.topic);
             const QStringList integrity = {
                 QStringLiteral("# sha256\tsize\tpath"),
+                QStringLiteral("#edition\t") + built.summary.edition.toString(Qt::ISODate),
                 integrityLine(data1, prefix + QStringLiteral("data1.txt")),
                 integrityLine(data2, prefix + QStringLiteral("data2.txt")),
                 integrityLine(built.topic, prefix + QStringLiteral("topic.html")),

@@ -1,7 +1,9 @@
 #include "update/UpdateProcedure.h"
 
 #include "store/AtomicFile.h"
+#include "store/DataStore.h"
 #include "store/FileError.h"
+#include "update/EditionStaging.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,6 +94,7 @@ void UpdateProcedure::start() {
     m_refused.clear();
     m_refusedWhy.clear();
     m_kept.clear();
+    m_ticks = TickMigration::Result();
     m_error.reset();
     m_integrity.reset();
     schedule(&UpdateProcedure::prepare);
@@ -414,7 +417,11 @@ void UpdateProcedure::commit() {
         finish(Outcome::Cancelled);
         return;
     }
-    QList<UpdateJournal::Entry> entries;
+    EditionStaging::Staged edition = EditionStaging::stage(
+        m_folder, m_journal, DataStore::load(m_journal.stagedPath(QStringLiteral("data1.txt"))).set,
+        m_integrity ? m_integrity->edition() : QDate());
+    m_ticks = std::move(edition.ticks);
+    QList<UpdateJournal::Entry> entries = std::move(edition.entries);
     for (qsizetype j = 0; j < m_toFetch.size(); ++j)
         entries.append({QStringLiteral("document-%1").arg(j), m_toFetch[j].localPath, true});
     const auto live = [this](const char* relative) { return m_folder.path(QLatin1String(relative)); };

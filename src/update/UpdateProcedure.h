@@ -2,6 +2,7 @@
 
 #include "store/AppFolder.h"
 #include "store/DatabaseWriter.h"
+#include "store/TickMigration.h"
 #include "update/DatabaseCheck.h"
 #include "update/DocumentList.h"
 #include "update/IntegrityList.h"
@@ -72,6 +73,8 @@ public:
     const QStringList& refusedDocuments() const { return m_refused; }
     const QStringList& refusedReasons() const { return m_refusedWhy; }
     const QStringList& keptDocuments() const { return m_kept; }
+    // After a completed run: how the selection followed the new keys.
+    const TickMigration::Result& ticks() const { return m_ticks; }
     // After a failure: what failed.
     const std::optional<UpdateError>& error() const { return m_error; }
     // After a run: whether the server's integrity list checked the downloads.
@@ -148,4 +151,5 @@ private:
     QStringList m_refused;
     QStringList m_refusedWhy;
     QStringList m_kept;
+    TickMigration::Result m_ticks;
 };

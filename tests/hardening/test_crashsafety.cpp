@@ -127,14 +127,21 @@ class TestCrashSafety : public QObject {
         w.prepare = [server](TempAppFolder& app) {
             UpdateFixture::writePreviousData(app);
             UpdateFixture::setUpdateServer(app, server);
+            // ticks that follow their renamed preparations, and one that left
+            app.writeLines(QStringLiteral("\\Data\\Checked.txt"),
+                           {QStringLiteral("/114/アスピリン/旧バファリン/"),
+                            QStringLiteral("/112/エスタゾラム/旧ユーロジン/"),
+                            QStringLiteral("/999/廃止/廃止錠/")});
         };
         w.args = [](const TempAppFolder& app) {
             return QStringList{QStringLiteral("update"), app.folder().root()};
         };
-        w.guarded = {QStringLiteral("\\Data\\data1.txt"),  QStringLiteral("\\Data\\data1o.txt"),
-                     QStringLiteral("\\Data\\data1n.txt"), QStringLiteral("\\Data\\data1h.txt"),
-                     QStringLiteral("\\Data\\data2.txt"),  QStringLiteral("\\Data\\Update.txt"),
-                     QStringLiteral("\\HTML\\Topic.html")};
+        w.guarded = {QStringLiteral("\\Data\\data1.txt"),          QStringLiteral("\\Data\\data1o.txt"),
+                     QStringLiteral("\\Data\\data1n.txt"),         QStringLiteral("\\Data\\data1h.txt"),
+                     QStringLiteral("\\Data\\data2.txt"),          QStringLiteral("\\Data\\Update.txt"),
+                     QStringLiteral("\\HTML\\Topic.html"),         QStringLiteral("\\Data\\Checked.txt"),
+                     QStringLiteral("\\Data\\Bichiku.csv"),        QStringLiteral("\\Data\\Edition.txt"),
+                     QStringLiteral("\\Data\\PreviousEdition.txt")};
         w.together = true;
         // Start-up completes or throws away what an interrupted update left.
         w.restart = [](const TempAppFolder& app) { UpdateJournal::recover(app.folder()); };

@@ -576,8 +576,10 @@ void TestPriceList::buildWritesCompleteFolder() {
     QCOMPARE(s.edition, QDate(2025, 7, 16)); // from the file name
     QCOMPARE(s.records, 3);
     QCOMPARE(s.expired, 1);
-    QCOMPARE(tree(out).keys(), (QStringList{"Data/data1.txt", "Data/data1h.txt", "Data/data1n.txt",
-                                            "Data/data1o.txt", "Data/data2.txt", "HTML/Topic.html"}));
+    QCOMPARE(tree(out).keys(),
+             (QStringList{"Data/Edition.txt", "Data/data1.txt", "Data/data1h.txt", "Data/data1n.txt",
+                          "Data/data1o.txt", "Data/data2.txt", "HTML/Topic.html"}));
+    QCOMPARE(tree(out).value(QStringLiteral("Data/Edition.txt")), QByteArray("2025-07-16\r\n"));
     const DataBuilder::Built built = DataBuilder::prepare(options, reader);
     // data1.txt holds every line, line 0 included; the index files the records
     const auto data1 =

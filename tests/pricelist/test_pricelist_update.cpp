@@ -8,6 +8,7 @@
 #include "pricelist/PriceList.h"
 #include "reading/NameReader.h"
 #include "search/SearchEngine.h"
+#include "store/AnsiCodec.h"
 #include "store/DataStore.h"
 #include "store/Record.h"
 #include "support/TempAppFolder.h"
@@ -59,6 +60,61 @@ QSet<QString> brandRows(const TempAppFolder& app) {
     return rows;
 }
 
+// The preparations whose keys changed from April to July (three renamed, one with a new ingredient
+// name) and one that kept its key, by price-list code; July delisted nothing, so the tick that
+// left is on a key no edition has.
+const char* const kRenamed[] = {"3410537D1020", "7223407D1027", "3420438A1027", "6311403D1029"};
+const char* const kUnchanged = "1149019F1560";
+
+QString keyOfCode(const QStringList& databaseLines, const QString& code) {
+    for (qsizetype i = 1; i < databaseLines.size(); ++i) {
+        const Record r(databaseLines[i]);
+        if (r.text(2) == code)
+            return r.selectionEntry();
+    }
+    return QString();
+}
+
+// Ticks on the April keys of kRenamed and kUnchanged, and one on a preparation no longer listed.
+QByteArray tickAprilKeys(const QString& aprilBuilt, const TempAppFolder& app) {
+    const auto april = DataStore::load(aprilBuilt + QStringLiteral("/Data/data1.txt")).set;
+    QStringList lines;
+    for (const Record& r : april->records)
+        lines.append(r.line().toString());
+    QStringList ticks;
+    for (const char* code : kRenamed)
+        ticks.append(keyOfCode(lines, QLatin1String(code)));
+    ticks.append(keyOfCode(lines, QLatin1String(kUnchanged)));
+    ticks.append(QStringLiteral("/9999/薬価基準から削除/削除された錠/"));
+    QByteArray bytes;
+    for (const QString& t : ticks) {
+        if (t.isEmpty())
+            qFatal("a preparation of the test is not in April's list");
+        bytes += AnsiCodec::encode(t) + "\r\n";
+    }
+    app.writeBytes(QStringLiteral("\\Data\\Checked.txt"), bytes);
+    return bytes;
+}
+
+void checkTicksMoved(const QByteArray& before, const DataBuilder::Built& july, const TempAppFolder& app,
+                     const TickMigration::Result& result) {
+    const QStringList was = AnsiCodec::decode(before).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList now = AnsiCodec::decode(app.readBytes(QStringLiteral("\\Data\\Checked.txt")))
+                                .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QStringList expected;
+    for (const char* code : kRenamed) {
+        const QString julyKey = keyOfCode(july.databaseLines, QLatin1String(code));
+        QVERIFY2(!julyKey.isEmpty() && !was.contains(julyKey), code);
+        expected.append(julyKey);
+    }
+    expected.append(keyOfCode(july.databaseLines, QLatin1String(kUnchanged)));
+    QCOMPARE(expected.last(), was[4]);
+    expected.append(was.last());
+    QCOMPARE(now, expected);
+    QCOMPARE(result.moved, 4);
+    QCOMPARE(result.left, QStringList{was.last().mid(1, was.last().size() - 2)});
+}
+
 } // namespace
 
 class TestPriceListUpdate : public QObject {
@@ -100,6 +156,7 @@ void TestPriceListUpdate::updateToTheNextEdition() {
     app.writeBytes(QStringLiteral("\\HTML\\Topic.html"), readAll(built + QStringLiteral("/HTML/Topic.html")));
     const QSet<QString> before = brandRows(app);
     QVERIFY(before.size() > 5000);
+    const QByteArray ticks = tickAprilKeys(built, app);
 
     // the July list published, with April as the previous edition
     DataBuilder::Options july;
@@ -180,6 +237,7 @@ void TestPriceListUpdate::updateToTheNextEdition() {
              readAll(tree + QStringLiteral("/200908/topic.html")));
     QCOMPARE(readAll(app.path(QStringLiteral("\\Data\\data2.txt"))),
              readAll(tree + QStringLiteral("/200908/data2.txt")));
+    checkTicksMoved(ticks, julyData, app, procedure.ticks());
 }
 
 QTEST_GUILESS_MAIN(TestPriceListUpdate)

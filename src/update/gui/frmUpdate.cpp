@@ -83,6 +83,9 @@ void frmUpdate::procedureFinished(UpdateProcedure::Outcome outcome) {
                                                      "以前のファイルをそのまま使用します。\r\n") +
                                           names.join(QStringLiteral("\r\n")));
         }
+        if (!m_procedure.ticks().quiet())
+            MessageBoxes::information(this, QStringLiteral("備蓄の登録"),
+                                      TickMigration::message(m_procedure.ticks()));
         MessageBoxes::information(this, QStringLiteral("完了"), QStringLiteral("完了しました."));
         accept();
         break;
