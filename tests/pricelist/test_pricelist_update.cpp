@@ -12,9 +12,11 @@
 #include "store/DataStore.h"
 #include "store/Record.h"
 #include "support/TempAppFolder.h"
+#include "update/EditionImport.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QEventLoop>
 #include <QFile>
 #include <QHostAddress>
 #include <QProcess>
@@ -123,6 +125,7 @@ class TestPriceListUpdate : public QObject {
 private Q_SLOTS:
     void updateToTheNextEdition_data();
     void updateToTheNextEdition();
+    void importTheNextEdition();
 };
 
 enum class Served { Loopback, Python, Folder };
@@ -238,6 +241,47 @@ void TestPriceListUpdate::updateToTheNextEdition() {
     QCOMPARE(readAll(app.path(QStringLiteral("\\Data\\data2.txt"))),
              readAll(tree + QStringLiteral("/200908/data2.txt")));
     checkTicksMoved(ticks, julyData, app, procedure.ticks());
+}
+
+// The same edition read from the ministry's files in the program.
+void TestPriceListUpdate::importTheNextEdition() {
+    const NameReader reader;
+    QTemporaryDir work;
+    DataBuilder::Options april;
+    april.priceLists = {listFile("drug-price-list-2025-04-01.csv")};
+    april.genericInfo = listFile("generic-info-2025-07-16.csv");
+    const QString built = work.filePath(QStringLiteral("april"));
+    DataBuilder::build(april, reader, built);
+    TempAppFolder app;
+    for (const char* name :
+         {"data1.txt", "data1o.txt", "data1n.txt", "data1h.txt", "data2.txt", "Edition.txt"})
+        app.writeBytes(QStringLiteral("\\Data\\") + QLatin1String(name),
+                       readAll(built + QStringLiteral("/Data/") + QLatin1String(name)));
+    const QByteArray ticks = tickAprilKeys(built, app);
+
+    EditionImport import(app.folder());
+    QEventLoop loop;
+    EditionImport::Outcome outcome = EditionImport::Outcome::Failed;
+    connect(&import, &EditionImport::finished, &loop, [&](EditionImport::Outcome o) {
+        outcome = o;
+        loop.quit();
+    });
+    import.start({listFile("generic-info-2025-07-16.csv"), listFile("drug-price-list-2025-07-16.csv")});
+    loop.exec();
+    QVERIFY2(outcome == EditionImport::Outcome::Completed, qPrintable(import.error()));
+    QCOMPARE(import.summary().edition, QDate(2025, 7, 16));
+    QCOMPARE(import.summary().changes->added, 90);
+
+    DataBuilder::Options july;
+    july.priceLists = {listFile("drug-price-list-2025-07-16.csv")};
+    july.genericInfo = listFile("generic-info-2025-07-16.csv");
+    const DataBuilder::Built julyData = DataBuilder::prepare(july, reader);
+    // the database as the data tool builds it
+    const auto installed = DataStore::load(app.path(QStringLiteral("\\Data\\data1.txt"))).set;
+    QCOMPARE(installed->records.size(), julyData.databaseLines.size());
+    for (qsizetype i = 0; i < installed->records.size(); i += 997)
+        QCOMPARE(installed->records[i].line().toString(), julyData.databaseLines[i]);
+    checkTicksMoved(ticks, julyData, app, import.ticks());
 }
 
 QTEST_GUILESS_MAIN(TestPriceListUpdate)
