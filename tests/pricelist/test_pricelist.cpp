@@ -9,6 +9,7 @@
 #include "reading/NameReader.h"
 #include "store/AnsiCodec.h"
 #include "store/DataStore.h"
+#include "store/EditionSignature.h"
 #include "store/Record.h"
 #include "store/RecordFile.h"
 #include "store/TextLines.h"
@@ -118,6 +119,7 @@ private Q_SLOTS:
     void buildWritesCompleteFolder();
     void outputCompleteOrUntouched();
     void publishTree();
+    void publishSigned();
     void newsCountsChangesAgainstPrevious();
 };
 
@@ -684,6 +686,36 @@ void TestPriceList::publishTree() {
         QCOMPARE(paths, (QStringList{dir + "/data1.txt", dir + "/data2.txt", dir + "/topic.html",
                                      "update.cgi?v=kirune&dir=" + dir + "/pdf"}));
     }
+}
+
+// Each data directory's list names its edition and carries the publisher's signature of its exact
+// bytes; a key that is no private Ed25519 key writes nothing.
+void TestPriceList::publishSigned() {
+    Files files;
+    const QString root = files.path(QStringLiteral("www"));
+    DataBuilder::Options options;
+    options.priceLists = {files.csv(QStringLiteral("list.csv"), kSmallList)};
+    options.edition = QDate(2025, 7, 16);
+    const EditionSignature::KeyPair key = EditionSignature::generate();
+    options.signingKey = key.privatePem;
+    const NameReader reader;
+    DataBuilder::publish(options, reader, root);
+    const QMap<QString, QByteArray> tree_ = tree(root);
+    for (const QString& dir : DataBuilder::dataDirectories()) {
+        const QByteArray list = tree_.value(QStringLiteral("bookdata/tansy/%1/integrity.txt").arg(dir));
+        const QByteArray signature =
+            tree_.value(QStringLiteral("bookdata/tansy/%1/integrity.txt.sig").arg(dir));
+        QVERIFY(list.contains("#edition\t2025-07-16\r\n"));
+        QVERIFY(EditionSignature::verify({key.publicPem}, list, signature));
+        QVERIFY(!EditionSignature::verify({EditionSignature::generate().publicPem}, list, signature));
+        QVERIFY(!EditionSignature::verify({key.publicPem}, list + "#\r\n", signature));
+    }
+
+    options.signingKey = key.publicPem;
+    const QString other = files.path(QStringLiteral("other"));
+    QVERIFY(
+        errorOf([&] { DataBuilder::publish(options, reader, other); }).contains(QStringLiteral("秘密鍵")));
+    QVERIFY(!QFileInfo::exists(other));
 }
 
 void TestPriceList::newsCountsChangesAgainstPrevious() {
