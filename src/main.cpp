@@ -39,7 +39,7 @@ int main(int argc, char* argv[]) {
                                 QStringLiteral("\r\nプログラムを終了します。"));
         return 1;
     }
-    if (!ticks.quiet())
+    if (!ticks.quiet() && !options.startupCheck())
         MessageBoxes::information(nullptr, QStringLiteral("新しいデータ"), TickMigration::message(ticks));
     AppWindows context(folder);
     QLockFile lock(Startup::lockPath(context.folder()));

@@ -110,7 +110,9 @@ TickMigration::Result TickMigration::migrate(const QByteArray& selection, const 
         if (targets.isEmpty()) {
             lines.append(line);
             written.insert(line);
-            result.left.append(key);
+            // Only what this edition dropped is news; a line no edition knew stays quietly.
+            if (before.byKey.contains(key))
+                result.left.append(key);
             return;
         }
         ++result.moved;

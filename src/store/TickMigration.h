@@ -17,7 +17,8 @@ public:
     struct Result {
         QByteArray bytes; // the selection file to write; the input's bytes when nothing moved
         int moved = 0;    // lines put on a new key
-        // "category/generic/brand" of lines kept although no preparation of the new edition has them
+        // "category/generic/brand" of lines kept because their preparation was in the old edition
+        // and is in no longer
         QStringList left;
         // "brand (expiry)" of stockpiled preparations whose transitional expiry is new in this edition
         QStringList expiring;

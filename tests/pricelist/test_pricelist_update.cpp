@@ -114,7 +114,7 @@ void checkTicksMoved(const QByteArray& before, const DataBuilder::Built& july, c
     expected.append(was.last());
     QCOMPARE(now, expected);
     QCOMPARE(result.moved, 4);
-    QCOMPARE(result.left, QStringList{was.last().mid(1, was.last().size() - 2)});
+    QCOMPARE(result.left, QStringList());
 }
 
 } // namespace

@@ -67,12 +67,12 @@ private Q_SLOTS:
         QTest::newRow("unchanged key stays")
             << QStringList{S("/1149/ロキソプロフェンナトリウム/ロキソニン錠６０ｍｇ/")}
             << QStringList{S("/1149/ロキソプロフェンナトリウム/ロキソニン錠６０ｍｇ/")} << 0 << QStringList();
-        QTest::newRow("renamed brand, in place")
+        QTest::newRow("renamed brand in place, a line no edition knew kept quietly")
             << QStringList{S("/1149/ロキソプロフェンナトリウム/ロキソニン錠６０ｍｇ/"),
                            S("/3420/腹膜透析液/カーボスター透析剤・Ｐ/"), S("/9999/その他/最後の行/")}
             << QStringList{S("/1149/ロキソプロフェンナトリウム/ロキソニン錠６０ｍｇ/"),
                            S("/3420/腹膜透析液/カーボスター透析剤・Ｐ（２Ｌ）/"), S("/9999/その他/最後の行/")}
-            << 1 << QStringList{S("9999/その他/最後の行")};
+            << 1 << QStringList();
         QTest::newRow("renamed ingredient")
             << QStringList{S("/6311/乾燥ヘモフィルスｂ型ワクチン/アクトヒブ/")}
             << QStringList{S("/6311/ヘモフィルスｂ型ワクチン（破傷風トキソイド結合体）/アクトヒブ/")} << 1

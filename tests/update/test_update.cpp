@@ -180,7 +180,8 @@ private Q_SLOTS:
                  QStringLiteral("/114/アスピリン/バファリン配合錠200908/\r\n/999/廃止/廃止錠/\r\n"
                                 "/112/エスタゾラム/ユーロジン１ｍｇ錠/\r\n"));
         QCOMPARE(procedure.ticks().moved, 2);
-        QCOMPARE(procedure.ticks().left, QStringList{QStringLiteral("999/廃止/廃止錠")});
+        // a line no edition knew stays without being reported
+        QCOMPARE(procedure.ticks().left, QStringList());
         const QString csv = AnsiCodec::decode(app.readBytes(QStringLiteral("\\Data\\Bichiku.csv")));
         QVERIFY2(csv.contains(QStringLiteral("バファリン配合錠200908")) &&
                      csv.contains(QStringLiteral("ユーロジン１ｍｇ錠")),
