@@ -13,6 +13,9 @@
 #include <QFileInfo>
 #include <QTextStream>
 #include <stdexcept>
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -79,7 +82,14 @@ int keygen(const QString& dir) {
         if (!QDir().mkpath(dir))
             throw FileError(FileError::Kind::Unwritable, dir);
         const EditionSignature::KeyPair pair = EditionSignature::generate();
+#ifndef Q_OS_WIN
+        // The private key is never readable by others, not even while it is being written.
+        const mode_t mask = ::umask(077);
         AtomicFile::write(privatePath, pair.privatePem);
+        ::umask(mask);
+#else
+        AtomicFile::write(privatePath, pair.privatePem);
+#endif
         QFile::setPermissions(privatePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         AtomicFile::write(publicPath, pair.publicPem);
     } catch (const FileError& e) {
