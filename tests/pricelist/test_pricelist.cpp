@@ -9,6 +9,7 @@
 #include "reading/NameReader.h"
 #include "store/AnsiCodec.h"
 #include "store/DataStore.h"
+#include "store/EditionSignature.h"
 #include "store/Record.h"
 #include "store/RecordFile.h"
 #include "store/TextLines.h"
@@ -150,6 +151,7 @@ private Q_SLOTS:
     void buildWritesCompleteFolder();
     void outputCompleteOrUntouched();
     void publishTree();
+    void publishSigned();
     void newsCountsChangesAgainstPrevious();
 };
 
@@ -1059,8 +1061,10 @@ void TestPriceList::buildWritesCompleteFolder() {
     QCOMPARE(s.edition, QDate(2025, 7, 16)); // from the file name
     QCOMPARE(s.records, 3);
     QCOMPARE(s.expired, 1);
-    QCOMPARE(tree(out).keys(), (QStringList{"Data/data1.txt", "Data/data1h.txt", "Data/data1n.txt",
-                                            "Data/data1o.txt", "Data/data2.txt", "HTML/Topic.html"}));
+    QCOMPARE(tree(out).keys(),
+             (QStringList{"Data/Edition.txt", "Data/data1.txt", "Data/data1h.txt", "Data/data1n.txt",
+                          "Data/data1o.txt", "Data/data2.txt", "HTML/Topic.html"}));
+    QCOMPARE(tree(out).value(QStringLiteral("Data/Edition.txt")), QByteArray("2025-07-16\r\n"));
     const DataBuilder::Built built = DataBuilder::prepare(options, reader);
     // data1.txt holds every line, line 0 included; the index files the records
     const auto data1 =
@@ -1165,6 +1169,36 @@ void TestPriceList::publishTree() {
         QCOMPARE(paths, (QStringList{dir + "/data1.txt", dir + "/data2.txt", dir + "/topic.html",
                                      "update.cgi?v=kirune&dir=" + dir + "/pdf"}));
     }
+}
+
+// Each data directory's list names its edition and carries the publisher's signature of its exact
+// bytes; a key that is no private Ed25519 key writes nothing.
+void TestPriceList::publishSigned() {
+    Files files;
+    const QString root = files.path(QStringLiteral("www"));
+    DataBuilder::Options options;
+    options.priceLists = {files.csv(QStringLiteral("list.csv"), kSmallList)};
+    options.edition = QDate(2025, 7, 16);
+    const EditionSignature::KeyPair key = EditionSignature::generate();
+    options.signingKey = key.privatePem;
+    const NameReader reader;
+    DataBuilder::publish(options, reader, root);
+    const QMap<QString, QByteArray> tree_ = tree(root);
+    for (const QString& dir : DataBuilder::dataDirectories()) {
+        const QByteArray list = tree_.value(QStringLiteral("bookdata/tansy/%1/integrity.txt").arg(dir));
+        const QByteArray signature =
+            tree_.value(QStringLiteral("bookdata/tansy/%1/integrity.txt.sig").arg(dir));
+        QVERIFY(list.contains("#edition\t2025-07-16\r\n"));
+        QVERIFY(EditionSignature::verify({key.publicPem}, list, signature));
+        QVERIFY(!EditionSignature::verify({EditionSignature::generate().publicPem}, list, signature));
+        QVERIFY(!EditionSignature::verify({key.publicPem}, list + "#\r\n", signature));
+    }
+
+    options.signingKey = key.publicPem;
+    const QString other = files.path(QStringLiteral("other"));
+    QVERIFY(
+        errorOf([&] { DataBuilder::publish(options, reader, other); }).contains(QStringLiteral("秘密鍵")));
+    QVERIFY(!QFileInfo::exists(other));
 }
 
 void TestPriceList::newsCountsChangesAgainstPrevious() {
