@@ -194,7 +194,7 @@ private Q_SLOTS:
         // A document that is not on disk: the shared message, nothing opened.
         MessageBoxes::queueAnswer(QMessageBox::Yes);
         QTest::mouseClick(w->cmdButsuri, Qt::LeftButton);
-        QCOMPARE(MessageBoxes::last().text, QStringLiteral("PDFファイルが見つかりませんでした."));
+        QCOMPARE(MessageBoxes::last().text, QStringLiteral("PDFファイルが見つかりませんでした。"));
         QVERIFY(Modal::openedPdfs().isEmpty());
     }
 

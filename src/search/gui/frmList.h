@@ -69,6 +69,10 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
 
+public:
+    // Also the last keyword mode and keyword.
+    void rememberState() override;
+
 private:
     void load();
 

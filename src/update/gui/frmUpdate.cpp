@@ -83,7 +83,7 @@ void frmUpdate::procedureFinished(UpdateProcedure::Outcome outcome) {
                                                      "以前のファイルをそのまま使用します。\r\n") +
                                           names.join(QStringLiteral("\r\n")));
         }
-        MessageBoxes::information(this, QStringLiteral("完了"), QStringLiteral("完了しました."));
+        MessageBoxes::information(this, QStringLiteral("完了"), QStringLiteral("完了しました。"));
         accept();
         break;
     case UpdateProcedure::Outcome::Cancelled:
