@@ -1,11 +1,11 @@
 # Writes a program's manual page from its own --help and --version, so the two never disagree.
-# cmake -DPROGRAM=<path> -DNAME=<name> -DSUMMARY=<text> -DOUT=<file.1> -DDATE=<YYYY-MM-DD> -P TansyManPage.cmake
+# cmake -DPROGRAM=<path> -DNAME=<name> -DSUMMARY=<text> -DVERSION=<x.y.z> -DOUT=<file.1>
+#       -DDATE=<YYYY-MM-DD> -P TansyManPage.cmake
 execute_process(COMMAND ${PROGRAM} --help OUTPUT_VARIABLE help RESULT_VARIABLE help_rc)
-execute_process(COMMAND ${PROGRAM} --version OUTPUT_VARIABLE version RESULT_VARIABLE version_rc)
-if(NOT help_rc EQUAL 0 OR NOT version_rc EQUAL 0)
-  message(FATAL_ERROR "${PROGRAM} --help or --version failed")
+if(NOT help_rc EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} --help failed")
 endif()
-string(STRIP "${version}" version)
+set(version "${NAME} ${VERSION}")
 # troff: a backslash is written \e, a line may not start with a dot or an apostrophe.
 string(REPLACE "\\" "\\e" help "${help}")
 string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" help "${help}")

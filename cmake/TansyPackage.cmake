@@ -31,7 +31,8 @@ foreach(_prog tansy tansy-data)
   endif()
   add_custom_command(OUTPUT ${_pkg}/${_prog}.1.gz
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${_prog}> -DNAME=${_prog} -DSUMMARY=${_summary}
-            -DOUT=${_pkg}/${_prog}.1 -DDATE=${TANSY_RELEASE_DATE} -P ${PROJECT_SOURCE_DIR}/cmake/TansyManPage.cmake
+            -DVERSION=${PROJECT_VERSION} -DOUT=${_pkg}/${_prog}.1 -DDATE=${TANSY_RELEASE_DATE}
+            -P ${PROJECT_SOURCE_DIR}/cmake/TansyManPage.cmake
     COMMAND sh -c "gzip -9nc '${_pkg}/${_prog}.1' > '${_pkg}/${_prog}.1.gz'"
     DEPENDS ${_prog} ${PROJECT_SOURCE_DIR}/cmake/TansyManPage.cmake
     VERBATIM)

@@ -31,5 +31,13 @@ void WindowPlacement::remember(const QWidget* window, UserPreferences& preferenc
 }
 
 void WindowPlacement::copy(const QWidget* source, QWidget* target) {
-    target->restoreGeometry(source->saveGeometry());
+    const Qt::WindowStates state = source->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    if (state) {
+        target->setGeometry(source->normalGeometry());
+        target->setWindowState(state);
+        return;
+    }
+    target->setWindowState(Qt::WindowNoState);
+    target->resize(source->size());
+    target->move(source->pos()); // the frame's corner, as the user placed it
 }

@@ -24,6 +24,7 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QTimer>
+#include <QWebEngineView>
 
 namespace {
 
@@ -269,14 +270,8 @@ frmList::frmList(AppContext& context) : Screen(context, QStringLiteral(":/assets
     lblMOMenu = addPictureButton(QStringLiteral("lblMOMenu"), QRect(848, 11, 165, 30));
     lblMOPrint = addPictureButton(QStringLiteral("lblMOPrint"), QRect(848, 55, 164, 30));
 
-    // Tab goes from the search controls straight to the results; the kana buttons come after.
-    setTabOrder(cmdSearch, webMain);
-    QWidget* previous = webMain;
-    for (QPushButton* button : qAsConst(cmdIndex)) {
-        setTabOrder(previous, button);
-        previous = button;
-    }
-    setTabOrder(previous, lblMOPrint);
+    connect(webMain, &HtmlView::loadFinished, this, &frmList::orderTabs);
+    orderTabs();
 
     connect(keywordModeGroup, &QButtonGroup::idClicked, this, &frmList::optKeywordMode_Click);
     connect(txtKeyword, &QLineEdit::returnPressed, this, [this] { RunSearch(QString()); });
@@ -312,6 +307,16 @@ void frmList::rememberState() {
         preferences.save();
     } catch (const FileError&) {
         // Only the convenience is lost; the search itself worked.
+    }
+}
+
+void frmList::orderTabs() {
+    QWidget* results = webMain->view()->focusProxy() ? webMain->view()->focusProxy() : webMain->view();
+    setTabOrder(cmdSearch, results);
+    QWidget* previous = results;
+    for (QPushButton* button : qAsConst(cmdIndex)) {
+        setTabOrder(previous, button);
+        previous = button;
     }
 }
 
