@@ -107,8 +107,12 @@ void Screen::paintEvent(QPaintEvent* event) {
     auto stretch = [&](const QRectF& slice, const QRectF& target) {
         if (target.isEmpty())
             return;
+        // The renderer draws the whole picture scaled, not only the slice: keep it to the target.
+        painter.save();
+        painter.setClipRect(target);
         m_background->setViewBox(slice);
         m_background->render(&painter, target);
+        painter.restore();
     };
     stretch(QRectF(box.right() - edge, box.top(), edge, box.height()),
             QRectF(kWidth, 0, extra.width(), kHeight));
