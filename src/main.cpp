@@ -33,8 +33,9 @@ int main(int argc, char* argv[]) {
     QApplication::setFont(font);
 
     AppFolder folder;
+    TickMigration::Result ticks;
     try {
-        folder = AppFolderChoice::resolve(options.appFolder());
+        folder = AppFolderChoice::resolve(options.appFolder(), &ticks);
     } catch (const FileError& e) {
         MessageBoxes::error(nullptr, QStringLiteral("エラー"),
                             QStringLiteral("アプリケーションフォルダを用意できませんでした。\r\n") +
@@ -42,6 +43,8 @@ int main(int argc, char* argv[]) {
                                 QStringLiteral("\r\nプログラムを終了します。"));
         return 1;
     }
+    if (!ticks.quiet() && !options.startupCheck())
+        MessageBoxes::information(nullptr, QStringLiteral("新しいデータ"), TickMigration::message(ticks));
     AppWindows context(folder);
     // Only whoever checks an edition before publishing it asks for this; the caution says so.
     context.mod().OpCheckPdf = options.checkMode();
