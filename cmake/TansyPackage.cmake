@@ -18,7 +18,27 @@ add_custom_command(OUTPUT ${_pkg}/changelog.gz
   COMMAND sh -c "gzip -9nc '${_pkg}/changelog' > '${_pkg}/changelog.gz'"
   DEPENDS ${_pkg}/changelog
   VERBATIM)
-add_custom_target(tansy_package_files ALL DEPENDS ${_pkg}/changelog.gz)
+# The manual pages come from the programs' own --help (which needs no display).
+set(_manpages)
+foreach(_prog tansy tansy-data)
+  if(NOT TARGET ${_prog})
+    continue()
+  endif()
+  if(_prog STREQUAL "tansy")
+    set(_summary "drug reference for community pharmacies")
+  else()
+    set(_summary "turn the national drug price list into Tansy's data")
+  endif()
+  add_custom_command(OUTPUT ${_pkg}/${_prog}.1.gz
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${_prog}> -DNAME=${_prog} -DSUMMARY=${_summary}
+            -DVERSION=${PROJECT_VERSION} -DOUT=${_pkg}/${_prog}.1 -DDATE=${TANSY_RELEASE_DATE}
+            -P ${PROJECT_SOURCE_DIR}/cmake/TansyManPage.cmake
+    COMMAND sh -c "gzip -9nc '${_pkg}/${_prog}.1' > '${_pkg}/${_prog}.1.gz'"
+    DEPENDS ${_prog} ${PROJECT_SOURCE_DIR}/cmake/TansyManPage.cmake
+    VERBATIM)
+  list(APPEND _manpages ${_pkg}/${_prog}.1.gz)
+endforeach()
+add_custom_target(tansy_package_files ALL DEPENDS ${_pkg}/changelog.gz ${_manpages})
 
 install(TARGETS tansy RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET tansy-data)
@@ -39,6 +59,7 @@ install(DIRECTORY ${TANSY_APP_DIR}/Data DESTINATION ${_defaults}
   PATTERN "UpdateServer.txt"
   REGEX "/\\.[^/]*$" EXCLUDE)
 
+install(FILES ${_manpages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The publishers' public keys, when the build has any: signed editions are then required.
 install(DIRECTORY ${TANSY_APP_DIR}/Keys DESTINATION ${_defaults} OPTIONAL FILES_MATCHING PATTERN "*.pub")
 

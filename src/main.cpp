@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFont>
 #include <QLockFile>
+#include <QLoggingCategory>
 #include <QTimer>
 #include <cstdio>
 
@@ -20,6 +21,9 @@ int main(int argc, char* argv[]) {
     if (options.action() != CommandLine::Action::Run)
         return options.answer();
 
+    // The web engine's start-up report (GL type, surface, parameters) is for its developers; it
+    // would bury --startup-check's one line. QT_LOGGING_RULES still brings it back.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     HtmlView::registerSchemes();
     QApplication app(argc, argv);
     QtTranslations::installJapanese();
@@ -42,6 +46,9 @@ int main(int argc, char* argv[]) {
     if (!ticks.quiet() && !options.startupCheck())
         MessageBoxes::information(nullptr, QStringLiteral("新しいデータ"), TickMigration::message(ticks));
     AppWindows context(folder);
+    // Only whoever checks an edition before publishing it asks for this; the caution says so.
+    context.mod().OpCheckPdf = options.checkMode();
+    context.mod().OpCheckServer = options.checkMode();
     QLockFile lock(Startup::lockPath(context.folder()));
     if (!Startup::run(context, &lock))
         return 1;

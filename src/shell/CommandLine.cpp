@@ -53,6 +53,8 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
         }
         if (arg == QLatin1String("--startup-check")) {
             c.m_startupCheck = true;
+        } else if (arg == QLatin1String("--check-mode")) {
+            c.m_checkMode = true;
         } else if (arg == QLatin1String("--app-folder") || arg.startsWith(QLatin1String("--app-folder="))) {
             QString value;
             if (arg.contains(QLatin1Char('='))) {
@@ -72,7 +74,8 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
             // A value of one of Qt's options ("-platform offscreen") follows its option.
             const QString& previous = arguments[i - 1];
             const bool qtValue = i > 1 && previous.startsWith(QLatin1Char('-')) &&
-                                 previous != QLatin1String("--startup-check");
+                                 previous != QLatin1String("--startup-check") &&
+                                 previous != QLatin1String("--check-mode");
             if (!qtValue)
                 return fail(QStringLiteral("余分な引数です: ") + arg +
                             QStringLiteral(" (unexpected argument)"));
@@ -98,6 +101,10 @@ QString CommandLine::helpText() {
         "                     Work in DIR (a shared network folder or a portable copy).\n"
         "  --startup-check    起動してアプリケーションフォルダを表示し、すぐに終了します。\n"
         "                     Start, print the application folder and quit (checks an installation).\n"
+        "  --check-mode       動作確認用モードで起動します (新しいデータを公開する前の確認用)。\n"
+        "                     PDF は開く前に確認し、データ更新はサーバーの testdir から行います。\n"
+        "                     Operation check mode, for whoever publishes editions: each PDF asks\n"
+        "                     before it opens and the update reads the server's test directory.\n"
         "  --version          バージョンを表示します。 Print the version.\n"
         "  -h, --help         この説明を表示します。 Print this help.\n"
         "\n"

@@ -18,6 +18,9 @@ public:
     const QString& appFolder() const { return m_appFolder; }
     // --startup-check: start, print the application folder and quit.
     bool startupCheck() const { return m_startupCheck; }
+    // --check-mode: the operation check of a new edition (each PDF asks first, the update reads
+    // the server's test directory). A pharmacy runs without it.
+    bool checkMode() const { return m_checkMode; }
     // The help or version text, or what was wrong (for Fail).
     const QString& text() const { return m_text; }
 
@@ -31,5 +34,6 @@ private:
     Action m_action = Action::Run;
     QString m_appFolder;
     bool m_startupCheck = false;
+    bool m_checkMode = false;
     QString m_text;
 };

@@ -228,6 +228,20 @@ AnsiCodec::Lookup AnsiCodec::lookup() {
     return Lookup{t.single.data(), t.dbcs.data(), t.combined.data()};
 }
 
+QString AnsiCodec::unencodable(QStringView text) {
+    QString found;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        qsizetype length = 1;
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            length = 2;
+        const QStringView character = text.mid(i, length);
+        if (!canEncode(character) && !found.contains(character))
+            found += character;
+        i += length - 1;
+    }
+    return found;
+}
+
 bool AnsiCodec::canEncode(QStringView text) {
     const Tables& t = tables();
     for (qsizetype i = 0; i < text.size(); ++i)

@@ -24,6 +24,9 @@ public:
 
     // True when every character survives a round trip through the code page.
     static bool canEncode(QStringView text);
+    // The characters of text that the code page cannot hold, each once, in order of appearance
+    // (a character outside the basic plane stays whole).
+    static QString unencodable(QStringView text);
 
     // The code page as lookup tables, for readers that fuse decoding into another pass:
     // single[b] for a byte that starts no pair, pair[(lead << 8) | trail] for a double byte.

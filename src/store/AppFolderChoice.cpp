@@ -118,10 +118,11 @@ AppFolderChoice::Choice AppFolderChoice::choose(const Places& places) {
         defaults = places.installedDefaults;
 
     if (!places.explicitFolder.isEmpty()) {
-        // A new folder is set up from the defaults; an existing one is nobody's to refresh.
-        if (holdsData(places.explicitFolder) || defaults.isEmpty())
+        // A new folder is set up from the defaults; an existing one is nobody's to refresh, but
+        // what it lacks is filled in.
+        if (defaults.isEmpty())
             return {places.explicitFolder, QString()};
-        return {places.explicitFolder, defaults};
+        return {places.explicitFolder, defaults, holdsData(places.explicitFolder)};
     }
     if (besideExecutable && places.executableFolderWritable)
         return {places.executableFolder, QString()};
@@ -131,7 +132,7 @@ AppFolderChoice::Choice AppFolderChoice::choose(const Places& places) {
 }
 
 QStringList AppFolderChoice::refresh(const QString& defaults, const QString& folder,
-                                     TickMigration::Result* ticks) {
+                                     TickMigration::Result* ticks, bool fillOnly) {
     const QDir source(defaults);
     const AppFolder target(folder);
     QStringList shipped;
@@ -142,9 +143,17 @@ QStringList AppFolderChoice::refresh(const QString& defaults, const QString& fol
     shipped.sort();
 
     bool databaseStale = false;
-    for (const QString& rel : shipped)
-        if (isDatabaseFile(rel) && olderOrMissing(target.path(rel), source.filePath(rel)))
+    bool databaseHeld = false;
+    for (const QString& rel : shipped) {
+        if (!isDatabaseFile(rel))
+            continue;
+        if (olderOrMissing(target.path(rel), source.filePath(rel)))
             databaseStale = true;
+        if (QFileInfo::exists(target.path(rel)))
+            databaseHeld = true;
+    }
+    if (fillOnly)
+        databaseStale = !databaseHeld;
     if (databaseStale)
         migrateTicks(source, target, ticks);
 
@@ -157,6 +166,8 @@ QStringList AppFolderChoice::refresh(const QString& defaults, const QString& fol
             copy = !QFileInfo::exists(to);
         else if (isDatabaseFile(rel))
             copy = databaseStale;
+        else if (fillOnly)
+            copy = !QFileInfo::exists(to);
         else
             copy = olderOrMissing(to, from);
         if (copy) {
@@ -175,6 +186,6 @@ QStringList AppFolderChoice::refresh(const QString& defaults, const QString& fol
 AppFolder AppFolderChoice::resolve(const QString& explicitFolder, TickMigration::Result* ticks) {
     const Choice choice = choose(standardPlaces(explicitFolder));
     if (!choice.defaults.isEmpty())
-        refresh(choice.defaults, choice.folder, ticks);
+        refresh(choice.defaults, choice.folder, ticks, choice.fillOnly);
     return AppFolder(choice.folder);
 }

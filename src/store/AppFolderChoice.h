@@ -26,7 +26,12 @@ public:
         QString folder;
         // The folder to create or refresh `folder` from; empty when `folder` is used as it is.
         QString defaults;
-        bool operator==(const Choice& o) const { return folder == o.folder && defaults == o.defaults; }
+        // Only what `folder` lacks comes from the defaults (a folder named on the command line that
+        // already holds data: its own files are never replaced).
+        bool fillOnly = false;
+        bool operator==(const Choice& o) const {
+            return folder == o.folder && defaults == o.defaults && fillOnly == o.fillOnly;
+        }
     };
 
     static Places standardPlaces(const QString& explicitFolder);
@@ -39,9 +44,11 @@ public:
     // user's own files (selection, pharmacy, CSV, update server) are only ever created, never
     // replaced. Every copy keeps the shipped file's time. When the database is replaced, the
     // selection's ticks follow their preparations to the shipped keys first (what moved goes to
-    // `ticks`). Throws FileError.
+    // `ticks`). With fillOnly nothing is replaced: only missing files are copied, and database
+    // files only into a folder that holds none (a folder made by tansy-data gets the templates it
+    // lacks, never another edition's data). Throws FileError.
     static QStringList refresh(const QString& defaults, const QString& folder,
-                               TickMigration::Result* ticks = nullptr);
+                               TickMigration::Result* ticks = nullptr, bool fillOnly = false);
 
     // standardPlaces(), choose() and refresh() together. Throws FileError.
     static AppFolder resolve(const QString& explicitFolder, TickMigration::Result* ticks = nullptr);

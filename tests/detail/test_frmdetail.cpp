@@ -169,7 +169,7 @@ private Q_SLOTS:
             d->lblMORegist->click();
             QCOMPARE(MessageBoxes::shown().size(), 1);
             QCOMPARE(MessageBoxes::last().title, QStringLiteral("備蓄一覧更新"));
-            QCOMPARE(MessageBoxes::last().text, QStringLiteral("備蓄一覧を更新しました."));
+            QCOMPARE(MessageBoxes::last().text, QStringLiteral("備蓄一覧を更新しました。"));
             QCOMPARE(MessageBoxes::last().icon, QMessageBox::Information);
             // The odd brand reads back from the page exactly as the database holds it.
             QCOMPARE(m_app->readBytes("\\Data\\Checked.txt"),
@@ -310,6 +310,62 @@ private Q_SLOTS:
         });
     }
 
+    // Ticks not yet registered are never lost silently: leaving asks to register, discard or stay,
+    // whichever way the window is left.
+    void unregisteredTicksAsk_data() {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("stays");
+        QTest::addColumn<QByteArray>("selection");
+        const QByteArray before = lines({"/113/X/Y/"});
+        const QByteArray registered = lines({"/113/X/Y/", "/112/アスピリン/P1/"});
+        QTest::newRow("close label, register") << "label" << int(QMessageBox::Yes) << false << registered;
+        QTest::newRow("close label, stay") << "label" << int(QMessageBox::Cancel) << true << before;
+        QTest::newRow("window close, discard") << "close" << int(QMessageBox::No) << false << before;
+        QTest::newRow("window close, stay") << "close" << int(QMessageBox::Cancel) << true << before;
+        QTest::newRow("Escape, register") << "escape" << int(QMessageBox::Yes) << false << registered;
+        QTest::newRow("Escape, discard") << "escape" << int(QMessageBox::No) << false << before;
+    }
+    void unregisteredTicksAsk() {
+        QFETCH(QString, way);
+        QFETCH(int, answer);
+        QFETCH(bool, stays);
+        QFETCH(QByteArray, selection);
+        openGroup("112", kGroup, [&](frmDetail* d) {
+            QVERIFY(pageReady(d));
+            QCOMPARE(setTicks(d, {1}), 3);
+            MessageBoxes::queueAnswer(QMessageBox::StandardButton(answer));
+            if (way == QLatin1String("label"))
+                d->lblMOMenu->click();
+            else if (way == QLatin1String("close"))
+                d->closeByUser();
+            else
+                QTest::keyClick(d, Qt::Key_Escape);
+            const auto asked = MessageBoxes::shown().first();
+            QCOMPARE(asked.title, QStringLiteral("備蓄一覧更新"));
+            QVERIFY2(
+                asked.text.startsWith(QStringLiteral("備蓄のチェックに、まだ登録していない変更があります。")),
+                qPrintable(asked.text));
+            QCOMPARE(asked.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            QCOMPARE(d->isVisible(), stays);
+            QCOMPARE(m_app->readBytes("\\Data\\Checked.txt"), selection);
+            if (stays)
+                QCOMPARE(pageTicks(d), (QList<bool>{false, true, false}));
+        });
+    }
+
+    // Leaving with the ticks as registered asks nothing; Escape closes the window.
+    void unchangedTicksLeaveWithoutAsking() {
+        m_app->writeLines("\\Data\\Checked.txt", {"/112/アスピリン/P1/"});
+        openGroup("112", kGroup, [&](frmDetail* d) {
+            QVERIFY(pageReady(d));
+            QCOMPARE(setTicks(d, {1}), 3);
+            QTest::keyClick(d, Qt::Key_Escape);
+            QVERIFY(!d->isVisible());
+        });
+        QVERIFY(MessageBoxes::shown().isEmpty());
+    }
+
     void userCloseDiscardsTheWindow() {
         QPointer<frmDetail> first;
         openGroup("112", kGroup, [&](frmDetail* d) {
@@ -407,7 +463,7 @@ private Q_SLOTS:
             QCOMPARE(shown[0].icon, QMessageBox::Warning);
             QVERIFY(shown[0].text.contains(QStringLiteral("Bichiku.csv")));
             QVERIFY(shown[0].text.contains(QStringLiteral("備蓄の登録は保存されています")));
-            QCOMPARE(shown[1].text, QStringLiteral("備蓄一覧を更新しました."));
+            QCOMPARE(shown[1].text, QStringLiteral("備蓄一覧を更新しました。"));
             QVERIFY(d->webMain->isVisible() && !d->prgStatus->isVisible());
             QCOMPARE(d->lblStatus1->text(), QStringLiteral("検索中..."));
         });

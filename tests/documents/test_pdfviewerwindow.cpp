@@ -1,5 +1,7 @@
+#include "app/UserPreferences.h"
 #include "documents/gui/PdfViewerWindow.h"
 #include "support/GuiTest.h"
+#include "support/TempAppFolder.h"
 
 #include <QFile>
 #include <QLabel>
@@ -7,6 +9,7 @@
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QPdfWriter>
+#include <QPointer>
 #include <QPrinter>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -98,6 +101,45 @@ private Q_SLOTS:
         // Opens fitted to the window's width.
         QCOMPARE(viewer->view()->zoomMode(), QPdfView::ZoomMode::FitToWidth);
         QVERIFY(viewer->cmdFitWidth->isChecked());
+    }
+
+    // As it first shows, before any resize by hand: the label tells the zoom the page is drawn
+    // at, which for a fitted A4 page in a window this size is near its printed size.
+    void fittedZoomShownOnOpening() {
+        PdfViewerWindow* viewer = PdfViewerWindow::open(nullptr, m_pdf);
+        QVERIFY(viewer);
+        QVERIFY(QTest::qWaitForWindowExposed(viewer));
+        QTRY_COMPARE(viewer->lblZoom->text(), QStringLiteral("%1%").arg(qRound(viewer->zoom() * 100)));
+        QVERIFY2(viewer->zoom() > 0.5, qPrintable(viewer->lblZoom->text()));
+    }
+
+    // Escape closes the viewer, as it closes dialogs.
+    void escapeCloses() {
+        QPointer<PdfViewerWindow> viewer = openSample();
+        QVERIFY(viewer);
+        QVERIFY(QTest::qWaitForWindowExposed(viewer));
+        QTest::keyClick(viewer.data(), Qt::Key_Escape);
+        QVERIFY(!viewer || !viewer->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(viewer.isNull());
+    }
+
+    // The viewer opens where and as big as the last one was closed.
+    void placeRemembered() {
+        TempAppFolder app;
+        UserPreferences preferences(app.folder());
+        const QRect place(40, 30, 700, 650);
+        PdfViewerWindow* first = PdfViewerWindow::open(nullptr, m_pdf, &preferences);
+        QVERIFY(first);
+        first->setGeometry(place);
+        QTRY_COMPARE(first->geometry(), place);
+        first->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        UserPreferences reread(app.folder());
+        PdfViewerWindow* second = PdfViewerWindow::open(nullptr, m_pdf, &reread);
+        QVERIFY(second);
+        QTRY_COMPARE(second->geometry(), place);
+        second->close();
     }
 
     void pagesStepAndJump() {
@@ -223,7 +265,7 @@ private Q_SLOTS:
         viewer->cmdPrint->click();
         QCOMPARE(MessageBoxes::shown().size(), 1);
         QCOMPARE(MessageBoxes::last().icon, QMessageBox::Critical);
-        QVERIFY(MessageBoxes::last().text.startsWith(QStringLiteral("PDFファイルを保存できませんでした.")));
+        QVERIFY(MessageBoxes::last().text.startsWith(QStringLiteral("PDFファイルを保存できませんでした。")));
         QVERIFY(!QFile::exists(out));
     }
 

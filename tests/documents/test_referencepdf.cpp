@@ -12,7 +12,7 @@
 #include <QPdfWriter>
 
 namespace {
-const QString kNotFound = QStringLiteral("PDFファイルが見つかりませんでした.");
+const QString kNotFound = QStringLiteral("PDFファイルが見つかりませんでした。");
 
 // A real PDF of the given number of pages.
 QByteArray pdfBytes(int pages) {

@@ -140,7 +140,8 @@ private Q_SLOTS:
         for (const char* rel :
              {"usr/share/applications/jp.tansy.Tansy.desktop",
               "usr/share/metainfo/jp.tansy.Tansy.metainfo.xml",
-              "usr/share/icons/hicolor/scalable/apps/jp.tansy.Tansy.svg", "usr/share/doc/tansy/copyright"})
+              "usr/share/icons/hicolor/scalable/apps/jp.tansy.Tansy.svg", "usr/share/doc/tansy/copyright",
+              "usr/share/man/man1/tansy.1.gz", "usr/share/man/man1/tansy-data.1.gz"})
             QVERIFY2(QFileInfo::exists(installed(QLatin1String(rel))), rel);
     }
 

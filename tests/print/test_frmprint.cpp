@@ -105,7 +105,7 @@ private Q_SLOTS:
         makeFolder({});
         frmPrint window(*m_context);
         QCOMPARE(window.windowTitle(), QStringLiteral("印刷 - タンジー"));
-        QCOMPARE(window.Label1->text(), QStringLiteral("印刷を開始します...しばらくお待ち下さい."));
+        QCOMPARE(window.Label1->text(), QStringLiteral("印刷を開始します...しばらくお待ち下さい。"));
         QVERIFY(!window.lblYName->isVisibleTo(&window));
         QVERIFY(!window.Timer1.isActive());
     }
@@ -136,7 +136,7 @@ private Q_SLOTS:
         run(QStringLiteral("214"), QStringLiteral("アムロジピン"));
         QCOMPARE(m_dialogs, 0);
         QCOMPARE(MessageBoxes::shown().size(), 1);
-        QCOMPARE(MessageBoxes::last().text, QStringLiteral("印刷するデータがありません."));
+        QCOMPARE(MessageBoxes::last().text, QStringLiteral("印刷するデータがありません。"));
         QCOMPARE(MessageBoxes::last().title, QStringLiteral("エラー"));
         QCOMPARE(MessageBoxes::last().icon, QMessageBox::Warning);
         QCOMPARE(MessageBoxes::last().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
@@ -171,7 +171,7 @@ private Q_SLOTS:
         QCOMPARE(shown[0].buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(shown[0].defaultButton, QMessageBox::No);
         // The key "112/ゾルピデム/X" (brand with "/") is list 2 and prints nothing.
-        QCOMPARE(shown[1].text, QStringLiteral("印刷するデータがありません."));
+        QCOMPARE(shown[1].text, QStringLiteral("印刷するデータがありません。"));
         QCOMPARE(m_dialogs, 1);
 
         QCOMPARE(PdfText::pageCount(m_output), 3);
@@ -209,7 +209,7 @@ private Q_SLOTS:
         run(QString(), QString());
         QCOMPARE(MessageBoxes::shown().size(), 2);
         QCOMPARE(MessageBoxes::last().icon, QMessageBox::Critical);
-        QVERIFY(MessageBoxes::last().text.startsWith(QStringLiteral("PDFファイルを保存できませんでした.")));
+        QVERIFY(MessageBoxes::last().text.startsWith(QStringLiteral("PDFファイルを保存できませんでした。")));
         QVERIFY(MessageBoxes::last().text.contains(QStringLiteral("out.pdf")));
         QVERIFY(!QFile::exists(m_output));
     }
@@ -290,7 +290,7 @@ private Q_SLOTS:
         run(QString(), QString());
         QCOMPARE(MessageBoxes::shown().size(), 2);
         QCOMPARE(MessageBoxes::last().title, QStringLiteral("エラー"));
-        QVERIFY(MessageBoxes::last().text.startsWith(QStringLiteral("印刷データを作成できませんでした.")));
+        QVERIFY(MessageBoxes::last().text.startsWith(QStringLiteral("印刷データを作成できませんでした。")));
         QVERIFY(!QFile::exists(m_output));
     }
 

@@ -108,7 +108,7 @@ private Q_SLOTS:
     void controls() {
         SearchScreen s;
         QCOMPARE(s.list->windowTitle(), QStringLiteral("検索 - タンジー"));
-        QCOMPARE(s.list->size(), QSize(1024, 700));
+        QCOMPARE(s.list->size(), QSize(1024, 700)); // the smallest; the window may grow
         QCOMPARE(s.list->optKeywordMode.size(), 5);
         QCOMPARE(s.list->optKeywordMode[2]->text(), QStringLiteral("薬効番号(3桁のみ)"));
         QCOMPARE(s.list->optKeywordMode[3]->pos(), QPoint(40, 96));
@@ -145,6 +145,50 @@ private Q_SLOTS:
             QCOMPARE(busy->text(), QStringLiteral("検索中..."));
             QCOMPARE(busy->parentWidget(), caption);
         }
+    }
+
+    // The keyword box takes the typing at once; Tab goes from the search controls to the results
+    // without the 53 kana buttons in between.
+    void keyboardReachesKeywordAndResults() {
+        SearchScreen s;
+        QCOMPARE(s.list->focusWidget(), s.list->txtKeyword);
+        QWidget* w = s.list->txtKeyword;
+        QStringList passed;
+        for (int step = 0; step < 10 && !(w == s.list->webMain || s.list->webMain->isAncestorOf(w)); ++step) {
+            do
+                w = w->nextInFocusChain();
+            while (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(s.list));
+            passed.append(w->objectName());
+        }
+        QVERIFY2(w == s.list->webMain || s.list->webMain->isAncestorOf(w),
+                 qPrintable(passed.join(QLatin1Char(' '))));
+        QVERIFY2(passed.size() <= 4, qPrintable(passed.join(QLatin1Char(' '))));
+        for (const QString& name : qAsConst(passed))
+            QVERIFY2(!name.startsWith(QLatin1String("cmdIndex")), qPrintable(name));
+        // Back from the menu, the keyword box has it again.
+        s.list->chkCheckedSearch->setFocus();
+        s.list->lblMOMenu->click();
+        s.context.mainWindow()->lblMOList_Click();
+        QCOMPARE(s.list->focusWidget(), s.list->txtKeyword);
+    }
+
+    // The next run opens the search as the last one left it: mode, its index set, keyword.
+    void lastModeAndKeywordSurviveARestart() {
+        SearchScreen s;
+        s.list->optKeywordMode[SearchEngine::BrandNameMode]->click();
+        s.list->txtKeyword->setText(QStringLiteral("ガスター"));
+        s.list->cmdSearch_Click();
+        const int indexSet = s.list->indexSet();
+        QVERIFY(indexSet != SearchEngine::OldGenericNameSet);
+
+        AppWindows again(s.app.folder());
+        again.setEndProgramHook([] {});
+        frmList* list = again.list();
+        list->show();
+        QVERIFY(list->optKeywordMode[SearchEngine::BrandNameMode]->isChecked());
+        QCOMPARE(list->indexSet(), indexSet);
+        QCOMPARE(list->txtKeyword->text(), QStringLiteral("ガスター"));
+        list->hide();
     }
 
     // Only a click on a keyword mode changes the index set.

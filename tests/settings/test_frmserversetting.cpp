@@ -44,8 +44,20 @@ private Q_SLOTS:
                  QByteArray("https://pharmacy-chain.example/bookdata/tansy/\r\n"));
         const auto box = MessageBoxes::last();
         QCOMPARE(box.icon, QMessageBox::Information);
-        QCOMPARE(box.text, QStringLiteral("アップデートサーバーを登録しました."));
+        QCOMPARE(box.text, QStringLiteral("アップデートサーバーを登録しました。"));
         QTRY_VERIFY(!o.context.setting()->findChild<frmServerSetting*>());
+    }
+
+    // Escape leaves the dialog as Cancel does: nothing saved, nothing asked.
+    void escapeCancels() {
+        const QByteArray old = "https://old.example/bookdata/tansy/\r\n";
+        Opened o(old);
+        QVERIFY(o.dialog);
+        o.dialog->txtServer->setText(QStringLiteral("https://new.example/bookdata/tansy/"));
+        QTest::keyClick(o.dialog, Qt::Key_Escape);
+        QTRY_VERIFY(!o.context.setting()->findChild<frmServerSetting*>());
+        QCOMPARE(o.app.readBytes(QStringLiteral("\\Data\\UpdateServer.txt")), old);
+        QVERIFY(MessageBoxes::shown().isEmpty());
     }
 
     void refusesAnAddressTheUpdateCannotUse() {

@@ -103,7 +103,7 @@ private Q_SLOTS:
             s->lblMORegist->click();
             const auto box = MessageBoxes::last();
             QCOMPARE(box.title, QStringLiteral("登録"));
-            QCOMPARE(box.text, QStringLiteral("保険薬局名・連絡先を登録しました."));
+            QCOMPARE(box.text, QStringLiteral("保険薬局名・連絡先を登録しました。"));
             QCOMPARE(box.icon, QMessageBox::Information);
             QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
             QCOMPARE(p.context->mod().PharmacyName, QStringLiteral("みどり調剤薬局"));
@@ -129,7 +129,7 @@ private Q_SLOTS:
         type(s, QString(), QString(), QString());
         s->lblMORegist->click();
         QCOMPARE(app.readBytes(QStringLiteral("\\Data\\Name.txt")), QByteArray("\r\n\r\n\r\n"));
-        QCOMPARE(MessageBoxes::last().text, QStringLiteral("保険薬局名・連絡先を登録しました."));
+        QCOMPARE(MessageBoxes::last().text, QStringLiteral("保険薬局名・連絡先を登録しました。"));
     }
 
     void pastedLineBreaksCannotShiftTheValues() {
@@ -217,6 +217,75 @@ private Q_SLOTS:
         QCOMPARE(p.ends, 1);
     }
 
+    // Enter in any box registers; it never opens the update server's dialog.
+    void enterRegisters_data() {
+        QTest::addColumn<int>("box");
+        QTest::newRow("name") << 0;
+        QTest::newRow("address") << 1;
+        QTest::newRow("telephone") << 2;
+    }
+    void enterRegisters() {
+        QFETCH(int, box);
+        TempAppFolder app;
+        Program p(app);
+        frmSetting* s = p.open();
+        QVERIFY(s);
+        type(s, QStringLiteral("みどり調剤薬局"), QStringLiteral("東京都"), QStringLiteral("03"));
+        QLineEdit* boxes[] = {s->txtName, s->txtAddress, s->txtTel};
+        boxes[box]->setFocus();
+        QTest::keyClick(boxes[box], Qt::Key_Return);
+        QTest::keyClick(boxes[box], Qt::Key_Enter);
+        QCOMPARE(app.readBytes(QStringLiteral("\\Data\\Name.txt")),
+                 AnsiCodec::encode(QStringLiteral("みどり調剤薬局\r\n東京都\r\n03\r\n")));
+        QCOMPARE(MessageBoxes::last().text, QStringLiteral("保険薬局名・連絡先を登録しました。"));
+        QVERIFY(!s->cmdServer->autoDefault() && !s->cmdServer->isDefault());
+        for (QWidget* w : QApplication::topLevelWidgets())
+            QVERIFY2(!(w->isVisible() && w->objectName() == QLatin1String("frmServerSetting")),
+                     "server dialog opened");
+        QVERIFY(s->findChildren<QDialog*>().isEmpty());
+    }
+
+    // Name.txt is Windows-31J: a character it cannot hold is refused with its name, nothing is
+    // written, and the typed text stays; a kanji the code page has is kept.
+    void characterTheFileCannotHoldIsRefused_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("named"); // in the message; empty when registered
+        const QString yoshi = QString::fromUcs4(U"\U00020BB7");
+        QTest::newRow("name") << yoshi + QStringLiteral("野薬局") << QStringLiteral("東京都") << yoshi;
+        QTest::newRow("address") << QStringLiteral("薬局") << QStringLiteral("caf\u00E9通り")
+                                 << QStringLiteral("\u00E9");
+        QTest::newRow("code page kanji")
+            << QStringLiteral("髙橋薬局") << QStringLiteral("東京都") << QString();
+    }
+    void characterTheFileCannotHoldIsRefused() {
+        QFETCH(QString, name);
+        QFETCH(QString, address);
+        QFETCH(QString, named);
+        TempAppFolder app;
+        const QByteArray old = AnsiCodec::encode(QStringLiteral("旧薬局\r\n旧住所\r\n旧電話\r\n"));
+        app.writeBytes(QStringLiteral("\\Data\\Name.txt"), old);
+        Program p(app);
+        frmSetting* s = p.open();
+        QVERIFY(s);
+        type(s, name, address, QStringLiteral("03"));
+        s->lblMORegist->click();
+        const auto box = MessageBoxes::last();
+        if (named.isEmpty()) {
+            QCOMPARE(box.text, QStringLiteral("保険薬局名・連絡先を登録しました。"));
+            QCOMPARE(AnsiCodec::decode(app.readBytes(QStringLiteral("\\Data\\Name.txt"))),
+                     name + QStringLiteral("\r\n") + address + QStringLiteral("\r\n03\r\n"));
+            return;
+        }
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QVERIFY2(box.text.contains(QStringLiteral("「") + named + QStringLiteral("」")),
+                 qPrintable(box.text));
+        QVERIFY2(box.text.endsWith(QStringLiteral("。")), qPrintable(box.text));
+        QCOMPARE(app.readBytes(QStringLiteral("\\Data\\Name.txt")), old);
+        QCOMPARE(p.context->mod().PharmacyName, QStringLiteral("旧薬局"));
+        QCOMPARE(s->txtName->text(), name);
+    }
+
     void failedWriteKeepsOldFileAndSaysSo() {
         TempAppFolder app;
         const QByteArray old = AnsiCodec::encode(QStringLiteral("旧薬局\r\n旧住所\r\n旧電話\r\n"));
@@ -240,7 +309,7 @@ private Q_SLOTS:
         QCOMPARE(p.context->mod().PharmacyName, QStringLiteral("旧薬局"));
         QCOMPARE(s->txtName->text(), QStringLiteral("新薬局"));
         s->lblMORegist->click();
-        QCOMPARE(MessageBoxes::last().text, QStringLiteral("保険薬局名・連絡先を登録しました."));
+        QCOMPARE(MessageBoxes::last().text, QStringLiteral("保険薬局名・連絡先を登録しました。"));
         QCOMPARE(app.readBytes(QStringLiteral("\\Data\\Name.txt")),
                  AnsiCodec::encode(QStringLiteral("新薬局\r\n新住所\r\n新電話\r\n")));
     }

@@ -220,6 +220,11 @@ int main(int argc, char* argv[]) {
         search->webMain->runScript(
             QStringLiteral("window.scrollTo(0, document.documentElement.scrollHeight * 0.6)"));
         ok = shoot(list, out + QStringLiteral("/frmList_results_middle.png"), outline) && ok;
+        // A window grown beyond the smallest size: the results take the room.
+        search->webMain->runScript(QStringLiteral("window.scrollTo(0, 0)"));
+        list->resize(1440, 900);
+        ok = shoot(list, out + QStringLiteral("/frmList_resized.png"), outline) && ok;
+        list->resize(Screen::kWidth, Screen::kHeight);
     }
     list->hide();
 

@@ -64,10 +64,10 @@ private Q_SLOTS:
         QCOMPARE(menu->windowTitle(), QStringLiteral("タンジー"));
         QCOMPARE(menu->lblVersion->text(), QStringLiteral("タンジー Version 8.0 Revision 3"));
         QVERIFY(!menu->lblCopyRight->text().isEmpty());
-        QVERIFY(p.context->mod().OpCheckPdf);
-        QVERIFY(p.context->mod().OpCheckServer);
-        QVERIFY(menu->lblDemoCaution->isVisible());
-        QCOMPARE(menu->lblDemoCaution->text(), QStringLiteral("※注意：動作確認用モードで実行中です..."));
+        // A pharmacy's start: the normal mode, no caution.
+        QVERIFY(!p.context->mod().OpCheckPdf);
+        QVERIFY(!p.context->mod().OpCheckServer);
+        QVERIFY(!menu->lblDemoCaution->isVisible());
         // The templates are in memory and the two windows loaded in advance exist, hidden.
         QVERIFY(p.context->mod().ListMainTop.contains(QLatin1String("<table")));
         QVERIFY(p.context->mod().DetailMainTop.contains(QLatin1String("regform")));
@@ -78,6 +78,19 @@ private Q_SLOTS:
         QCOMPARE(menu->webMain->runScript(QStringLiteral("document.title")).toString(),
                  QStringLiteral("お知らせ"));
         QVERIFY(MessageBoxes::shown().isEmpty());
+    }
+
+    // --check-mode sets both switches before the start; the menu keeps them and warns.
+    void checkModeStartWarns() {
+        Program p;
+        p.context->mod().OpCheckPdf = true;
+        p.context->mod().OpCheckServer = true;
+        frmMain* menu = p.start();
+        QVERIFY(menu);
+        QVERIFY(p.context->mod().OpCheckPdf);
+        QVERIFY(p.context->mod().OpCheckServer);
+        QVERIFY(menu->lblDemoCaution->isVisible());
+        QCOMPARE(menu->lblDemoCaution->text(), QStringLiteral("※注意：動作確認用モードで実行中です..."));
     }
 
     // An update interrupted after its point of no return is finished before the menu reads anything.

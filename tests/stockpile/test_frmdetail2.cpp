@@ -83,6 +83,9 @@ private Q_SLOTS:
         m_context = std::make_unique<AppWindows>(m_app->folder());
         m_context->setEndProgramHook([this] { ++m_endRequests; });
         m_endRequests = 0;
+        // Started with --check-mode: a PDF asks before it opens.
+        m_context->mod().OpCheckPdf = true;
+        m_context->mod().OpCheckServer = true;
         m_context->mainWindow()->load();
         m_context->mainWindow()->show();
     }
@@ -194,7 +197,7 @@ private Q_SLOTS:
         // A document that is not on disk: the shared message, nothing opened.
         MessageBoxes::queueAnswer(QMessageBox::Yes);
         QTest::mouseClick(w->cmdButsuri, Qt::LeftButton);
-        QCOMPARE(MessageBoxes::last().text, QStringLiteral("PDFファイルが見つかりませんでした."));
+        QCOMPARE(MessageBoxes::last().text, QStringLiteral("PDFファイルが見つかりませんでした。"));
         QVERIFY(Modal::openedPdfs().isEmpty());
     }
 

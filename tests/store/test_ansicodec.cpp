@@ -64,6 +64,24 @@ private Q_SLOTS:
         QVERIFY(!AnsiCodec::canEncode(text));
     }
 
+    // What a form names when it refuses a value: each character the file would turn into "?",
+    // once, whole even outside the basic plane.
+    void unencodableNamesEachCharacterOnce_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("plain") << QStringLiteral("みどり調剤薬局 03-0000-0000") << QString();
+        QTest::newRow("extension kanji the code page has") << QStringLiteral("髙橋薬局") << QString();
+        QTest::newRow("astral kanji") << QString::fromUcs4(U"𠮷野家薬局") << QString::fromUcs4(U"𠮷");
+        QTest::newRow("twice, and another") << QString::fromUcs4(U"a💊b💊cé") << QString::fromUcs4(U"💊é");
+        QTest::newRow("lone surrogate") << QStringLiteral("x") + QChar(0xD800) << QString(QChar(0xD800));
+    }
+    void unencodableNamesEachCharacterOnce() {
+        QFETCH(QString, text);
+        QFETCH(QString, named);
+        QCOMPARE(AnsiCodec::unencodable(text), named);
+        QCOMPARE(AnsiCodec::canEncode(text), named.isEmpty());
+    }
+
     // Every character the code page decodes to encodes back to bytes that decode to it again.
     void everyDecodedCharacterRoundTrips() {
         int checked = 0;

@@ -155,22 +155,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("installed");
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("defaults");
+        QTest::addColumn<bool>("fillOnly");
         // build: a folder with Data; bin: one without; shared/new: --app-folder; user: $XDG_DATA_HOME/tansy
-        QTest::newRow("build folder") << S("") << S("build") << true << S("share") << S("build") << S("");
-        QTest::newRow("installed") << S("") << S("bin") << true << S("share") << S("user") << S("share");
+        QTest::newRow("build folder")
+            << S("") << S("build") << true << S("share") << S("build") << S("") << false;
+        QTest::newRow("installed") << S("") << S("bin") << true << S("share") << S("user") << S("share")
+                                   << false;
         QTest::newRow("installed, read-only bin")
-            << S("") << S("bin") << false << S("share") << S("user") << S("share");
+            << S("") << S("bin") << false << S("share") << S("user") << S("share") << false;
         QTest::newRow("read-only copy")
-            << S("") << S("build") << false << S("none") << S("user") << S("build");
-        QTest::newRow("nothing installed") << S("") << S("bin") << false << S("none") << S("bin") << S("");
+            << S("") << S("build") << false << S("none") << S("user") << S("build") << false;
+        QTest::newRow("nothing installed")
+            << S("") << S("bin") << false << S("none") << S("bin") << S("") << false;
+        // An existing folder (one tansy-data made) only gets what it lacks.
         QTest::newRow("existing explicit folder")
-            << S("shared") << S("bin") << false << S("share") << S("shared") << S("");
+            << S("shared") << S("bin") << false << S("share") << S("shared") << S("share") << true;
         QTest::newRow("explicit beats build")
-            << S("shared") << S("build") << true << S("share") << S("shared") << S("");
+            << S("shared") << S("build") << true << S("share") << S("shared") << S("build") << true;
+        QTest::newRow("existing explicit, no defaults")
+            << S("shared") << S("bin") << false << S("none") << S("shared") << S("") << false;
         QTest::newRow("new explicit folder")
-            << S("new") << S("bin") << false << S("share") << S("new") << S("share");
+            << S("new") << S("bin") << false << S("share") << S("new") << S("share") << false;
         QTest::newRow("new explicit, no defaults")
-            << S("new") << S("bin") << false << S("none") << S("new") << S("");
+            << S("new") << S("bin") << false << S("none") << S("new") << S("") << false;
     }
     void choiceOfFolder() {
         QFETCH(QString, explicitFolder);
@@ -179,6 +186,7 @@ private Q_SLOTS:
         QFETCH(QString, installed);
         QFETCH(QString, folder);
         QFETCH(QString, defaults);
+        QFETCH(bool, fillOnly);
         QTemporaryDir scratch;
         const QDir root(scratch.path());
         for (const char* withData : {"build/Data", "share/Data", "shared/data", "user/Data"})
@@ -195,6 +203,7 @@ private Q_SLOTS:
         const AppFolderChoice::Choice got = AppFolderChoice::choose(places);
         QCOMPARE(got.folder, at(folder));
         QCOMPARE(got.defaults, at(defaults));
+        QCOMPARE(got.fillOnly, fillOnly);
     }
 
     void firstStartCopiesTheDefaultsWithTheirTimes() {
@@ -274,6 +283,42 @@ private Q_SLOTS:
         // Templates and the news page go file by file.
         QCOMPARE(bytesOf(user + QStringLiteral("/HTML/List_MainTop.html")), QByteArray("<table> B"));
         QCOMPARE(bytesOf(user + QStringLiteral("/HTML/Topic.html")), QByteArray("news from the update"));
+    }
+
+    // A folder tansy-data built holds the data and the news page, no templates: the start fills in
+    // what is missing and keeps every file it has, its database above all.
+    void builtFolderGetsOnlyWhatItLacks_data() {
+        QTest::addColumn<bool>("ownDatabase");
+        QTest::newRow("own data") << true;
+        QTest::newRow("empty Data folder") << false;
+    }
+    void builtFolderGetsOnlyWhatItLacks() {
+        QFETCH(bool, ownDatabase);
+        QTemporaryDir scratch;
+        const QString shipped = scratch.filePath(QStringLiteral("share")),
+                      built = scratch.filePath(QStringLiteral("built"));
+        shipDefaults(shipped, "A");
+        QDir().mkpath(built + QStringLiteral("/Data"));
+        if (ownDatabase)
+            for (const char* rel : {"Data/data1.txt", "Data/data2.txt"})
+                put(built + QLatin1Char('/') + QLatin1String(rel), "built", kEarlier);
+        put(built + QStringLiteral("/HTML/Topic.html"), "built news", kEarlier);
+
+        const QStringList written = AppFolderChoice::refresh(shipped, built, nullptr, true);
+        QVERIFY(written.contains(QStringLiteral("HTML/List_MainTop.html")));
+        QCOMPARE(bytesOf(built + QStringLiteral("/HTML/List_MainTop.html")), QByteArray("<table> A"));
+        QCOMPARE(bytesOf(built + QStringLiteral("/HTML/Topic.html")), QByteArray("built news"));
+        QCOMPARE(bytesOf(built + QStringLiteral("/Data/UpdateServer.txt")),
+                 bytesOf(shipped + QStringLiteral("/Data/UpdateServer.txt")));
+        for (const QString& rel : kDatabase) {
+            const QString path = built + QLatin1Char('/') + rel;
+            if (!ownDatabase)
+                QCOMPARE(bytesOf(path), bytesOf(shipped + QLatin1Char('/') + rel));
+            else if (rel == QLatin1String("Data/data1.txt") || rel == QLatin1String("Data/data2.txt"))
+                QCOMPARE(bytesOf(path), QByteArray("built"));
+            else // never a file of the shipped edition beside the built one
+                QVERIFY2(!QFileInfo::exists(path), qPrintable(rel));
+        }
     }
 
     // A package whose naming changed the keys: the user's ticks follow their codes, ticks of a

@@ -28,18 +28,30 @@ private Q_SLOTS:
     void init() { MessageBoxes::clear(); }
 
     // The main menu's update entry: asked, run against the server, completed, news page reread.
+    // A pharmacy's program reads the normal directory; the operation check reads the test one.
+    void menuUpdateReloadsNewsPage_data() {
+        QTest::addColumn<bool>("checkMode");
+        QTest::addColumn<QString>("dir");
+        QTest::newRow("normal") << false << QStringLiteral("200908");
+        QTest::newRow("operation check") << true << QStringLiteral("testdir");
+    }
     void menuUpdateReloadsNewsPage() {
+        QFETCH(bool, checkMode);
+        QFETCH(QString, dir);
         TempAppFolder app;
         UpdateFixture::writePreviousData(app);
         LoopbackServer server;
         QVERIFY(server.listen());
-        const UpdateFixture::Tree tree = UpdateFixture::sampleTree(QStringLiteral("testdir/"));
+        const UpdateFixture::Tree tree = UpdateFixture::sampleTree(dir + QLatin1Char('/'));
         UpdateFixture::serve(server, QStringLiteral("200908/"),
-                             UpdateFixture::sampleTree(QStringLiteral("200908/")));
-        UpdateFixture::serve(server, QStringLiteral("testdir/"), tree);
+                             checkMode ? UpdateFixture::sampleTree(QStringLiteral("200908/")) : tree);
+        UpdateFixture::serve(server, QStringLiteral("testdir/"),
+                             checkMode ? tree : UpdateFixture::sampleTree(QStringLiteral("testdir/")));
         UpdateFixture::setUpdateServer(app, server.baseUrl());
 
         AppWindows context(app.folder());
+        context.mod().OpCheckPdf = checkMode;
+        context.mod().OpCheckServer = checkMode;
         frmMain* menu = context.mainWindow();
         menu->load();
         menu->show();
@@ -54,16 +66,15 @@ private Q_SLOTS:
         QCOMPARE(shown[0].title, QStringLiteral("更新の確認"));
         // the list's names that climb out of the PDF folder were skipped, and the user is told
         QCOMPARE(shown[1].icon, QMessageBox::Warning);
-        QVERIFY2(shown[1].text.contains(QStringLiteral(
-                     "testdir/pdf/../../evil.pdf (PDFフォルダーの中のファイル名になりません)")),
+        QVERIFY2(shown[1].text.contains(
+                     dir + QStringLiteral("/pdf/../../evil.pdf (PDFフォルダーの中のファイル名になりません)")),
                  qPrintable(shown[1].text));
-        QVERIFY(shown[1].text.contains(QStringLiteral("testdir/pdf/..\\evil2.pdf")));
+        QVERIFY(shown[1].text.contains(dir + QStringLiteral("/pdf/..\\evil2.pdf")));
         QCOMPARE(shown[2].title, QStringLiteral("完了"));
-        QCOMPARE(shown[2].text, QStringLiteral("完了しました."));
+        QCOMPARE(shown[2].text, QStringLiteral("完了しました。"));
         QCOMPARE(shown[2].icon, QMessageBox::Information);
-        // the start-up turns operation-check mode on: the test directory was read
         QCOMPARE(app.readBytes(QStringLiteral("\\HTML\\Topic.html")), tree.topic);
-        QTRY_COMPARE_WITH_TIMEOUT(newsText(menu->webMain), QStringLiteral("testdir の新しいお知らせ"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(newsText(menu->webMain), dir + QStringLiteral(" の新しいお知らせ"), 15000);
     }
 
     void decliningChangesNothing() {

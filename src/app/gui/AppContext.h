@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ModMain.h"
+#include "app/UserPreferences.h"
 #include "app/gui/GroupKey.h"
 #include "store/DataStore.h"
 
@@ -23,6 +24,8 @@ public:
     // The decoded database every screen reads through.
     DataStore& store() { return m_store; }
     const AppFolder& folder() const { return m_store.folder(); }
+    // What the user's last run left: window places, the last search.
+    UserPreferences& preferences() { return m_preferences; }
 
     // The main menu takes the place of `from`.
     virtual void showMenu(Screen* from) = 0;
@@ -47,6 +50,7 @@ protected:
 private:
     DataStore m_store;
     ModMain m_mod;
+    UserPreferences m_preferences;
     bool m_ending = false;
     std::function<void()> m_endHook;
 };

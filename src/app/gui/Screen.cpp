@@ -3,16 +3,26 @@
 #include "app/gui/AppContext.h"
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/PictureButton.h"
+#include "app/gui/WindowPlacement.h"
 
 #include <QCloseEvent>
+#include <QHideEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QSvgRenderer>
+
+namespace {
+// Every screen shares one place: they stand for one another.
+const QString kPlacement = QStringLiteral("screen");
+} // namespace
 
 Screen::Screen(AppContext& context, const QString& backgroundResource, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+                          Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                          Qt::WindowCloseButtonHint),
       m_context(context) {
-    setFixedSize(kWidth, kHeight);
+    setMinimumSize(kWidth, kHeight);
+    resize(kWidth, kHeight);
     if (!backgroundResource.isEmpty())
         m_background = new QSvgRenderer(backgroundResource, this);
 }
@@ -20,9 +30,13 @@ Screen::Screen(AppContext& context, const QString& backgroundResource, QWidget* 
 Screen::~Screen() = default;
 
 void Screen::moveTo(QWidget* target) {
-    target->move(pos());
+    WindowPlacement::copy(this, target);
     target->show();
     hide();
+}
+
+void Screen::restorePlacement() {
+    WindowPlacement::restore(this, m_context.preferences(), kPlacement);
 }
 
 void Screen::closeByUser() {
@@ -38,13 +52,75 @@ PictureButton* Screen::addPictureButton(const QString& name, const QRect& geomet
     return button;
 }
 
+void Screen::growWithWindow(QWidget* widget, Qt::Orientations grow, Qt::Orientations follow) {
+    m_growing.append(Growing{widget, widget->geometry(), grow, follow});
+    placeGrowing();
+}
+
+QSize Screen::extraRoom() const {
+    return QSize(qMax(0, width() - kWidth), qMax(0, height() - kHeight));
+}
+
+void Screen::placeGrowing() {
+    const QSize extra = extraRoom();
+    for (const Growing& g : qAsConst(m_growing)) {
+        QRect r = g.base;
+        if (g.grow & Qt::Horizontal)
+            r.setWidth(r.width() + extra.width());
+        if (g.grow & Qt::Vertical)
+            r.setHeight(r.height() + extra.height());
+        if (g.follow & Qt::Horizontal)
+            r.translate(extra.width(), 0);
+        if (g.follow & Qt::Vertical)
+            r.translate(0, extra.height());
+        g.widget->setGeometry(r);
+    }
+}
+
+void Screen::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    placeGrowing();
+}
+
+void Screen::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    if (!event->spontaneous())
+        rememberState();
+}
+
+void Screen::rememberState() {
+    WindowPlacement::remember(this, m_context.preferences(), kPlacement);
+}
+
 void Screen::paintEvent(QPaintEvent* event) {
     Q_UNUSED(event);
     QPainter painter(this);
-    if (m_background && m_background->isValid())
-        m_background->render(&painter, QRectF(0, 0, kWidth, kHeight));
-    else
+    if (!m_background || !m_background->isValid()) {
         painter.fillRect(rect(), QColor(0xF4, 0xF6, 0xF3));
+        return;
+    }
+    m_background->render(&painter, QRectF(0, 0, kWidth, kHeight));
+    // The picture's last pixels stretched over the extra room carry its bands and shading on.
+    const QSize extra = extraRoom();
+    const QRectF box = m_background->viewBoxF();
+    const qreal edge = 2;
+    auto stretch = [&](const QRectF& slice, const QRectF& target) {
+        if (target.isEmpty())
+            return;
+        // The renderer draws the whole picture scaled, not only the slice: keep it to the target.
+        painter.save();
+        painter.setClipRect(target);
+        m_background->setViewBox(slice);
+        m_background->render(&painter, target);
+        painter.restore();
+    };
+    stretch(QRectF(box.right() - edge, box.top(), edge, box.height()),
+            QRectF(kWidth, 0, extra.width(), kHeight));
+    stretch(QRectF(box.left(), box.bottom() - edge, box.width(), edge),
+            QRectF(0, kHeight, kWidth, extra.height()));
+    stretch(QRectF(box.right() - edge, box.bottom() - edge, edge, edge),
+            QRectF(kWidth, kHeight, extra.width(), extra.height()));
+    m_background->setViewBox(box);
 }
 
 void Screen::closeEvent(QCloseEvent* event) {
@@ -57,6 +133,10 @@ void Screen::closeEvent(QCloseEvent* event) {
             QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Information, QMessageBox::Cancel);
         if (answer == QMessageBox::Ok)
             m_context.endProgram();
+        return;
+    }
+    if (byUser && !mayClose()) {
+        event->ignore();
         return;
     }
     // Escape is refused through reject(); a close goes through, ending a modal run as well.

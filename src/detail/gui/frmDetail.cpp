@@ -85,7 +85,15 @@ QString exportFailed(const FileError& e) {
 }
 
 QString registered() {
-    return QStringLiteral("備蓄一覧を更新しました.");
+    return QStringLiteral("備蓄一覧を更新しました。");
+}
+
+QString unregisteredTicks() {
+    return QStringLiteral("備蓄のチェックに、まだ登録していない変更があります。\r\n"
+                          "登録してから閉じますか？\r\n\r\n"
+                          "「はい」: 登録して閉じます。\r\n"
+                          "「いいえ」: 変更を破棄して閉じます。\r\n"
+                          "「キャンセル」: 閉じずにこの画面に戻ります。");
 }
 
 } // namespace Messages
@@ -148,11 +156,14 @@ frmDetail::frmDetail(AppContext& context) : Screen(context, QStringLiteral(":/as
     webMain = new HtmlView(this);
     webMain->setObjectName(QStringLiteral("webMain"));
     webMain->setGeometry(kWebMain);
+    growWithWindow(webHeader, Qt::Horizontal);
+    growWithWindow(webMain, Qt::Horizontal | Qt::Vertical);
     webMain->raise();
 
     prgStatus = new QProgressBar(this);
     prgStatus->setObjectName(QStringLiteral("prgStatus"));
     prgStatus->setGeometry(kProgress);
+    growWithWindow(prgStatus, Qt::Horizontal, Qt::Vertical);
     prgStatus->setTextVisible(false);
     prgStatus->hide();
 
@@ -203,7 +214,46 @@ void frmDetail::lstGrepList_Click() {
 }
 
 void frmDetail::lblMOMenu_Click() {
-    hide();
+    if (mayLeave())
+        hide();
+}
+
+void frmDetail::reject() {
+    if (isVisible())
+        lblMOMenu_Click();
+}
+
+bool frmDetail::mayLeave() {
+    if (m_registering)
+        return false;
+    ModMain& mod = context().mod();
+    // Before the first page is there nothing can have been ticked.
+    if (!mod.FilterListReady)
+        return true;
+    try {
+        mod.LoadCheckedList();
+    } catch (const FileError&) {
+        return true; // nothing could be registered anyway; the register button says why
+    }
+    const QPointer<frmDetail> self(this);
+    const auto form = webMain->readForm(QStringLiteral("regform"));
+    if (!self)
+        return false;
+    if (!form)
+        return true;
+    QVector<StockpileRegistration::Tick> ticks;
+    ticks.reserve(form->size());
+    for (const HtmlView::FormElement& e : *form)
+        ticks.append(StockpileRegistration::Tick{e.name, e.checked});
+    const auto merged = StockpileRegistration::merge(mod.CheckedList, ticks, mod.DetailRowCount);
+    if (!merged || *merged == mod.CheckedList)
+        return true;
+    const auto answer = MessageBoxes::show(this, Messages::kRegistration, Messages::unregisteredTicks(),
+                                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                           QMessageBox::Question, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes)
+        return lblMORegist_Click();
+    return answer == QMessageBox::No;
 }
 
 void frmDetail::RenderDetailPage() {
@@ -259,9 +309,9 @@ void frmDetail::RenderDetailPage() {
                                          result.tokuseiText, result.documents});
 }
 
-void frmDetail::lblMORegist_Click() {
+bool frmDetail::lblMORegist_Click() {
     if (m_registering)
-        return; // a click during the export's yields
+        return false; // a click during the export's yields
     m_registering = true;
     const QPointer<frmDetail> self(this);
     auto done = qScopeGuard([&] {
@@ -275,12 +325,12 @@ void frmDetail::lblMORegist_Click() {
         mod.LoadCheckedList();
     } catch (const FileError& e) {
         MessageBoxes::error(this, title, Messages::selectionUnreadable(e));
-        return;
+        return false;
     }
 
     const auto form = webMain->readForm(QStringLiteral("regform"));
     if (!self)
-        return;
+        return false;
     std::optional<QString> merged;
     if (form) {
         QVector<StockpileRegistration::Tick> ticks;
@@ -291,21 +341,22 @@ void frmDetail::lblMORegist_Click() {
     }
     if (!merged) {
         MessageBoxes::exclamation(this, title, Messages::ticksUnreadable());
-        return;
+        return false;
     }
 
     try {
         StockpileRegistration::save(context().folder(), *merged);
     } catch (const FileError& e) {
         MessageBoxes::error(this, title, Messages::selectionUnsaved(e));
-        return;
+        return false;
     }
     mod.CheckedList = *merged;
 
     ExportStockpileCsv();
     if (!self)
-        return;
+        return false;
     MessageBoxes::information(this, title, Messages::registered());
+    return true;
 }
 
 void frmDetail::ExportStockpileCsv() {

@@ -63,15 +63,23 @@ public:
 
     void RenderDetailPage();
 
+    // True when the window may go: no tick differs from the registration, or the user registered
+    // or discarded the changes when asked.
+    bool mayLeave();
+
 protected:
+    bool mayClose() override { return mayLeave(); }
     void userClosed() override;
+    // Escape closes the window as its close label does.
+    void reject() override;
 
 private:
     void Timer1_Timer();
     void lstGrepList_Click();
     void lblMOMenu_Click();
     void lblMOPrint_Click();
-    void lblMORegist_Click();
+    // True when the ticks were registered.
+    bool lblMORegist_Click();
     // Rewrites Bichiku.csv with "登録中..." and the progress bar in place of the table; says so
     // when the file cannot be written.
     void ExportStockpileCsv();

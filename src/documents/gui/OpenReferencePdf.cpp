@@ -20,8 +20,9 @@ void OpenReferencePdf(QWidget* parent, AppContext& context, const QString& name)
     // A name that leaves the PDF folder, or a file that is not there, is not opened.
     bool opened = false;
     if (!path.isEmpty() && QFileInfo(path).isFile())
-        opened = Modal::openPdf(path, [&] { return PdfViewerWindow::open(parent, path) != nullptr; });
+        opened = Modal::openPdf(
+            path, [&] { return PdfViewerWindow::open(parent, path, &context.preferences()) != nullptr; });
     if (!opened)
         MessageBoxes::error(parent, QStringLiteral("エラー"),
-                            QStringLiteral("PDFファイルが見つかりませんでした."));
+                            QStringLiteral("PDFファイルが見つかりませんでした。"));
 }

@@ -3,13 +3,16 @@
 #include "app/ProductInfo.h"
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/Modal.h"
+#include "app/gui/WindowPlacement.h"
 #include "print/gui/PrintOutput.h"
 #include "store/FileError.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPdfDocument>
@@ -48,9 +51,11 @@ QToolButton* makeButton(QToolBar* bar, const QString& name, const QString& text,
     return button;
 }
 
+const QString kPlacement = QStringLiteral("pdfViewer");
+
 } // namespace
 
-PdfViewerWindow* PdfViewerWindow::open(QWidget* parent, const QString& path) {
+PdfViewerWindow* PdfViewerWindow::open(QWidget* parent, const QString& path, UserPreferences* preferences) {
     const QString canonical = QFileInfo(path).canonicalFilePath();
     if (canonical.isEmpty())
         return nullptr;
@@ -68,6 +73,9 @@ PdfViewerWindow* PdfViewerWindow::open(QWidget* parent, const QString& path) {
         return nullptr;
     }
     auto* window = new PdfViewerWindow(parent, canonical, document);
+    window->m_preferences = preferences;
+    if (preferences)
+        WindowPlacement::restore(window, *preferences, kPlacement);
     window->show();
     window->raise();
     window->activateWindow();
@@ -147,6 +155,8 @@ PdfViewerWindow::PdfViewerWindow(QWidget* parent, const QString& path, QPdfDocum
             &PdfViewerWindow::updateControls);
     connect(m_view, &QPdfView::zoomFactorChanged, this, &PdfViewerWindow::updateControls);
     connect(m_view, &QPdfView::zoomModeChanged, this, &PdfViewerWindow::updateControls);
+    // The fitted zoom follows the page area, which settles after the window (scroll bars).
+    m_view->viewport()->installEventFilter(this);
 
     // A page in full width on most screens; never larger than the screen.
     QSize size(900, 1000);
@@ -159,6 +169,27 @@ PdfViewerWindow::PdfViewerWindow(QWidget* parent, const QString& path, QPdfDocum
 void PdfViewerWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     updateControls(); // a fitted zoom follows the window
+}
+
+bool PdfViewerWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+        updateControls();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void PdfViewerWindow::keyPressEvent(QKeyEvent* event) {
+    // Escape closes the viewer as it closes a dialog.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void PdfViewerWindow::closeEvent(QCloseEvent* event) {
+    if (m_preferences)
+        WindowPlacement::remember(this, *m_preferences, kPlacement);
+    QMainWindow::closeEvent(event);
 }
 
 int PdfViewerWindow::pageCount() const {
@@ -262,7 +293,7 @@ bool PdfViewerWindow::printTo(QPrinter& printer) {
 
     QPainter painter;
     if (!painter.begin(&device)) {
-        MessageBoxes::error(this, QStringLiteral("エラー"), QStringLiteral("印刷を開始できませんでした."));
+        MessageBoxes::error(this, QStringLiteral("エラー"), QStringLiteral("印刷を開始できませんでした。"));
         return false;
     }
     const QRectF area(0, 0, device.width(), device.height());
@@ -285,7 +316,7 @@ bool PdfViewerWindow::printTo(QPrinter& printer) {
         output.commit();
     } catch (const FileError& e) {
         MessageBoxes::error(this, QStringLiteral("エラー"),
-                            QStringLiteral("PDFファイルを保存できませんでした.\n%1\n\n%2")
+                            QStringLiteral("PDFファイルを保存できませんでした。\n%1\n\n%2")
                                 .arg(QDir::toNativeSeparators(e.path()), e.detail()));
         return false;
     }

@@ -9,6 +9,7 @@ class QPdfView;
 class QPrinter;
 class QSpinBox;
 class QToolButton;
+class UserPreferences;
 
 // Tansy's own window for a reference PDF: pages, zoom, fit to width or page, printing, and a
 // hand-over to the desktop's viewer. Each window shows one file and goes when closed; opening a
@@ -17,8 +18,10 @@ class PdfViewerWindow : public QMainWindow {
     Q_OBJECT
 public:
     // Shows the file in a window of its own over parent; nullptr when the file cannot be read
-    // as a PDF (no window is left open then).
-    static PdfViewerWindow* open(QWidget* parent, const QString& path);
+    // as a PDF (no window is left open then). With preferences the window opens where the last
+    // one was closed, as big, and leaves its own place there.
+    static PdfViewerWindow* open(QWidget* parent, const QString& path,
+                                 UserPreferences* preferences = nullptr);
 
     QString filePath() const { return m_path; }
     QPdfDocument* document() const { return m_document; }
@@ -54,6 +57,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     PdfViewerWindow(QWidget* parent, const QString& path, QPdfDocument* document);
@@ -65,4 +71,5 @@ private:
     QString m_path;
     QPdfDocument* m_document = nullptr;
     QPdfView* m_view = nullptr;
+    UserPreferences* m_preferences = nullptr;
 };

@@ -32,7 +32,7 @@ frmPrint::frmPrint(AppContext& context, QWidget* parent) : QDialog(parent), m_co
     setWindowTitle(QStringLiteral("印刷 - ") + ProductInfo::productName());
     setFixedSize(420, 120);
 
-    Label1 = new QLabel(QStringLiteral("印刷を開始します...しばらくお待ち下さい."), this);
+    Label1 = new QLabel(QStringLiteral("印刷を開始します...しばらくお待ち下さい。"), this);
     QFont big = Label1->font();
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.3);
@@ -79,8 +79,9 @@ void frmPrint::Timer1_Timer() {
         m_context.mod().LoadCheckedList();
         m_context.mod().LoadPharmacyInfo();
     } catch (const FileError& e) {
-        MessageBoxes::error(this, QStringLiteral("エラー"),
-                            QStringLiteral("備蓄データを読み込めませんでした.\n%1").arg(e.path()));
+        MessageBoxes::error(
+            this, QStringLiteral("エラー"),
+            QStringLiteral("備蓄データを読み込めませんでした。\n%1").arg(QDir::toNativeSeparators(e.path())));
         done(QDialog::Rejected);
         return;
     }
@@ -145,13 +146,14 @@ bool frmPrint::BuildListReport(const QString& number, const QString& name) {
     } catch (const FileError& e) {
         m_report = ReportData();
         m_dataFailed = true;
-        MessageBoxes::error(this, QStringLiteral("エラー"),
-                            QStringLiteral("印刷データを作成できませんでした.\n%1").arg(e.path()));
+        MessageBoxes::error(
+            this, QStringLiteral("エラー"),
+            QStringLiteral("印刷データを作成できませんでした。\n%1").arg(QDir::toNativeSeparators(e.path())));
         return false;
     }
     if (m_report.isEmpty()) {
         MessageBoxes::exclamation(this, QStringLiteral("エラー"),
-                                  QStringLiteral("印刷するデータがありません."));
+                                  QStringLiteral("印刷するデータがありません。"));
         return false;
     }
     return true;
@@ -192,7 +194,7 @@ bool frmPrint::printCurrent(Run& run) {
         if (!run.painter.begin(&device)) {
             run.failed = true;
             MessageBoxes::error(this, QStringLiteral("エラー"),
-                                QStringLiteral("印刷を開始できませんでした."));
+                                QStringLiteral("印刷を開始できませんでした。"));
             return false;
         }
     }
@@ -223,7 +225,7 @@ void frmPrint::finishRun(Run& run) {
         run.output.commit();
     } catch (const FileError& e) {
         MessageBoxes::error(this, QStringLiteral("エラー"),
-                            QStringLiteral("PDFファイルを保存できませんでした.\n%1\n\n%2")
+                            QStringLiteral("PDFファイルを保存できませんでした。\n%1\n\n%2")
                                 .arg(QDir::toNativeSeparators(e.path()), e.detail()));
     }
 }

@@ -1,6 +1,7 @@
 #include "search/gui/frmList.h"
 
 #include "app/ProductInfo.h"
+#include "app/UserPreferences.h"
 #include "app/gui/AppContext.h"
 #include "app/gui/BusyCaption.h"
 #include "app/gui/HtmlView.h"
@@ -23,6 +24,7 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QTimer>
+#include <QWebEngineView>
 
 namespace {
 
@@ -229,10 +231,12 @@ frmList::frmList(AppContext& context) : Screen(context, QStringLiteral(":/assets
                        QRect(40, 568, 200, 18));
     Label6->setStyleSheet(Label6->styleSheet() + QStringLiteral(" font-size: 10px;"));
 
-    // The index set is chosen by the keyword mode alone: its options lie below the client area.
+    // The index set is chosen by the keyword mode alone: its options lie below the client area,
+    // hidden, so a window grown taller does not bring them into sight.
     Picture1 = new QWidget(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setGeometry(40, 712, 300, 25);
+    Picture1->hide();
     indexSelGroup = new QButtonGroup(this);
     for (int i = 0; i < 3; ++i) {
         auto* option = new QRadioButton(indexSelCaptions()[i], Picture1);
@@ -258,11 +262,16 @@ frmList::frmList(AppContext& context) : Screen(context, QStringLiteral(":/assets
     webMain = new HtmlView(this);
     webMain->setObjectName(QStringLiteral("webMain"));
     webMain->setGeometry(248, 177, 753, 504);
+    growWithWindow(webHeader, Qt::Horizontal);
+    growWithWindow(webMain, Qt::Horizontal | Qt::Vertical);
     webMain->setBeforeNavigate(
         [this](const QString& url, bool& cancel) { webMain_BeforeNavigate(url, cancel); });
 
     lblMOMenu = addPictureButton(QStringLiteral("lblMOMenu"), QRect(848, 11, 165, 30));
     lblMOPrint = addPictureButton(QStringLiteral("lblMOPrint"), QRect(848, 55, 164, 30));
+
+    connect(webMain, &HtmlView::loadFinished, this, &frmList::orderTabs);
+    orderTabs();
 
     connect(keywordModeGroup, &QButtonGroup::idClicked, this, &frmList::optKeywordMode_Click);
     connect(txtKeyword, &QLineEdit::returnPressed, this, [this] { RunSearch(QString()); });
@@ -271,16 +280,56 @@ frmList::frmList(AppContext& context) : Screen(context, QStringLiteral(":/assets
     connect(lblMOPrint, &PictureButton::clicked, this, &frmList::lblMOPrint_Click);
 }
 
+namespace {
+const QString kModeKey = QStringLiteral("search/mode");
+const QString kKeywordKey = QStringLiteral("search/keyword");
+} // namespace
+
 void frmList::showEvent(QShowEvent* event) {
     if (!m_loaded) {
         m_loaded = true;
         load();
     }
     Screen::showEvent(event);
+    txtKeyword->setFocus(Qt::OtherFocusReason);
+}
+
+void frmList::rememberState() {
+    Screen::rememberState();
+    UserPreferences& preferences = context().preferences();
+    const QString mode = QString::number(keywordMode());
+    const QString keyword = txtKeyword->text();
+    if (preferences.value(kModeKey) == mode && preferences.value(kKeywordKey) == keyword)
+        return;
+    preferences.setValue(kModeKey, mode);
+    preferences.setValue(kKeywordKey, keyword);
+    try {
+        preferences.save();
+    } catch (const FileError&) {
+        // Only the convenience is lost; the search itself worked.
+    }
+}
+
+void frmList::orderTabs() {
+    QWidget* results = webMain->view()->focusProxy() ? webMain->view()->focusProxy() : webMain->view();
+    setTabOrder(cmdSearch, results);
+    QWidget* previous = results;
+    for (QPushButton* button : qAsConst(cmdIndex)) {
+        setTabOrder(previous, button);
+        previous = button;
+    }
 }
 
 void frmList::load() {
     setWindowTitle(QStringLiteral("検索 - ") + ProductInfo::productName());
+    const UserPreferences& preferences = context().preferences();
+    bool known = false;
+    const int mode = preferences.value(kModeKey).toInt(&known);
+    if (known && mode >= 0 && mode < optKeywordMode.size()) {
+        optKeywordMode[mode]->setChecked(true);
+        optKeywordMode_Click(mode);
+    }
+    txtKeyword->setText(preferences.value(kKeywordKey));
     webHeader->navigate(context().folder().path(QStringLiteral("\\HTML\\List_Header.html")));
     webMain->navigate(context().folder().path(QStringLiteral("\\HTML\\Blank.html")));
 }
@@ -335,6 +384,7 @@ void frmList::RunSearch(const QString& IndexCaption) {
     // The busy caption stays until the new page is there: never the previous one, never half.
     const bool shown = webMain->showPage(page.pieces.join(QString()));
     m_searching = false;
+    rememberState();
     if (!shown) {
         MessageBoxes::error(this, QStringLiteral("エラー"), HtmlView::pageFailureMessage());
         return;

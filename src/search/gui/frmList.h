@@ -69,8 +69,15 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
 
+public:
+    // Also the last keyword mode and keyword.
+    void rememberState() override;
+
 private:
     void load();
+    // Tab from the search button reaches the results before the kana buttons. The page's own
+    // focus widget exists only once a page has loaded, so this runs again then.
+    void orderTabs();
 
     bool m_loaded = false;
     bool m_searching = false;

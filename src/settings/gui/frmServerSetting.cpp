@@ -81,6 +81,6 @@ void frmServerSetting::cmdSave_Click() {
         return;
     }
     txtServer->setText(checked.line);
-    MessageBoxes::information(this, kTitle, QStringLiteral("アップデートサーバーを登録しました."));
+    MessageBoxes::information(this, kTitle, QStringLiteral("アップデートサーバーを登録しました。"));
     accept();
 }

@@ -5,9 +5,12 @@
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/PictureButton.h"
 #include "settings/gui/frmServerSetting.h"
+#include "store/AnsiCodec.h"
 #include "store/FileError.h"
 
+#include <QDir>
 #include <limits>
+#include <utility>
 
 namespace {
 QLabel* makeCaption(QWidget* parent, const QString& name, const QString& text, const QRect& geometry) {
@@ -55,6 +58,10 @@ frmSetting::frmSetting(AppContext& context) : Screen(context, QStringLiteral(":/
     cmdServer = new QPushButton(QStringLiteral("アップデートサーバーの設定..."), this);
     cmdServer->setObjectName(QStringLiteral("cmdServer"));
     cmdServer->setGeometry(412, 560, 200, 26);
+    // Enter in a box registers; it never presses this button.
+    cmdServer->setAutoDefault(false);
+    for (QLineEdit* box : {txtName, txtAddress, txtTel})
+        connect(box, &QLineEdit::returnPressed, this, &frmSetting::lblMORegist_Click);
     connect(cmdServer, &QPushButton::clicked, this, &frmSetting::cmdServer_Click);
 
     Timer1.setSingleShot(true);
@@ -72,7 +79,7 @@ void frmSetting::Timer1_Timer() {
     } catch (const FileError& e) {
         MessageBoxes::error(this, QStringLiteral("エラー"),
                             QStringLiteral("保険薬局名・連絡先のファイルを読み込めませんでした。\r\n") +
-                                e.path());
+                                QDir::toNativeSeparators(e.path()));
     }
     txtName->setText(mod.PharmacyName);
     txtAddress->setText(mod.PharmacyAddress);
@@ -84,6 +91,28 @@ void frmSetting::Timer1_Timer() {
 
 void frmSetting::lblMORegist_Click() {
     ModMain& mod = context().mod();
+    // Name.txt is Windows-31J: a character it cannot hold would come back as "?".
+    const std::pair<QLineEdit*, QString> fields[] = {{txtName, QStringLiteral("保険薬局名等")},
+                                                     {txtAddress, QStringLiteral("所在地")},
+                                                     {txtTel, QStringLiteral("電話番号")}};
+    for (const auto& [box, caption] : fields) {
+        const QString bad = AnsiCodec::unencodable(box->text());
+        if (bad.isEmpty())
+            continue;
+        QStringList each;
+        for (qsizetype i = 0; i < bad.size(); ++i) {
+            const qsizetype length = bad[i].isHighSurrogate() ? 2 : 1;
+            each.append(QStringLiteral("「") + bad.mid(i, length) + QStringLiteral("」"));
+            i += length - 1;
+        }
+        MessageBoxes::exclamation(this, QStringLiteral("登録"),
+                                  QStringLiteral("%1に、登録できない文字 %2 があります。\r\n"
+                                                 "別の文字（常用の漢字やかな）に置き換えてから、"
+                                                 "もう一度登録してください。登録は行われていません。")
+                                      .arg(caption, each.join(QString())));
+        box->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     const QString previous[3] = {mod.PharmacyName, mod.PharmacyAddress, mod.PharmacyTel};
     mod.PharmacyName = oneLine(txtName->text());
     mod.PharmacyAddress = oneLine(txtAddress->text());
@@ -99,11 +128,11 @@ void frmSetting::lblMORegist_Click() {
             this, QStringLiteral("エラー"),
             QStringLiteral(
                 "保険薬局名・連絡先を保存できませんでした。\r\n以前の登録内容はそのまま残っています。\r\n") +
-                e.path());
+                QDir::toNativeSeparators(e.path()));
         return;
     }
     MessageBoxes::information(this, QStringLiteral("登録"),
-                              QStringLiteral("保険薬局名・連絡先を登録しました."));
+                              QStringLiteral("保険薬局名・連絡先を登録しました。"));
 }
 
 void frmSetting::cmdServer_Click() {

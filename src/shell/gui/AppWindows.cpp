@@ -1,5 +1,6 @@
 #include "shell/gui/AppWindows.h"
 
+#include "app/gui/WindowPlacement.h"
 #include "detail/gui/frmDetail.h"
 #include "print/gui/frmPrint.h"
 #include "search/gui/frmList.h"
@@ -13,6 +14,11 @@ AppWindows::AppWindows(AppFolder folder) : AppContext(std::move(folder)) {}
 
 AppWindows::~AppWindows() {
     markEnding();
+    // A window still on screen at the end is never hidden first; its state is written now.
+    for (Screen* screen : std::initializer_list<Screen*>{m_detail.data(), m_detail2.data(), m_list.data(),
+                                                         m_setting.data(), m_main.data()})
+        if (screen && screen->isVisible())
+            screen->rememberState();
     delete m_detail.data();
     delete m_detail2.data();
     delete m_list.data();
@@ -91,7 +97,7 @@ bool AppWindows::runImport(QWidget* parent, const QStringList& paths) {
 void AppWindows::openGroup(QWidget* over, const GroupKey& group) {
     frmDetail* window = detail();
     if (over)
-        window->move(over->pos());
+        WindowPlacement::copy(over, window);
     window->openGroup(group);
 }
 

@@ -73,6 +73,7 @@ bool Startup::run(AppWindows& context, QLockFile* lock) {
         refuse(QStringLiteral("必要なファイルを読み込めませんでした。"), e.path());
         return false;
     }
+    menu->restorePlacement();
     menu->show();
     return true;
 }

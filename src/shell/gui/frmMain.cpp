@@ -36,22 +36,26 @@ frmMain::frmMain(AppWindows& context)
     // The news page comes from the update server: it shows itself (and frames from the HTML
     // folder) and hands web links to the system browser, nothing more.
     webMain->setOwnPagesOnly(true);
+    growWithWindow(webMain, Qt::Horizontal | Qt::Vertical);
 
     lblDemoCaution = new QLabel(QStringLiteral("※注意：動作確認用モードで実行中です..."), this);
     lblDemoCaution->setObjectName(QStringLiteral("lblDemoCaution"));
     lblDemoCaution->setGeometry(8, 8, kWidth - 16, 18);
+    growWithWindow(lblDemoCaution, Qt::Horizontal);
     lblDemoCaution->setStyleSheet(
         QStringLiteral("color: #C62828; font-weight: bold; background: transparent;"));
 
     lblVersion = new QLabel(this);
     lblVersion->setObjectName(QStringLiteral("lblVersion"));
     lblVersion->setGeometry(8, 680, 420, 16);
+    growWithWindow(lblVersion, {}, Qt::Vertical);
     lblVersion->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     lblVersion->setStyleSheet(QStringLiteral("color: #7A7F85; background: transparent;"));
 
     lblCopyRight = new QLabel(this);
     lblCopyRight->setObjectName(QStringLiteral("lblCopyRight"));
     lblCopyRight->setGeometry(656, 680, 361, 16);
+    growWithWindow(lblCopyRight, {}, Qt::Horizontal | Qt::Vertical);
     lblCopyRight->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblCopyRight->setStyleSheet(QStringLiteral("color: #7A7F85; background: transparent;"));
     lblCopyRight->installEventFilter(this);
@@ -95,10 +99,6 @@ void frmMain::prepareFirstSearch() {
 
 void frmMain::load() {
     ModMain& mod = context().mod();
-    // On at every start on purpose: this release always runs checked (a PDF asks before it opens,
-    // the update reads the server's test directory) and the caution label says so.
-    mod.OpCheckPdf = true;
-    mod.OpCheckServer = true;
     setWindowTitle(ProductInfo::productName());
     lblVersion->setText(windowTitle() + QStringLiteral(" Version ") + QString::number(ProductInfo::kMajor) +
                         QLatin1Char('.') + QString::number(ProductInfo::kMinor) +

@@ -42,6 +42,8 @@ frmDetail2::frmDetail2(AppContext& context) : Screen(context, QStringLiteral(":/
     webMain = new HtmlView(this);
     webMain->setObjectName(QStringLiteral("webMain"));
     webMain->setGeometry(ScreenLayout::kWebMain);
+    growWithWindow(webHeader, Qt::Horizontal);
+    growWithWindow(webMain, Qt::Horizontal | Qt::Vertical);
 
     Label1 = new QLabel(QStringLiteral("薬効番号絞り込み表示"), this);
     Label1->setObjectName(QStringLiteral("Label1"));

@@ -98,7 +98,7 @@ void frmUpdate::procedureFinished(UpdateProcedure::Outcome outcome) {
         if (!m_procedure.ticks().quiet())
             MessageBoxes::information(this, QStringLiteral("備蓄の登録"),
                                       TickMigration::message(m_procedure.ticks()));
-        MessageBoxes::information(this, QStringLiteral("完了"), QStringLiteral("完了しました."));
+        MessageBoxes::information(this, QStringLiteral("完了"), QStringLiteral("完了しました。"));
         accept();
         break;
     case UpdateProcedure::Outcome::Cancelled:

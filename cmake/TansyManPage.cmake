@@ -1,0 +1,25 @@
+# Writes a program's manual page from its own --help and --version, so the two never disagree.
+# cmake -DPROGRAM=<path> -DNAME=<name> -DSUMMARY=<text> -DVERSION=<x.y.z> -DOUT=<file.1>
+#       -DDATE=<YYYY-MM-DD> -P TansyManPage.cmake
+execute_process(COMMAND ${PROGRAM} --help OUTPUT_VARIABLE help RESULT_VARIABLE help_rc)
+if(NOT help_rc EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} --help failed")
+endif()
+set(version "${NAME} ${VERSION}")
+# troff: a backslash is written \e, a line may not start with a dot or an apostrophe.
+string(REPLACE "\\" "\\e" help "${help}")
+string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" help "${help}")
+string(REPLACE "-" "\\-" help "${help}")
+string(TOUPPER "${NAME}" title)
+set(page ".TH ${title} 1 \"${DATE}\" \"${version}\" \"User Commands\"\n")
+string(APPEND page ".SH NAME\n${NAME} \\- ${SUMMARY}\n")
+string(APPEND page ".SH SYNOPSIS\n.B ${NAME}\n[\\fIoptions\\fR]\n")
+string(APPEND page ".SH DESCRIPTION\n.nf\n${help}.fi\n")
+if(NAME STREQUAL "tansy")
+  string(APPEND page ".SH FILES\n.TP\n.I ~/.local/share/tansy/\n")
+  string(APPEND page "Each user's application folder (Data, HTML, PDF), made from\n.IR /usr/share/tansy/ .\n")
+  string(APPEND page ".SH SEE ALSO\n.BR tansy-data (1)\n")
+else()
+  string(APPEND page ".SH SEE ALSO\n.BR tansy (1)\n")
+endif()
+file(WRITE ${OUT} "${page}")
