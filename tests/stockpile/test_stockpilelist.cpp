@@ -172,14 +172,36 @@ private Q_SLOTS:
         QTest::newRow("every column in its cell; company not shown")
             << line("112", "アスピリン", "バイアスピリン", full)
             << entry("112", "アスピリン", "バイアスピリン")
-            << QStringList{"錠",   "徐放", "3",  "○",   "バイアスピリン", "アスピリン", "100mg", "10.5",
-                           "21.0", "31.5", "後", "規A", "公示",           link(1)};
+            << QStringList{
+                   "錠",   "徐放", "3",  "○",   "バイアスピリン", "アスピリン", "<nobr>100mg</nobr>", "10.5",
+                   "21.0", "31.5", "後", "規A", "公示",           link(1)};
+        QTest::newRow("role and ○ in the 区分 cell, numbers kept whole")
+            << line("112", "アムロジピンベシル酸塩", "ノルバスク錠２．５ｍｇ",
+                    {{17, "先発品"}, {33, "○"}, {24, "２．５ｍｇ１錠"}, {25, "経過措置 R8.3.31まで"}})
+            << entry("112", "アムロジピンベシル酸塩", "ノルバスク錠２．５ｍｇ")
+            << QStringList{nb,
+                           nb,
+                           nb,
+                           nb,
+                           "ノルバスク錠<nobr>２．５ｍｇ</nobr>",
+                           "アムロジピンベシル酸塩",
+                           nb,
+                           nb,
+                           nb,
+                           nb,
+                           "先発品○",
+                           "<nobr>２．５ｍｇ</nobr><nobr>１錠</nobr>",
+                           "経過措置 <nobr>R8.3.31</nobr>まで",
+                           link(1)};
+        QTest::newRow("generic not counted for the add-ons")
+            << line("112", "g", "b", {{23, "★"}, {35, "先発品と同額以上の後発品"}}) << entry("112", "g", "b")
+            << QStringList{nb, nb, nb, nb, "b", "g", nb, nb, nb, nb, "★", nb, nb, link(1)};
         QTest::newRow("empty columns give &nbsp;, empty generic name an empty cell")
             << line("112", "", "b") << entry("112", "", "b")
             << QStringList{nb, nb, nb, nb, "b", "", nb, nb, nb, nb, nb, nb, nb, link(1)};
         QTest::newRow("quotes removed from the content")
             << line("112", "g", "b", {{9, "\"5\"mg\""}}) << entry("112", "g", "b")
-            << QStringList{nb, nb, nb, nb, "b", "g", "5mg", nb, nb, nb, nb, nb, nb, link(1)};
+            << QStringList{nb, nb, nb, nb, "b", "g", "<nobr>5mg</nobr>", nb, nb, nb, nb, nb, nb, link(1)};
         QTest::newRow("content of quotes only counts as empty")
             << line("112", "g", "b", {{9, "\"\""}}) << entry("112", "g", "b")
             << QStringList{nb, nb, nb, nb, "b", "g", nb, nb, nb, nb, nb, nb, nb, link(1)};
@@ -190,7 +212,8 @@ private Q_SLOTS:
                                                        nb,
                                                        nb,
                                                        nb,
-                                                       "&lt;script&gt;alert(1)&lt;/script&gt;",
+                                                       "&lt;<nobr>script</nobr>&gt;<nobr>alert</nobr>(1)&lt;/"
+                                                       "<nobr>script</nobr>&gt;",
                                                        "A&amp;B&lt;i&gt;",
                                                        "1&lt;2&amp;3",
                                                        nb,
@@ -206,7 +229,8 @@ private Q_SLOTS:
             19);
         QTest::newRow("line of 19 columns")
             << shortLine << entry("112", "g", "b")
-            << QStringList{"錠", "普通", "2", nb, "b", "g", "1mg", "9.9", nb, nb, nb, nb, nb, link(1)};
+            << QStringList{"錠",  "普通", "2", nb, "b", "g", "<nobr>1mg</nobr>",
+                           "9.9", nb,     nb,  nb, nb,  nb,  link(1)};
         QString tenColumns = TempAppFolder::databaseLine({{3, "112"}, {6, "g"}, {7, "錠"}}, 10);
         QTest::newRow("line of 10 columns: brand name missing too")
             << tenColumns << QStringLiteral("/112/g//")
