@@ -25,15 +25,6 @@ bool isKanji(char16_t c) {
     return (c >= 0x4E00 && c <= 0x9FFF) || c == 0x3005;
 }
 
-int widthOf(QStringView text) {
-    int width = 0;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        width += (u >= 0x1100 && !(u >= 0xFF61 && u <= 0xFF9F)) ? 2 : 1;
-    }
-    return width;
-}
-
 // End of a run of chars that pass `in`, with single joiners between two of them.
 template <typename In, typename Joins> qsizetype runEnd(QStringView v, qsizetype i, In in, Joins joins) {
     const qsizetype n = v.size();
@@ -84,9 +75,9 @@ void appendKept(QString& out, QStringView piece) {
 void appendQuantity(QString& out, QStringView value, qsizetype from, qsizetype number, qsizetype unit,
                     qsizetype to) {
     const auto piece = [&](qsizetype a, qsizetype b) { return value.mid(a, b - a); };
-    const int l = widthOf(piece(from, number));
-    const int n = widthOf(piece(number, unit));
-    const int u = widthOf(piece(unit, to));
+    const int l = CellText::widthOf(piece(from, number));
+    const int n = CellText::widthOf(piece(number, unit));
+    const int u = CellText::widthOf(piece(unit, to));
     const int kept = CellText::kKeptWidth;
     const auto word = [&](qsizetype a, qsizetype b, int width) {
         if (width <= kept)
@@ -110,6 +101,15 @@ void appendQuantity(QString& out, QStringView value, qsizetype from, qsizetype n
 }
 
 } // namespace
+
+int CellText::widthOf(QStringView text) {
+    int width = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        width += (u >= 0x1100 && !(u >= 0xFF61 && u <= 0xFF9F)) ? 12 : 8;
+    }
+    return width;
+}
 
 void CellText::appendEscaped(QString& out, QStringView value) {
     for (const QChar c : value) {
@@ -135,7 +135,11 @@ void CellText::appendEscaped(QString& out, QStringView value) {
     }
 }
 
-void CellText::appendKeepingNumbers(QString& out, QStringView value) {
+void CellText::appendKeepingNumbers(QString& out, QStringView value, int lineWidth) {
+    if (lineWidth > 0 && (value.size() * 12 <= lineWidth || widthOf(value) <= lineWidth)) {
+        appendEscaped(out, value);
+        return;
+    }
     const qsizetype n = value.size();
     qsizetype plainFrom = 0;
     qsizetype i = 0;

@@ -16,7 +16,10 @@ QString PreparationRole::text(const Record& record) {
 }
 
 void PreparationRole::appendCell(QString& out, const Record& record) {
-    const QStringView status = record.col(Record::GenericStatus);
+    // "後発品" as the status of a 後発品 says nothing the cell does not; long lists carry it often.
+    QStringView status = record.col(Record::GenericStatus);
+    if (status == record.col(Record::GenericMark))
+        status = QStringView();
     const QStringView note = record.col(Record::Note);
     const bool excluded = !record.col(Record::AddOnExcluded).isEmpty();
     const bool cutoff = !record.col(Record::CutoffIncluded).isEmpty();

@@ -31,12 +31,12 @@ void appendCell(QString& out, QStringView value) {
 }
 
 // A cell whose numbers and units must not break across lines.
-void appendNumbersCell(QString& out, QStringView value) {
+void appendNumbersCell(QString& out, QStringView value, int lineWidth) {
     out += QLatin1String("<td>");
     if (value.isEmpty())
         out += QLatin1String("&nbsp;");
     else
-        CellText::appendKeepingNumbers(out, value);
+        CellText::appendKeepingNumbers(out, value, lineWidth);
     out += QLatin1String("</td>");
 }
 
@@ -111,15 +111,15 @@ DetailPageResult DetailPage::renderRecords(const ModMain& mod, const AppFolder& 
         appendCell(page, r.formulationTrait());
         appendCell(page, r.step());
         appendCell(page, r.standard());
-        appendNumbersCell(page, r.brandName());
+        appendNumbersCell(page, r.brandName(), CellText::kBrandLine);
         appendCell(page, r.companyName());
-        appendNumbersCell(page, content);
+        appendNumbersCell(page, content, CellText::kContentLine);
         appendCell(page, r.unitPrice());
         appendCell(page, r.dailyPriceMin());
         appendCell(page, r.dailyPriceMax());
         PreparationRole::appendCell(page, r);
-        appendNumbersCell(page, r.strength());
-        appendNumbersCell(page, r.approvalInfo());
+        appendNumbersCell(page, r.strength(), CellText::kStrengthLine);
+        appendNumbersCell(page, r.approvalInfo(), CellText::kApprovalLine);
         // The name is escaped like every value; the browser unescapes attribute values, so the
         // form reads back the key exactly.
         page += QLatin1String("<td><input type=\"checkbox\" name=\"");

@@ -58,10 +58,10 @@ void appendCell(QString& page, QStringView value, bool blankAsSpace) {
 }
 
 // A cell whose numbers and units must not break across lines.
-void appendNumbersCell(QString& page, QStringView value, bool blankAsSpace) {
+void appendNumbersCell(QString& page, QStringView value, int lineWidth, bool blankAsSpace) {
     page += QLatin1String("<td>");
     if (!value.isEmpty())
-        CellText::appendKeepingNumbers(page, value);
+        CellText::appendKeepingNumbers(page, value, lineWidth);
     else if (blankAsSpace)
         page += QLatin1String("&nbsp;");
     page += QLatin1String("</td>");
@@ -106,15 +106,15 @@ QString rowHead(const Record& record) {
     appendCell(head, record.formulationTrait(), true);
     appendCell(head, record.step(), true);
     appendCell(head, record.standard(), true);
-    appendNumbersCell(head, record.brandName(), true);
-    appendNumbersCell(head, record.genericName(), false);
-    appendNumbersCell(head, content, true);
+    appendNumbersCell(head, record.brandName(), CellText::kBrandLine, true);
+    appendNumbersCell(head, record.genericName(), CellText::kGenericNameLine, false);
+    appendNumbersCell(head, content, CellText::kContentLine, true);
     appendCell(head, record.unitPrice(), true);
     appendCell(head, record.dailyPriceMin(), true);
     appendCell(head, record.dailyPriceMax(), true);
     PreparationRole::appendCell(head, record);
-    appendNumbersCell(head, record.strength(), true);
-    appendNumbersCell(head, record.approvalInfo(), true);
+    appendNumbersCell(head, record.strength(), CellText::kStrengthLine, true);
+    appendNumbersCell(head, record.approvalInfo(), CellText::kApprovalLine, true);
     head += QLatin1String("<td><a href=\"QVDetail:");
     head.squeeze();
     return head;

@@ -65,6 +65,27 @@ private Q_SLOTS:
         QCOMPARE(QString(html).remove(tags), PageText::escape(value));
     }
 
+    // A value that fits its column's line cannot break and is written as it stands.
+    void valuesThatFitStayPlain_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("lineWidth");
+        QTest::addColumn<QString>("html");
+        QTest::newRow("fits") << "２．５ｍｇ１錠" << 84 << "２．５ｍｇ１錠";
+        QTest::newRow("one character too wide")
+            << "２．５ｍｇ１錠" << 83 << "<nobr>２．５ｍｇ</nobr><nobr>１錠</nobr>";
+        QTest::newRow("half-width counted generously") << "R8.3.31まで" << 79 << "<nobr>R8.3.31</nobr>まで";
+        QTest::newRow("half-width that fits") << "R8.3.31まで" << 80 << "R8.3.31まで";
+        QTest::newRow("fits, still escaped") << "<1mg>" << 60 << "&lt;1mg&gt;";
+    }
+    void valuesThatFitStayPlain() {
+        QFETCH(QString, value);
+        QFETCH(int, lineWidth);
+        QFETCH(QString, html);
+        QString out;
+        CellText::appendKeepingNumbers(out, value, lineWidth);
+        QCOMPARE(out, html);
+    }
+
     void escapedLikeThePage() {
         const QString value = QStringLiteral("<a href=\"x\">'&'</a>");
         QString out;

@@ -140,13 +140,13 @@ private Q_SLOTS:
         const DetailPageResult r = render();
         // Alignment is the template's, per column (test_htmlpages): the cells carry none.
         const QString first = QStringLiteral(
-            "<tr><td>錠</td><td>素錠</td><td>1</td><td>○</td><td>ブランド錠<nobr>10mg</nobr></td>"
-            "<td>テスト製薬</td><td><nobr>10mg</nobr></td><td>&nbsp;</td><td>5.60</td><td>&nbsp;</td><td>後</"
+            "<tr><td>錠</td><td>素錠</td><td>1</td><td>○</td><td>ブランド錠10mg</td>"
+            "<td>テスト製薬</td><td>10mg</td><td>&nbsp;</td><td>5.60</td><td>&nbsp;</td><td>後</"
             "td>"
             "<td>&nbsp;</td><td>承</td>"
             "<td><input type=\"checkbox\" name=\"112/G/ブランド錠10mg\" checked></td></tr>");
         const QString second = QStringLiteral(
-            "<tr><td>錠</td><td>&nbsp;</td><td>&nbsp;</td><td>&nbsp;</td><td>ブランド錠<nobr>20mg</nobr></td>"
+            "<tr><td>錠</td><td>&nbsp;</td><td>&nbsp;</td><td>&nbsp;</td><td>ブランド錠20mg</td>"
             "<td>&nbsp;</td>"
             "<td>&nbsp;</td><td>12.5</td><td>&nbsp;</td><td>&nbsp;</td><td>&nbsp;</td><td>&nbsp;</td>"
             "<td>&nbsp;</td><td><input type=\"checkbox\" name=\"112/G/ブランド錠20mg\"></td></tr>");
@@ -175,16 +175,19 @@ private Q_SLOTS:
         QTest::newRow("status in the tooltip")
             << Cols{{Record::Originator, "先発品"}, {Record::GenericStatus, "後発品と同額以下の先発品"}}
             << "<td title=\"後発医薬品情報：後発品と同額以下の先発品\">先発品</td>";
-        QTest::newRow("note and both flags, one line each")
-            << Cols{{Record::GenericMark, "後発品"},
-                    {Record::GenericStatus, "後発品"},
+        QTest::newRow("status, note and both flags, one line each")
+            << Cols{{Record::GenericMark, "★"},
+                    {Record::GenericStatus, "先発品と同額以上の後発品"},
                     {Record::Note, "R7.5.21収載"},
                     {Record::AddOnExcluded, "1"},
                     {Record::CutoffIncluded, "1"}}
             << "<td "
-               "title=\"後発医薬品情報：後発品&#10;備考：R7.5.21収載&#10;加算等の算定対象から除外する品目&#"
+               "title=\"後発医薬品情報：先発品と同額以上の後発品&#10;備考：R7.5.21収載&#10;"
+               "加算等の算定対象から除外する品目&#"
                "10;"
-               "カットオフ値の計算に含める品目\">後発品</td>";
+               "カットオフ値の計算に含める品目\">★</td>";
+        QTest::newRow("status that repeats the role left out")
+            << Cols{{Record::GenericMark, "後発品"}, {Record::GenericStatus, "後発品"}} << "<td>後発品</td>";
         QTest::newRow("tooltip escaped") << Cols{{Record::Note, "\"><script>"}}
                                          << "<td title=\"備考：&quot;&gt;&lt;script&gt;\">&nbsp;</td>";
     }

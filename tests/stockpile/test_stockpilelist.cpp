@@ -172,10 +172,9 @@ private Q_SLOTS:
         QTest::newRow("every column in its cell; company not shown")
             << line("112", "アスピリン", "バイアスピリン", full)
             << entry("112", "アスピリン", "バイアスピリン")
-            << QStringList{
-                   "錠",   "徐放", "3",  "○",   "バイアスピリン", "アスピリン", "<nobr>100mg</nobr>", "10.5",
-                   "21.0", "31.5", "後", "規A", "公示",           link(1)};
-        QTest::newRow("role and ○ in the 区分 cell, numbers kept whole")
+            << QStringList{"錠",   "徐放", "3",  "○",   "バイアスピリン", "アスピリン", "100mg", "10.5",
+                           "21.0", "31.5", "後", "規A", "公示",           link(1)};
+        QTest::newRow("role and ○ in the 区分 cell, the date kept whole")
             << line("112", "アムロジピンベシル酸塩", "ノルバスク錠２．５ｍｇ",
                     {{17, "先発品"}, {33, "○"}, {24, "２．５ｍｇ１錠"}, {25, "経過措置 R8.3.31まで"}})
             << entry("112", "アムロジピンベシル酸塩", "ノルバスク錠２．５ｍｇ")
@@ -183,7 +182,7 @@ private Q_SLOTS:
                            nb,
                            nb,
                            nb,
-                           "ノルバスク錠<nobr>２．５ｍｇ</nobr>",
+                           "ノルバスク錠２．５ｍｇ",
                            "アムロジピンベシル酸塩",
                            nb,
                            nb,
@@ -201,7 +200,7 @@ private Q_SLOTS:
             << QStringList{nb, nb, nb, nb, "b", "", nb, nb, nb, nb, nb, nb, nb, link(1)};
         QTest::newRow("quotes removed from the content")
             << line("112", "g", "b", {{9, "\"5\"mg\""}}) << entry("112", "g", "b")
-            << QStringList{nb, nb, nb, nb, "b", "g", "<nobr>5mg</nobr>", nb, nb, nb, nb, nb, nb, link(1)};
+            << QStringList{nb, nb, nb, nb, "b", "g", "5mg", nb, nb, nb, nb, nb, nb, link(1)};
         QTest::newRow("content of quotes only counts as empty")
             << line("112", "g", "b", {{9, "\"\""}}) << entry("112", "g", "b")
             << QStringList{nb, nb, nb, nb, "b", "g", nb, nb, nb, nb, nb, nb, nb, link(1)};
@@ -229,8 +228,7 @@ private Q_SLOTS:
             19);
         QTest::newRow("line of 19 columns")
             << shortLine << entry("112", "g", "b")
-            << QStringList{"錠",  "普通", "2", nb, "b", "g", "<nobr>1mg</nobr>",
-                           "9.9", nb,     nb,  nb, nb,  nb,  link(1)};
+            << QStringList{"錠", "普通", "2", nb, "b", "g", "1mg", "9.9", nb, nb, nb, nb, nb, link(1)};
         QString tenColumns = TempAppFolder::databaseLine({{3, "112"}, {6, "g"}, {7, "錠"}}, 10);
         QTest::newRow("line of 10 columns: brand name missing too")
             << tenColumns << QStringLiteral("/112/g//")
