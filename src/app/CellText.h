@@ -25,9 +25,9 @@ public:
     static constexpr int kKeptWidth = 72;
 
     // Inner widths of the value columns of the shipped detail and stockpile pages.
-    static constexpr int kBrandLine = 162;
+    static constexpr int kBrandLine = 156;
     static constexpr int kGenericNameLine = 86;
     static constexpr int kContentLine = 76;
     static constexpr int kStrengthLine = 76;
-    static constexpr int kApprovalLine = 60;
+    static constexpr int kApprovalLine = 58;
 };

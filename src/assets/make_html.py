@@ -19,8 +19,8 @@ LIST_HEADS = ["名称（クリックで詳細表示）", "剤形", "製剤特性
 assert sum(LIST_COLS) + 1 == 753 - SCROLLBAR
 
 # Detail and stockpile rows: 14 cells (pane 1008 wide). 含量 and 規格 hold six full-width
-# characters, the prices seven digits, 区分 "準先発品".
-DETAIL_COLS = [56, 60, 38, 32, 170, 94, 84, 70, 70, 70, 58, 84, 68, 39]
+# characters, the prices nine digits (167077222), 区分 "準先発品".
+DETAIL_COLS = [56, 60, 38, 32, 164, 94, 84, 74, 72, 72, 58, 84, 66, 39]
 assert sum(DETAIL_COLS) + 1 == 1008 - SCROLLBAR
 DETAIL_HEADS = ["剤形", "製剤特性", "ｽﾃｯﾌﾟ", "標準", "販売名", "会社名", "含量", "単位薬価",
                 "１日薬価<br>（最小）", "１日薬価<br>（最大）", "区分", "規格", "公示<br>承認", "備蓄"]

@@ -102,9 +102,11 @@ private Q_SLOTS:
         QTest::newRow("含量") << false << int(Record::Content) << "１２．５ｍｇ"
                               << QStringList{"１２．５ｍｇ"};
         QTest::newRow("単位薬価: the highest price")
+            << false << int(Record::UnitPrice) << "167077222" << QStringList{"167077222"};
+        QTest::newRow("単位薬価: the longest price")
             << false << int(Record::UnitPrice) << "3888640.7" << QStringList{"3888640.7"};
-        QTest::newRow("１日薬価") << false << int(Record::DailyPriceMax) << "3888640.7"
-                                  << QStringList{"3888640.7"};
+        QTest::newRow("１日薬価") << false << int(Record::DailyPriceMax) << "167077222"
+                                  << QStringList{"167077222"};
         QTest::newRow("経過措置") << false << int(Record::ApprovalInfo)
                                   << "局 麻 2025.05 収載 経過措置 R8.3.31まで"
                                   << QStringList{"2025.05", "R8.3.31"};
