@@ -103,7 +103,7 @@ def list_main_top():
         "table.grid td:first-child { font-weight: bold; }",
         "/* Column colours and alignment here rather than on every cell: a long list is megabytes less to read. */",
         "table.grid td:first-child { background: #FFFFDD; }",
-        "table.grid td:nth-child(5) { text-align: center; }",
+        f"table.grid td:nth-child({LIST_HEADS.index('ステップ') + 1}) {{ text-align: center; }}",
         "table.grid td[colspan] { background: #FFFFFF; }",
         "a { color: #1F5F57; text-decoration: none; }",
         "a:hover { color: #C0392B; text-decoration: underline; }",
