@@ -130,17 +130,20 @@ void BM_RenderCached(benchmark::State& state) {
     Fixture& f = fixture();
     f.store->readScrambled(f.database);
     qint32 rows = 0;
+    qsizetype chars = 0;
     for (auto _ : state) {
         f.mod->FilterListReady = false;
         f.mod->LoadCheckedList();
         const StockpileListResult r =
             StockpileList::RenderStockpileList(*f.store, *f.mod, StockpileList::allItem());
         rows = r.rowCount;
+        chars = r.pageText.size();
         benchmark::DoNotOptimize(r.pageText.size());
     }
     if (rows != kStockpiled)
         state.SkipWithError("unexpected row count");
     state.counters["rows"] = rows;
+    state.counters["chars_per_row"] = double(chars) / rows;
 }
 BENCHMARK(BM_RenderCached)->Unit(benchmark::kMillisecond);
 

@@ -18,14 +18,22 @@ LIST_HEADS = ["名称（クリックで詳細表示）", "薬効分類", "剤形
 # Collapsed borders add one pixel (half the outer border on each side).
 assert sum(LIST_COLS) + 1 == 753 - SCROLLBAR
 
-# Detail and stockpile rows: 14 cells (pane 1008 wide).
-DETAIL_COLS = [60, 70, 40, 38, 194, 118, 92, 64, 64, 64, 50, 38, 62, 39]
+# Detail and stockpile rows: 14 cells (pane 1008 wide). 含量 and 規格 hold six full-width
+# characters, the prices nine digits (167077222), 区分 "準先発品".
+DETAIL_COLS = [56, 60, 38, 32, 164, 94, 84, 74, 72, 72, 58, 84, 66, 39]
 assert sum(DETAIL_COLS) + 1 == 1008 - SCROLLBAR
 DETAIL_HEADS = ["剤形", "製剤特性", "ｽﾃｯﾌﾟ", "標準", "販売名", "会社名", "含量", "単位薬価",
-                "１日薬価<br>（最小）", "１日薬価<br>（最大）", "後発品", "規格", "公示<br>承認", "備蓄"]
+                "１日薬価<br>（最小）", "１日薬価<br>（最大）", "区分", "規格", "公示<br>承認", "備蓄"]
 STOCK_HEADS = DETAIL_HEADS[:5] + ["一般名"] + DETAIL_HEADS[6:13] + ["詳細"]
-# The generic-product column holds a short mark ("後発品", "★") that must not break.
-NOWRAP_COL = DETAIL_HEADS.index("後発品") + 1
+# Prices stay on one line.
+PRICE_COLS = (DETAIL_HEADS.index("単位薬価") + 1, DETAIL_HEADS.index("１日薬価<br>（最大）") + 1)
+# What the marks of the 区分 column mean, in the words of the price list and its list on generics.
+LEGEND = [("先発品", "先発医薬品"),
+          ("準先発品", "先発医薬品に準じる品目（昭和42年以前に承認されたもの）"),
+          ("後発品", "診療報酬において加算等の算定対象となる後発医薬品"),
+          ("★", "先発品と同額以上のため加算等の算定対象とならない後発医薬品"),
+          ("○", "同一剤形・規格の後発医薬品がある先発医薬品（長期収載品）")]
+LEGEND_HEIGHT = 40
 
 
 def colgroup(widths):
@@ -57,13 +65,12 @@ def head(title, css):
     return lines
 
 
-def nowrap_css(col):
-    return [f"table.grid td:nth-child({col}), table.grid th:nth-child({col}) {{ white-space: nowrap; "
-            "word-break: keep-all; overflow: hidden; text-overflow: ellipsis; padding-left: 1px; "
-            "padding-right: 1px; }"]
+def price_css(first, last):
+    return [f"table.grid td:nth-child(n+{first}):nth-child(-n+{last}) {{ white-space: nowrap; "
+            "padding-left: 2px; padding-right: 2px; }"]
 
 
-def header_page(title, widths, heads, height, nowrap=None):
+def header_page(title, widths, heads, height):
     css = [
         f"html, body {{ margin: 0; padding: 0; height: {height}px; overflow: hidden; }}",
         f"body {{ {FONT} font-size: 12px; background: #2E7D73; color: #FFFFFF; }}",
@@ -72,7 +79,7 @@ def header_page(title, widths, heads, height, nowrap=None):
         "table.grid th { border-color: #5E9F94; background: #2E7D73; font-size: "
         f"{12 if height < 40 else 11}px; font-weight: bold; line-height: 1.2; text-align: center; "
         "vertical-align: middle; }",
-    ] + (nowrap_css(nowrap) if nowrap else [])
+    ]
     lines = head(title, css)
     lines += ["<body>", '<table class="grid">', colgroup(widths), "<tr>"]
     lines += [f"<th>{h}</th>" for h in heads]
@@ -92,8 +99,12 @@ def list_main_top():
     css = ["html { overflow-y: scroll; }"] + scrollbar_css() + [
         f"body {{ margin: 0; {FONT} font-size: 12px; color: #2B3A38; background: #F8FBFA; }}",
     ] + table_css(sum(LIST_COLS)) + [
-        "table.grid td { line-height: 1.45; vertical-align: top; }",
+        "table.grid td { line-height: 1.45; vertical-align: top; background: #FFFFFF; }",
         "table.grid td:first-child { font-weight: bold; }",
+        "/* Column colours and alignment here rather than on every cell: a long list is megabytes less to read. */",
+        "table.grid td:first-child { background: #FFFFDD; }",
+        f"table.grid td:nth-child({LIST_HEADS.index('ステップ') + 1}) {{ text-align: center; }}",
+        "table.grid td[colspan] { background: #FFFFFF; }",
         "a { color: #1F5F57; text-decoration: none; }",
         "a:hover { color: #C0392B; text-decoration: underline; }",
     ] + row_groups_css(sum(LIST_COLS) + 1, 2600)
@@ -109,7 +120,7 @@ def list_main_bot():
 def detail_main_top():
     css = ["html { overflow-y: scroll; }"] + scrollbar_css() + [
         f"body {{ margin: 0; {FONT} font-size: 12px; color: #2B3A38; background: #F8FBFA; }}",
-        "form { margin: 0; }",
+        f"form {{ margin: 0; padding-bottom: {LEGEND_HEIGHT + 4}px; }}",
     ] + table_css(sum(DETAIL_COLS)) + [
         "table.grid td { background: #FFFFFF; line-height: 1.4; vertical-align: middle; }",
         "table.grid tr:nth-child(even) td { background: #F2F8F6; }",
@@ -117,14 +128,30 @@ def detail_main_top():
         "input[type=checkbox] { width: 16px; height: 16px; margin: 0; cursor: pointer; }",
         "a { color: #1F5F57; font-weight: bold; }",
         "a:hover { color: #C0392B; }",
-    ] + nowrap_css(NOWRAP_COL) + row_groups_css(sum(DETAIL_COLS) + 1, 4500)
+    ] + price_css(*PRICE_COLS) + [
+        "table.grid td[title] { cursor: help; }",
+        "/* Column alignment here rather than on every cell: a long list is megabytes less to read. */",
+        "table.grid td:nth-child(-n+4), table.grid td:nth-child(n+11) { text-align: center; }",
+        "table.grid td:nth-child(n+7):nth-child(-n+10) { text-align: right; }",
+        "table.grid td[colspan] { text-align: start; }",
+    ] + row_groups_css(sum(DETAIL_COLS) + 1, 4500) + [
+        # The legend stays in view below the rows however far the list scrolls.
+        f"div.legend {{ position: fixed; left: 0; right: 0; bottom: 0; height: {LEGEND_HEIGHT - 7}px; "
+        "padding: 3px 8px; overflow: hidden; background: #EEF4F2; border-top: 1px solid #C9D8D3; "
+        "font-size: 11px; line-height: 1.45; color: #2B3A38; }",
+        "div.legend b { color: #1F5F57; margin-left: 10px; }",
+        "div.legend b:first-child { margin-left: 0; }",
+    ]
     lines = head("詳細表示", css)
     lines += ["<body>", '<form name="regform">', '<table class="grid">', colgroup(DETAIL_COLS)]
     return lines
 
 
 def detail_main_bot():
-    return ["</table>", "</form>", "</body>", "</html>"]
+    legend = "".join(f"<b>{mark}</b>：{meaning}" for mark, meaning in LEGEND)
+    return ["</table>", "</form>",
+            f'<div class="legend"><b>区分</b>{legend}（区分にポインタを合わせると後発医薬品情報を表示します。）</div>',
+            "</body>", "</html>"]
 
 
 def blank():
@@ -181,8 +208,8 @@ def main():
     write("List_Header.html", header_page("検索結果見出し", LIST_COLS, LIST_HEADS, 32))
     write("List_MainTop.html", list_main_top())
     write("List_MainBot.html", list_main_bot())
-    write("Detail_Header.html", header_page("詳細表示見出し", DETAIL_COLS, DETAIL_HEADS, 40, NOWRAP_COL))
-    write("Detail_Header2.html", header_page("備蓄一覧見出し", DETAIL_COLS, STOCK_HEADS, 40, NOWRAP_COL))
+    write("Detail_Header.html", header_page("詳細表示見出し", DETAIL_COLS, DETAIL_HEADS, 40))
+    write("Detail_Header2.html", header_page("備蓄一覧見出し", DETAIL_COLS, STOCK_HEADS, 40))
     write("Detail_MainTop.html", detail_main_top())
     write("Detail_MainBot.html", detail_main_bot())
     write("Blank.html", blank())

@@ -1,6 +1,8 @@
 #include "detail/DetailPage.h"
 
+#include "app/CellText.h"
 #include "app/PageText.h"
+#include "app/PreparationRole.h"
 #include "store/DataStore.h"
 #include "store/FileError.h"
 #include "store/Record.h"
@@ -25,6 +27,16 @@ bool addDistinct(QString& list, QStringView value) {
 void appendCell(QString& out, QStringView value) {
     out += QLatin1String("<td>");
     out += DetailPage::cellText(value);
+    out += QLatin1String("</td>");
+}
+
+// A cell whose numbers and units must not break across lines.
+void appendNumbersCell(QString& out, QStringView value, int lineWidth) {
+    out += QLatin1String("<td>");
+    if (value.isEmpty())
+        out += QLatin1String("&nbsp;");
+    else
+        CellText::appendKeepingNumbers(out, value, lineWidth);
     out += QLatin1String("</td>");
 }
 
@@ -99,15 +111,15 @@ DetailPageResult DetailPage::renderRecords(const ModMain& mod, const AppFolder& 
         appendCell(page, r.formulationTrait());
         appendCell(page, r.step());
         appendCell(page, r.standard());
-        appendCell(page, r.brandName());
+        appendNumbersCell(page, r.brandName(), CellText::kBrandLine);
         appendCell(page, r.companyName());
-        appendCell(page, content);
+        appendNumbersCell(page, content, CellText::kContentLine);
         appendCell(page, r.unitPrice());
         appendCell(page, r.dailyPriceMin());
         appendCell(page, r.dailyPriceMax());
-        appendCell(page, r.genericMark());
-        appendCell(page, r.strength());
-        appendCell(page, r.approvalInfo());
+        PreparationRole::appendCell(page, r);
+        appendNumbersCell(page, r.strength(), CellText::kStrengthLine);
+        appendNumbersCell(page, r.approvalInfo(), CellText::kApprovalLine);
         // The name is escaped like every value; the browser unescapes attribute values, so the
         // form reads back the key exactly.
         page += QLatin1String("<td><input type=\"checkbox\" name=\"");

@@ -1,6 +1,7 @@
 #include "print/PrintFile.h"
 
 #include "app/ModMain.h"
+#include "app/PreparationRole.h"
 #include "store/AnsiCodec.h"
 #include "store/AtomicFile.h"
 #include "store/DataStore.h"
@@ -14,7 +15,8 @@
 
 namespace {
 
-// CSV columns in file order and the database column each comes from.
+// CSV columns in file order and the database column each comes from; GKohatsu shows the role.
+constexpr int kRoleField = 11;
 constexpr int kSourceColumns[14] = {
     Record::DosageForm,  Record::FormulationTrait, Record::Step,          Record::Standard,
     Record::GenericName, Record::BrandName,        Record::CompanyName,   Record::Content,
@@ -90,7 +92,10 @@ QStringList PrintFile::buildRows(const RecordSet& database, const QString& check
         for (int i = 0; i < 14; ++i) {
             if (i > 0)
                 row.text += QLatin1String("\",\"");
-            row.text += fields.col(kSourceColumns[i]);
+            if (i == kRoleField)
+                row.text += PreparationRole::text(fields);
+            else
+                row.text += fields.col(kSourceColumns[i]);
         }
         row.text += QLatin1Char('"');
         row.comparisonKey = fields.text(Record::DosageForm) + QLatin1Char('/') +

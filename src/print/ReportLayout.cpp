@@ -1,5 +1,7 @@
 #include "print/ReportLayout.h"
 
+#include "app/PreparationRole.h"
+
 namespace {
 
 using Kind = ReportLayout::Kind;
@@ -97,7 +99,7 @@ ReportLayout makeStockpileReport() {
         {"単位薬価", 6555, 690, "GYakka", 6555, 670, 8.25, right},
         {"１日薬価 （最小）", 7255, 680, "GYakkaL", 7255, 660, 8.25, right},
         {"１日薬価 （最大）", 7935, 680, "GYakkaH", 7935, 660, 8.25, right},
-        {"後発品", 8605, 435, "GKohatsu", 8605, 435, 8.25, centre},
+        {"区分", 8605, 435, "GKohatsu", 8605, 435, 8.25, centre},
         {"規格", 9025, 450, "GKikaku", 9025, 450, 8.25, centre},
         {"公示 承認", 9460, 435, "GShonin", 9460, 435, 8.25, centre},
         {"単位当り薬価差額", 9880, 680, "GBichiku", 9880, 660, 8.25, right},
@@ -123,6 +125,7 @@ ReportLayout makeStockpileReport() {
     auto& pf = r.pageFooter;
     pf.name = QStringLiteral("PageFooter");
     pf.height = 1155;
+    pf.items.append(label(PreparationRole::legend(), 0, 0, 10560, 285, 7, left));
     pf.items.append(label(QString(), 0, 285, 1140, 300, 9, centre));
     Item name = field(Kind::Field, QStringLiteral("BName"), 1140, 285, 9420, 300, 12, left);
     name.bold = true;

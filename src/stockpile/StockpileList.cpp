@@ -2,7 +2,9 @@
 
 #include "selection/EntryHashes.h"
 
+#include "app/CellText.h"
 #include "app/PageText.h"
+#include "app/PreparationRole.h"
 #include "app/RowGroups.h"
 #include "selection/SelectionIndex.h"
 #include "store/DataStore.h"
@@ -55,6 +57,16 @@ void appendCell(QString& page, QStringView value, bool blankAsSpace) {
     page += QLatin1String("</td>");
 }
 
+// A cell whose numbers and units must not break across lines.
+void appendNumbersCell(QString& page, QStringView value, int lineWidth, bool blankAsSpace) {
+    page += QLatin1String("<td>");
+    if (!value.isEmpty())
+        CellText::appendKeepingNumbers(page, value, lineWidth);
+    else if (blankAsSpace)
+        page += QLatin1String("&nbsp;");
+    page += QLatin1String("</td>");
+}
+
 void appendEntry(QString& entry, const Record& record) {
     entry.clear();
     entry += QLatin1Char('/');
@@ -94,15 +106,15 @@ QString rowHead(const Record& record) {
     appendCell(head, record.formulationTrait(), true);
     appendCell(head, record.step(), true);
     appendCell(head, record.standard(), true);
-    appendCell(head, record.brandName(), true);
-    appendCell(head, record.genericName(), false);
-    appendCell(head, content, true);
+    appendNumbersCell(head, record.brandName(), CellText::kBrandLine, true);
+    appendNumbersCell(head, record.genericName(), CellText::kGenericNameLine, false);
+    appendNumbersCell(head, content, CellText::kContentLine, true);
     appendCell(head, record.unitPrice(), true);
     appendCell(head, record.dailyPriceMin(), true);
     appendCell(head, record.dailyPriceMax(), true);
-    appendCell(head, record.genericMark(), true);
-    appendCell(head, record.strength(), true);
-    appendCell(head, record.approvalInfo(), true);
+    PreparationRole::appendCell(head, record);
+    appendNumbersCell(head, record.strength(), CellText::kStrengthLine, true);
+    appendNumbersCell(head, record.approvalInfo(), CellText::kApprovalLine, true);
     head += QLatin1String("<td><a href=\"QVDetail:");
     head.squeeze();
     return head;

@@ -23,15 +23,21 @@ public:
         BrandName = 13,
         CompanyName = 15,
         MarketingCompany = 16,
+        Originator = 17, // 先発品 or 準先発品
         UnitPrice = 18,
         DailyPriceMin = 19,
+        AddOnExcluded = 20, // set for a preparation excluded from the dispensing add-ons
         DailyPriceMax = 21,
+        CutoffIncluded = 22, // set for a preparation counted in the cut-off ratio
         GenericMark = 23,
         Strength = 24,
         ApprovalInfo = 25,
         OldGenericName = 27,
         NewGenericNameKana = 28,
         NewGenericName = 29,
+        OriginatorWithGenerics = 33, // ○: a generic of the same form and strength exists
+        Note = 34,
+        GenericStatus = 35,
         BrandSortKey = 36,
     };
     // Columns of data2.txt, the document table.

@@ -71,7 +71,7 @@ private Q_SLOTS:
                                                QStringLiteral("単位薬価"),
                                                QStringLiteral("１日薬価（最小）"),
                                                QStringLiteral("１日薬価（最大）"),
-                                               QStringLiteral("後発品"),
+                                               QStringLiteral("区分"),
                                                QStringLiteral("規格"),
                                                QStringLiteral("公示承認"),
                                                QStringLiteral("備蓄")};
@@ -86,7 +86,7 @@ private Q_SLOTS:
                                                   QStringLiteral("単位薬価"),
                                                   QStringLiteral("１日薬価（最小）"),
                                                   QStringLiteral("１日薬価（最大）"),
-                                                  QStringLiteral("後発品"),
+                                                  QStringLiteral("区分"),
                                                   QStringLiteral("規格"),
                                                   QStringLiteral("公示承認"),
                                                   QStringLiteral("詳細")};

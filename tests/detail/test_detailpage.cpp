@@ -12,6 +12,8 @@ using DetailFixture::preparation;
 
 namespace {
 
+using Cols = QMap<int, QString>;
+
 const QString kTop = QStringLiteral("<TOP>");
 const QString kBot = QStringLiteral("<BOT>");
 
@@ -138,18 +140,69 @@ private Q_SLOTS:
         const DetailPageResult r = render();
         // Alignment is the template's, per column (test_htmlpages): the cells carry none.
         const QString first = QStringLiteral(
-            "<tr><td>錠</td><td>素錠</td><td>1</td><td>○</td><td>ブランド錠10mg</td><td>テスト製薬</td>"
-            "<td>10mg</td><td>&nbsp;</td><td>5.60</td><td>&nbsp;</td><td>後</td><td>&nbsp;</td><td>承</td>"
+            "<tr><td>錠</td><td>素錠</td><td>1</td><td>○</td><td>ブランド錠10mg</td>"
+            "<td>テスト製薬</td><td>10mg</td><td>&nbsp;</td><td>5.60</td><td>&nbsp;</td><td>後</"
+            "td>"
+            "<td>&nbsp;</td><td>承</td>"
             "<td><input type=\"checkbox\" name=\"112/G/ブランド錠10mg\" checked></td></tr>");
         const QString second = QStringLiteral(
-            "<tr><td>錠</td><td>&nbsp;</td><td>&nbsp;</td><td>&nbsp;</td><td>ブランド錠20mg</td><td>&nbsp;</"
-            "td>"
+            "<tr><td>錠</td><td>&nbsp;</td><td>&nbsp;</td><td>&nbsp;</td><td>ブランド錠20mg</td>"
+            "<td>&nbsp;</td>"
             "<td>&nbsp;</td><td>12.5</td><td>&nbsp;</td><td>&nbsp;</td><td>&nbsp;</td><td>&nbsp;</td>"
             "<td>&nbsp;</td><td><input type=\"checkbox\" name=\"112/G/ブランド錠20mg\"></td></tr>");
         QCOMPARE(r.pageText, kTop + PageText::baseTag(m_app->folder()) + first + second + kBot);
         // The classification is the last record's (empty here); traits list every distinct value.
         QCOMPARE(r.typeText, QString());
         QCOMPARE(r.tokuseiText, QStringLiteral(" 素錠\r\n \r\n"));
+    }
+
+    // The 区分 cell: the role and ○ as the list gives them, and what the generics list adds in its
+    // tooltip; the generic mark itself is still shown as stored.
+    void roleCell_data() {
+        QTest::addColumn<Cols>("cols");
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("originator with generics")
+            << Cols{{Record::Originator, "先発品"}, {Record::OriginatorWithGenerics, "○"}}
+            << "<td>先発品○</td>";
+        QTest::newRow("quasi-originator")
+            << Cols{{Record::Originator, "準先発品"}, {Record::OriginatorWithGenerics, "○"}}
+            << "<td>準先発品○</td>";
+        QTest::newRow("originator alone") << Cols{{Record::Originator, "先発品"}} << "<td>先発品</td>";
+        QTest::newRow("generic") << Cols{{Record::GenericMark, "後発品"}} << "<td>後発品</td>";
+        QTest::newRow("generic not counted for the add-ons")
+            << Cols{{Record::GenericMark, "★"}} << "<td>★</td>";
+        QTest::newRow("no role") << Cols{} << "<td>&nbsp;</td>";
+        QTest::newRow("status in the tooltip")
+            << Cols{{Record::Originator, "先発品"}, {Record::GenericStatus, "後発品と同額以下の先発品"}}
+            << "<td title=\"後発医薬品情報：後発品と同額以下の先発品\">先発品</td>";
+        QTest::newRow("status, note and both flags, one line each")
+            << Cols{{Record::GenericMark, "★"},
+                    {Record::GenericStatus, "先発品と同額以上の後発品"},
+                    {Record::Note, "R7.5.21収載"},
+                    {Record::AddOnExcluded, "1"},
+                    {Record::CutoffIncluded, "1"}}
+            << "<td "
+               "title=\"後発医薬品情報：先発品と同額以上の後発品&#10;備考：R7.5.21収載&#10;"
+               "加算等の算定対象から除外する品目&#"
+               "10;"
+               "カットオフ値の計算に含める品目\">★</td>";
+        QTest::newRow("status that repeats the role left out")
+            << Cols{{Record::GenericMark, "後発品"}, {Record::GenericStatus, "後発品"}} << "<td>後発品</td>";
+        QTest::newRow("tooltip escaped") << Cols{{Record::Note, "\"><script>"}}
+                                         << "<td title=\"備考：&quot;&gt;&lt;script&gt;\">&nbsp;</td>";
+    }
+    void roleCell() {
+        QFETCH(Cols, cols);
+        QFETCH(QString, cell);
+        m_app->writeScrambled("\\Data\\data1.txt", {preparation("112", "G", "錠", "P0", cols)});
+        const QString page = render().pageText;
+        // The eleventh cell of the row.
+        static const QRegularExpression cells(QStringLiteral("<td[^>]*>.*?</td>"));
+        QStringList row;
+        for (auto it = cells.globalMatch(page); it.hasNext();)
+            row.append(it.next().captured(0));
+        QCOMPARE(row.size(), 14);
+        QCOMPARE(row[10], cell);
     }
 
     void ticks_data() {
@@ -274,8 +327,9 @@ private Q_SLOTS:
         QVERIFY(!r.pageText.contains(QStringLiteral("<script>")));
         QVERIFY(!r.pageText.contains(QStringLiteral("<i>")));
         QVERIFY(!r.pageText.contains(QStringLiteral("<b>")));
-        QVERIFY(r.pageText.contains(
-            QStringLiteral("<td>&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt;&amp;&#39;</td>")));
+        QVERIFY(r.pageText.contains(QStringLiteral(
+            "<td>&lt;<nobr>script</nobr>&gt;<nobr>alert</nobr>(&quot;x&quot;)&lt;/<nobr>script</nobr>"
+            "&gt;&amp;&#39;</td>")));
         QVERIFY(r.pageText.contains(QStringLiteral("<td>A&amp;B &quot;C&quot;</td>")));
         QVERIFY(r.pageText.contains(QStringLiteral("<td>&lt;i&gt;</td>")));
         // The attribute holds the escaped key, still ticked from the raw key in the selection.

@@ -46,14 +46,16 @@ QStringList items(const QListWidget* list) {
 }
 
 // For every cell reading "後発品": the number of lines its text takes, and whether it shows whole.
-QVariantList markCells(HtmlView* view) {
+QVariantList markCells(HtmlView* view, const QString& text = QStringLiteral("後発品")) {
     return view
         ->runScript(QStringLiteral(
-            "(function(){var out=[];var cells=document.querySelectorAll('td,th');"
-            "for(var i=0;i<cells.length;i++){var c=cells[i];if(c.textContent!=='後発品')continue;"
-            "var r=document.createRange();r.selectNodeContents(c);var rects=r.getClientRects();var tops={};"
-            "for(var j=0;j<rects.length;j++)tops[Math.round(rects[j].top)]=1;"
-            "out.push([Object.keys(tops).length,c.scrollWidth<=c.clientWidth]);}return out;})()"))
+                        "(function(){var out=[];var cells=document.querySelectorAll('td,th');"
+                        "for(var i=0;i<cells.length;i++){var c=cells[i];if(c.textContent!=='%1')continue;"
+                        "var r=document.createRange();r.selectNodeContents(c);var "
+                        "rects=r.getClientRects();var tops={};"
+                        "for(var j=0;j<rects.length;j++)tops[Math.round(rects[j].top)]=1;"
+                        "out.push([Object.keys(tops).length,c.scrollWidth<=c.clientWidth]);}return out;})()")
+                        .arg(text))
         .toList();
 }
 
@@ -518,7 +520,8 @@ private Q_SLOTS:
         });
     }
 
-    // "後発品" stays on one line, whole, in the table and in both heading strips.
+    // "後発品" stays on one line, whole, in the table, and so does the heading "区分" of its column
+    // in both heading strips.
     void genericMarkOnOneLine() {
         m_app->writeScrambled("\\Data\\data1.txt",
                               {QStringLiteral("header line"),
@@ -531,7 +534,7 @@ private Q_SLOTS:
             QCOMPARE(rows.size(), 1);
             QCOMPARE(rows[0].toList(), whole);
             QVERIFY(d->webHeader->waitForLoad());
-            const QVariantList heads = markCells(d->webHeader);
+            const QVariantList heads = markCells(d->webHeader, QStringLiteral("区分"));
             QCOMPARE(heads.size(), 1);
             QCOMPARE(heads[0].toList(), whole);
         });
@@ -540,7 +543,7 @@ private Q_SLOTS:
         stockpileHeader.show();
         stockpileHeader.navigate(m_app->path("\\HTML\\Detail_Header2.html"));
         QVERIFY(stockpileHeader.waitForLoad());
-        const QVariantList heads = markCells(&stockpileHeader);
+        const QVariantList heads = markCells(&stockpileHeader, QStringLiteral("区分"));
         QCOMPARE(heads.size(), 1);
         QCOMPARE(heads[0].toList(), whole);
     }

@@ -75,7 +75,9 @@ HtmlScan::HtmlScan(const QString& html) {
             ++k;
         const QString name = inner.left(k).toLower();
         m_tags.append(name);
-        text += QLatin1Char(' ');
+        // nobr only holds a piece of text on one line; every other tag parts the text.
+        if (name != QLatin1String("nobr") && name != QLatin1String("/nobr"))
+            text += QLatin1Char(' ');
         // attributes: name[=value]
         while (k < inner.size()) {
             while (k < inner.size() && (inner[k].isSpace() || inner[k] == QLatin1Char('/')))

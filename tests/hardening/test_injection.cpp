@@ -122,8 +122,14 @@ private Q_SLOTS:
         QVERIFY(plain.text().contains(QStringLiteral("plainvalue")));
         const QString html = generate(value);
         const HtmlScan scan(html);
-        // The same markup as for a plain value: the data added no tag and no attribute name.
-        QCOMPARE(scan.tags(), plain.tags());
+        // The same markup as for a plain value: the data added no tag and no attribute name. Only
+        // the bare <nobr> the pages put around pieces of a value (numbers, Latin words) may differ.
+        const auto ownTagsAside = [](QStringList tags) {
+            tags.removeAll(QStringLiteral("nobr"));
+            tags.removeAll(QStringLiteral("/nobr"));
+            return tags;
+        };
+        QCOMPARE(ownTagsAside(scan.tags()), ownTagsAside(plain.tags()));
         QStringList names, plainNames;
         for (const QString& a : scan.attributes())
             names.append(a.section(QLatin1Char('='), 0, 0));

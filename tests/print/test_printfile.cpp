@@ -3,6 +3,7 @@
 #include "store/AnsiCodec.h"
 #include "store/DataStore.h"
 #include "store/FileError.h"
+#include "store/Record.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempAppFolder.h"
 
@@ -130,6 +131,35 @@ private Q_SLOTS:
         const QStringList rows =
             PrintFile::buildRows(setOf(lines), checked, QStringLiteral("112"), QStringLiteral("ゾルピデム"));
         QCOMPARE(summarise(rows), expected);
+    }
+
+    // The 区分 field shows the role as the screens do; the difference still reads the generic mark
+    // alone, so an originator with its role shown stays a comparator.
+    void roleFieldLeavesTheDifference() {
+        const auto prep = [](const QString& brand, const QString& price, const QMap<int, QString>& role) {
+            QMap<int, QString> cols{{3, "112"}, {6, "ゾルピデム"}, {7, "錠"},
+                                    {9, "5mg"}, {13, brand},       {18, price}};
+            for (auto it = role.cbegin(); it != role.cend(); ++it)
+                cols.insert(it.key(), it.value());
+            return TempAppFolder::databaseLine(cols);
+        };
+        const QStringList lines{
+            prep("O", "20", {{Record::Originator, "先発品"}, {Record::OriginatorWithGenerics, "○"}}),
+            prep("Q", "30", {{Record::Originator, "準先発品"}}),
+            prep("G", "10.5", {{Record::GenericMark, "後発品"}}),
+            prep("S", "25", {{Record::GenericMark, "★"}})};
+        const QString checked =
+            QStringLiteral("/112/ゾルピデム/O/\r\n/112/ゾルピデム/Q/\r\n/112/ゾルピデム/G/\r\n"
+                           "/112/ゾルピデム/S/\r\n");
+        const QStringList rows =
+            PrintFile::buildRows(setOf(lines), checked, QStringLiteral("112"), QStringLiteral("ゾルピデム"));
+        QCOMPARE(summarise(rows), (QStringList{"O", "Q", "G=19.50", "S=5.00"}));
+        const CsvTable table =
+            CsvTable::parse(PrintFile::headerLine() + QStringLiteral("\r\n") + rows.join("\r\n"));
+        QStringList roles;
+        for (int r = 0; r < table.rowCount(); ++r)
+            roles.append(table.value(r, QStringLiteral("GKohatsu")));
+        QCOMPARE(roles, (QStringList{"先発品○", "準先発品", "後発品", "★"}));
     }
 
     void formatDifference_data() {

@@ -114,6 +114,11 @@ class TestReportRender : public QObject {
             QCOMPARE(cellText(words, cell), QString(item.text).remove(QLatin1Char(' ')));
         }
         QVERIFY(s.contains(QStringLiteral("タンジー薬局")));
+        // The marks of the 区分 column are explained on every page.
+        for (const QString& mark :
+             {QStringLiteral("区分"), QStringLiteral("準先発品"), QStringLiteral("後発品："),
+              QStringLiteral("★：先発品と同額以上"), QStringLiteral("○：同一剤形・規格")})
+            QVERIFY2(s.contains(mark), qPrintable(mark));
         QVERIFY(s.contains(QStringLiteral("所在地東京都千代田区1-2-3")));
         QVERIFY(s.contains(QStringLiteral("電話番号03-1234-5678")));
         QVERIFY2(text.contains(QStringLiteral("ページ %1 / %2").arg(page).arg(pages)), qPrintable(text));

@@ -90,28 +90,45 @@ void writeSample(const TempAppFolder& app) {
         "フルチカゾンフランカルボン酸エステル・ウメクリジニウム臭化物・ビランテロールトリフェニル酢酸塩");
     auto prep = [](const QString& number, const QString& type, const QString& name, const QString& form,
                    const QString& trait, const QString& content, const QString& brand, const QString& maker,
-                   const QString& price, const QString& mark) {
-        return TempAppFolder::databaseLine({{Record::CategoryNo, number},
-                                            {Record::CategoryName, type},
-                                            {Record::GenericName, name},
-                                            {Record::DosageForm, form},
-                                            {Record::FormulationTrait, trait},
-                                            {Record::Content, content},
-                                            {Record::BrandName, brand},
-                                            {Record::CompanyName, maker},
-                                            {Record::UnitPrice, price},
-                                            {Record::GenericMark, mark}});
+                   const QString& price, const QString& mark, QMap<int, QString> roles = {}) {
+        roles.insert({{Record::CategoryNo, number},
+                      {Record::CategoryName, type},
+                      {Record::GenericName, name},
+                      {Record::DosageForm, form},
+                      {Record::FormulationTrait, trait},
+                      {Record::Content, content},
+                      {Record::BrandName, brand},
+                      {Record::CompanyName, maker},
+                      {Record::UnitPrice, price},
+                      {Record::GenericMark, mark}});
+        return TempAppFolder::databaseLine(roles);
+    };
+    // Roles, strengths and statuses as the July list and its list on generics give them.
+    const auto originator = [](const QString& strength, const QString& status, bool withGenerics) {
+        QMap<int, QString> c{{Record::Originator, QStringLiteral("先発品")},
+                             {Record::Strength, strength},
+                             {Record::GenericStatus, status}};
+        if (withGenerics)
+            c.insert(Record::OriginatorWithGenerics, QStringLiteral("○"));
+        return c;
+    };
+    const auto generic = [](const QString& strength, const QString& status) {
+        return QMap<int, QString>{{Record::Strength, strength}, {Record::GenericStatus, status}};
     };
     const QString pain = QStringLiteral("解熱鎮痛消炎剤");
     QStringList db{QStringLiteral("sample")};
-    db << prep("114", pain, loxo, "細粒", "細粒剤", "10%1g", "ロキソニン細粒１０％", "第一三共", "13.80", "")
+    db << prep("114", pain, loxo, "細粒", "細粒剤", "10%1g", "ロキソニン細粒１０％", "第一三共", "13.80", "",
+               originator(QStringLiteral("１０％１ｇ"), QStringLiteral("後発品と同額以下の先発品"), false))
        << prep("114", pain, loxo, "細粒", "細粒剤", "10%1g", "ロキソプロフェンＮａ細粒１０％「サワイ」",
-               "メディサ新薬", "21.60", "★")
+               "メディサ新薬", "21.60", "★",
+               generic(QStringLiteral("１０％１ｇ"), QStringLiteral("先発品と同額以上の後発品")))
        << prep("114", pain, loxo, "錠", "素錠", "60mg1錠", "ロキソプロフェンナトリウム６０ｍｇ錠", "",
-               "10.10", "後発品")
-       << prep("114", pain, loxo, "錠", "素錠", "60mg1錠", "ロキソニン錠６０ｍｇ", "第一三共", "10.40", "")
+               "10.10", "後発品", generic(QStringLiteral("６０ｍｇ１錠"), QStringLiteral("後発品")))
+       << prep("114", pain, loxo, "錠", "素錠", "60mg1錠", "ロキソニン錠６０ｍｇ", "第一三共", "10.40", "",
+               originator(QStringLiteral("６０ｍｇ１錠"), QStringLiteral("後発品がある先発品"), true))
        << prep("229", QStringLiteral("その他の呼吸器官用薬"), triple, "吸入", "吸入粉末剤", "1吸入",
-               "テリルジー１００エリプタ３０吸入用", "グラクソ・スミスクライン", "7870.30", "");
+               "テリルジー１００エリプタ３０吸入用", "グラクソ・スミスクライン", "7870.30", "",
+               originator(QStringLiteral("３０吸入１キット"), QString(), false));
     app.writeScrambled(QStringLiteral("\\Data\\data1.txt"), db);
     app.writeLines(
         QStringLiteral("\\Data\\Checked.txt"),

@@ -174,6 +174,27 @@ private Q_SLOTS:
             << entry("112", "アスピリン", "バイアスピリン")
             << QStringList{"錠",   "徐放", "3",  "○",   "バイアスピリン", "アスピリン", "100mg", "10.5",
                            "21.0", "31.5", "後", "規A", "公示",           link(1)};
+        QTest::newRow("role and ○ in the 区分 cell, the date kept whole")
+            << line("112", "アムロジピンベシル酸塩", "ノルバスク錠２．５ｍｇ",
+                    {{17, "先発品"}, {33, "○"}, {24, "２．５ｍｇ１錠"}, {25, "経過措置 R8.3.31まで"}})
+            << entry("112", "アムロジピンベシル酸塩", "ノルバスク錠２．５ｍｇ")
+            << QStringList{nb,
+                           nb,
+                           nb,
+                           nb,
+                           "ノルバスク錠２．５ｍｇ",
+                           "アムロジピンベシル酸塩",
+                           nb,
+                           nb,
+                           nb,
+                           nb,
+                           "先発品○",
+                           "<nobr>２．５ｍｇ</nobr><nobr>１錠</nobr>",
+                           "経過措置 <nobr>R8.3.31</nobr>まで",
+                           link(1)};
+        QTest::newRow("generic not counted for the add-ons")
+            << line("112", "g", "b", {{23, "★"}, {35, "先発品と同額以上の後発品"}}) << entry("112", "g", "b")
+            << QStringList{nb, nb, nb, nb, "b", "g", nb, nb, nb, nb, "★", nb, nb, link(1)};
         QTest::newRow("empty columns give &nbsp;, empty generic name an empty cell")
             << line("112", "", "b") << entry("112", "", "b")
             << QStringList{nb, nb, nb, nb, "b", "", nb, nb, nb, nb, nb, nb, nb, link(1)};
@@ -190,7 +211,8 @@ private Q_SLOTS:
                                                        nb,
                                                        nb,
                                                        nb,
-                                                       "&lt;script&gt;alert(1)&lt;/script&gt;",
+                                                       "&lt;<nobr>script</nobr>&gt;<nobr>alert</nobr>(1)&lt;/"
+                                                       "<nobr>script</nobr>&gt;",
                                                        "A&amp;B&lt;i&gt;",
                                                        "1&lt;2&amp;3",
                                                        nb,
