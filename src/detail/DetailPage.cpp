@@ -1,6 +1,7 @@
 #include "detail/DetailPage.h"
 
 #include "app/PageText.h"
+#include "review/ExpiryMark.h"
 #include "store/DataStore.h"
 #include "store/FileError.h"
 #include "store/Record.h"
@@ -107,7 +108,8 @@ DetailPageResult DetailPage::renderRecords(const ModMain& mod, const AppFolder& 
         appendCell(page, r.dailyPriceMax());
         appendCell(page, r.genericMark());
         appendCell(page, r.strength());
-        appendCell(page, r.approvalInfo());
+        // the transitional expiry carries its mark
+        page += QLatin1String("<td>") + ExpiryMark::cellHtml(r.approvalInfo()) + QLatin1String("</td>");
         // The name is escaped like every value; the browser unescapes attribute values, so the
         // form reads back the key exactly.
         page += QLatin1String("<td><input type=\"checkbox\" name=\"");

@@ -4,6 +4,7 @@
 
 #include "app/PageText.h"
 #include "app/RowGroups.h"
+#include "review/ExpiryMark.h"
 #include "selection/SelectionIndex.h"
 #include "store/DataStore.h"
 #include "store/FileError.h"
@@ -102,7 +103,8 @@ QString rowHead(const Record& record) {
     appendCell(head, record.dailyPriceMax(), true);
     appendCell(head, record.genericMark(), true);
     appendCell(head, record.strength(), true);
-    appendCell(head, record.approvalInfo(), true);
+    // the transitional expiry carries its mark
+    head += QLatin1String("<td>") + ExpiryMark::cellHtml(record.approvalInfo()) + QLatin1String("</td>");
     head += QLatin1String("<td><a href=\"QVDetail:");
     head.squeeze();
     return head;

@@ -4,6 +4,8 @@
 
 #include <QLabel>
 
+class QPushButton;
+
 class AppWindows;
 class HtmlView;
 class PictureButton;
@@ -21,6 +23,7 @@ public:
     PictureButton* lblMOList = nullptr;
     PictureButton* lblMOSetting = nullptr;
     PictureButton* lblMOBichiku = nullptr;
+    QPushButton* cmdReview = nullptr;
     PictureButton* lblMOUpdate = nullptr;
     HtmlView* webMain = nullptr;
     QLabel* lblDemoCaution = nullptr;
@@ -35,6 +38,7 @@ public:
     void lblMOList_Click();
     void lblMOSetting_Click();
     void lblMOBichiku_Click();
+    void cmdReview_Click();
     void lblMOUpdate_Click();
     // Rereads the news page from disk.
     void reloadNews();
