@@ -1,9 +1,12 @@
 // The stockpile review on the real April and July 2025 price lists.
+#include "app/ModMain.h"
+#include "detail/DetailPage.h"
 #include "pricelist/DataBuilder.h"
 #include "reading/NameReader.h"
 #include "review/ExpiryMark.h"
 #include "review/ReviewExport.h"
 #include "review/StockpileReview.h"
+#include "stockpile/StockpileList.h"
 #include "store/AnsiCodec.h"
 #include "store/DataStore.h"
 #include "store/EditionSummary.h"
@@ -74,6 +77,7 @@ private Q_SLOTS:
     void csvGuardsFormulas();
     void marks_data();
     void marks();
+    void marksInTheLists();
 
 private:
     QVector<ReviewTable> review(const QString& checkedList, const QDate& today = QDate(2025, 12, 1));
@@ -332,6 +336,40 @@ void TestStockpileReview::marks() {
     QCOMPARE(cell.contains(QStringLiteral("expiry-mark")), !date.isEmpty());
     if (!date.isEmpty())
         QVERIFY(cell.contains(date));
+}
+
+void TestStockpileReview::marksInTheLists() {
+    // イマチニブ錠１００ｍｇ「ヤクルト」 has an expiry, ノルバスク錠５ｍｇ none
+    DataStore store(m_app->folder());
+    ModMain mod(m_app->folder());
+    mod.CheckedList = checkedListOf({QStringLiteral("4291011F1060"), QStringLiteral("2171022F2025")});
+    const QString mark = QStringLiteral("使用期限 2026/03/31");
+    const StockpileListResult list = StockpileList::RenderStockpileList(store, mod, StockpileList::allItem());
+    QCOMPARE(list.rowCount, 2);
+    QCOMPARE(list.pageText.count(QStringLiteral("class=\"expiry-mark\"")), 1);
+    // in the row of the preparation it belongs to
+    const qsizetype brandAt = list.pageText.indexOf(QStringLiteral("イマチニブ錠１００ｍｇ「ヤクルト」"));
+    const qsizetype markAt = list.pageText.indexOf(mark);
+    QVERIFY(brandAt >= 0 && markAt > brandAt);
+    QVERIFY(markAt < list.pageText.indexOf(QStringLiteral("</tr>"), brandAt));
+
+    // the detail screen marks every preparation of the group that has an expiry, ticked or not
+    const Record* imatinib = nullptr;
+    for (const Record& r : m_julySet.records)
+        if (r.col(kCode) == QLatin1String("4291011F1060"))
+            imatinib = &r;
+    QVERIFY(imatinib);
+    int withExpiry = 0;
+    for (const Record& r : m_julySet.records)
+        if (r.categoryNo() == imatinib->categoryNo() && r.genericName() == imatinib->genericName() &&
+            ExpiryMark::dateOf(r.approvalInfo()).isValid())
+            ++withExpiry;
+    QVERIFY(withExpiry >= 1);
+    const DetailPageResult detail = DetailPage::RenderDetailPage(
+        store, mod, imatinib->categoryNo().toString(), imatinib->genericName().toString(), 0, QString());
+    QVERIFY(detail.rowCount > withExpiry);
+    QCOMPARE(detail.pageText.count(QStringLiteral("class=\"expiry-mark\"")), withExpiry);
+    QVERIFY(detail.pageText.contains(mark));
 }
 
 QTEST_MAIN(TestStockpileReview)

@@ -59,7 +59,7 @@ frmMain::frmMain(AppWindows& context)
     cmdReview =
         new QPushButton(QStringLiteral("備蓄の見直し（経過措置・長期収載品・後発品・版の変更）"), this);
     cmdReview->setObjectName(QStringLiteral("cmdReview"));
-    cmdReview->setGeometry(137, 494, 689, 36);
+    cmdReview->setGeometry(137, 485, 689, 30);
     connect(cmdReview, &QPushButton::clicked, this, &frmMain::cmdReview_Click);
     connect(lblMOUpdate, &PictureButton::clicked, this, &frmMain::lblMOUpdate_Click);
 }
