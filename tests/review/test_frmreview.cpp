@@ -79,6 +79,10 @@ private Q_SLOTS:
         QTRY_VERIFY(w->webMain->isVisible());
         // section 1 first: the expiring stockpiled generic, marked soon (R8.3.31 within 6 months)
         QCOMPARE(w->lstSections->currentRow(), 0);
+        // what the browser shows, not only what was written
+        QTRY_VERIFY(w->webMain->runScript(QStringLiteral("document.body ? document.body.innerText : ''"))
+                        .toString()
+                        .contains(QStringLiteral("後発錠５ｍｇ「乙」")));
         QVERIFY(w->webMain->documentText().contains(QStringLiteral("後発錠５ｍｇ「乙」")));
         QVERIFY(w->webMain->documentText().contains(QStringLiteral("6か月以内")));
 

@@ -4,6 +4,7 @@
 #include "app/gui/Modal.h"
 #include "detail/gui/frmDetail.h"
 #include "documents/gui/PdfViewerWindow.h"
+#include "review/gui/frmReview.h"
 #include "search/gui/frmList.h"
 #include "settings/gui/frmSetting.h"
 #include "shell/QtTranslations.h"
@@ -18,6 +19,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
+#include <QMap>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPdfWriter>
@@ -110,6 +113,18 @@ void writeSample(const TempAppFolder& app) {
        << prep("114", pain, loxo, "錠", "素錠", "60mg1錠", "ロキソニン錠６０ｍｇ", "第一三共", "10.40", "")
        << prep("229", QStringLiteral("その他の呼吸器官用薬"), triple, "吸入", "吸入粉末剤", "1吸入",
                "テリルジー１００エリプタ３０吸入用", "グラクソ・スミスクライン", "7870.30", "");
+    // the 60 mg tablets: an originator with ○ and its generic, stockpiled, the generic expiring
+    const auto set = [&db](int row, const QMap<int, QString>& columns) {
+        QStringList cells = db[row].split(QLatin1Char('\t'));
+        for (auto it = columns.cbegin(); it != columns.cend(); ++it)
+            cells[it.key()] = it.value();
+        db[row] = cells.join(QLatin1Char('\t'));
+    };
+    set(3, {{Record::Strength, QStringLiteral("６０ｍｇ１錠")},
+            {Record::ApprovalInfo, QStringLiteral("経過措置 R8.3.31まで")}});
+    set(4, {{Record::Strength, QStringLiteral("６０ｍｇ１錠")},
+            {17, QStringLiteral("先発品")},
+            {33, QStringLiteral("○")}});
     app.writeScrambled(QStringLiteral("\\Data\\data1.txt"), db);
     app.writeLines(
         QStringLiteral("\\Data\\Checked.txt"),
@@ -229,6 +244,15 @@ int main(int argc, char* argv[]) {
     menu->lblMOBichiku_Click();
     ok = shoot(context.detail2(), out + QStringLiteral("/frmDetail2.png"), outline) && ok;
     context.detail2()->hide();
+
+    // The stockpile review, one picture a section.
+    auto* review = context.review();
+    context.showReview(context.detail2());
+    for (int section = 0; section < StockpileReview::SectionCount; ++section) {
+        review->lstSections->setCurrentRow(section);
+        ok = shoot(review, out + QStringLiteral("/frmReview_%1.png").arg(section + 1), outline) && ok;
+    }
+    review->hide();
 
     // The detail screen of the group with the long generic name, as the search screen opens it.
     frmDetail* detail = context.detail();

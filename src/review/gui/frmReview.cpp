@@ -54,8 +54,6 @@ frmReview::frmReview(AppContext& context) : Screen(context, QStringLiteral(":/as
     webMain = new HtmlView(this);
     webMain->setObjectName(QStringLiteral("webMain"));
     webMain->setGeometry(kWebMain);
-    // the page carries names from the data only, escaped; no link leads anywhere
-    webMain->setBeforeNavigate([](const QString&, bool& cancel) { cancel = true; });
 
     caption(this, QStringLiteral("使用期限の警告"), QRect(20, 64, 110, 24));
     spnMonths = new QSpinBox(this);
