@@ -43,6 +43,6 @@ QString ExpiryMark::cellHtml(QStringView approvalInfo) {
         return PageText::escape(approvalInfo);
     return QStringLiteral(
                "<span class=\"expiry-mark\" style=\"color:#C00000;font-weight:bold\" title=\"経過措置に"
-               "よる使用期限\">&#9888; 使用期限 ") +
+               "よる使用期限\">&#9888;期限 ") +
            dateText(expiry) + QStringLiteral("</span><br>") + PageText::escape(approvalInfo);
 }

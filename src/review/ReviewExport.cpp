@@ -25,6 +25,24 @@ void appendEmpty(QString& out, const ReviewTable& table) {
     out += QLatin1String("</td></tr>");
 }
 
+// Names get three shares of the width, every other column one.
+QString columnWidths(const QStringList& columns) {
+    const auto isName = [](const QString& c) {
+        return c.contains(QStringLiteral("販売名")) || c.contains(QStringLiteral("成分名")) ||
+               c == QStringLiteral("先発品") || c == QStringLiteral("後発品") ||
+               c.contains(QStringLiteral("前の版")) || c.contains(QStringLiteral("今の版"));
+    };
+    int shares = 0;
+    for (const QString& c : columns)
+        shares += isName(c) ? 3 : 1;
+    QString out = QStringLiteral("<colgroup>");
+    for (const QString& c : columns)
+        out += QStringLiteral("<col style=\"width: %1%\">")
+                   .arg(100.0 * (isName(c) ? 3 : 1) / qMax(1, shares), 0, 'f', 2);
+    out += QLatin1String("</colgroup>");
+    return out;
+}
+
 } // namespace
 
 QString ReviewExport::csvText(const ReviewTable& table) {
@@ -58,7 +76,7 @@ QString ReviewExport::pageHtml(const ReviewTable& table) {
         "#2B3A38; "
         "background: #F8FBFA; }"
         "h1 { font-size: 15px; margin: 2px 0 4px; } p.note { margin: 0 0 6px; line-height: 1.5; }"
-        "table.grid { border-collapse: collapse; width: 100%; }"
+        "table.grid { border-collapse: collapse; width: 100%; table-layout: fixed; }"
         "table.grid td, table.grid th { border: 1px solid #C9D8D3; padding: 3px 4px; word-break: break-all; }"
         "table.grid th { background: #DDF5D6; font-weight: bold; }"
         "table.grid td { background: #FFFFFF; } table.grid tr:nth-child(even) td { background: #F2F8F6; }"
@@ -69,12 +87,13 @@ QString ReviewExport::pageHtml(const ReviewTable& table) {
     top += QLatin1String("</h1>");
     if (!table.note.isEmpty())
         top += QLatin1String("<p class=\"note\">") + PageText::escape(table.note) + QLatin1String("</p>");
-    // The heading row is a table of its own so row groups repeat only the row table.
-    QString head = QStringLiteral("<table class=\"grid\">");
-    appendRow(head, table.columns, "th");
-    head += QLatin1String("</table>");
-    top += head;
-    top += QLatin1String("<table class=\"grid\">");
+    // The heading row is a table of its own so row groups repeat only the row table; the same
+    // fixed column widths keep the two aligned.
+    const QString opening = QLatin1String("<table class=\"grid\">") + columnWidths(table.columns);
+    top += opening;
+    appendRow(top, table.columns, "th");
+    top += QLatin1String("</table>");
+    top += opening;
 
     QString page = top;
     page.reserve(top.size() + table.rows.size() * 200 + 64);
