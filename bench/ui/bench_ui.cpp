@@ -251,6 +251,9 @@ Timing openReview(AppWindows& context, Timing& longest) {
         if (screen->tables()[s].rows.size() > screen->tables()[section].rows.size())
             section = s;
     longest = measure(screen->webMain, [screen, section] { screen->lstSections->setCurrentRow(section); });
+    // the next opening starts from the first section again
+    screen->lstSections->setCurrentRow(0);
+    runUntil([screen] { return screen->webMain->isVisible() && !screen->webMain->isLoading(); });
     screen->lblMOMenu->click();
     pause(300);
     return t;

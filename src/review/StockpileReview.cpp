@@ -52,12 +52,59 @@ struct Generic {
     qint64 cents;
 };
 
+// What the review needs of a database whatever is stockpiled, made once per decoded database.
+struct ReviewIndex {
+    QHash<QString, QVector<Generic>> genericsByForm; // cheapest first
+    QSet<QString> codes;
+};
+
 struct Context {
     const QVector<Record>& records;
     QVector<qsizetype> stockpiled; // record indices, database order
     QSet<qsizetype> stockpiledSet;
-    QHash<QString, QVector<Generic>> genericsByForm; // cheapest first
+    const QHash<QString, QVector<Generic>>& genericsByForm;
+    const QSet<QString>& codes;
 };
+
+std::shared_ptr<const ReviewIndex> indexOf(DataStore& store,
+                                           const std::shared_ptr<const RecordSet>& database) {
+    return store.derived<ReviewIndex>(QStringLiteral("review index"), database, [&] {
+        auto made = std::make_shared<ReviewIndex>();
+        const QVector<Record>& records = database->records;
+        made->codes.reserve(records.size());
+        for (qsizetype i = 1; i < records.size(); ++i) {
+            const Record& r = records[i];
+            made->codes.insert(r.text(kCode));
+            if (r.genericMark().isEmpty())
+                continue;
+            if (const auto cents = LongListedCharge::cents(r.unitPrice()))
+                made->genericsByForm[formKey(r)].append(Generic{i, *cents});
+        }
+        for (auto& generics : made->genericsByForm)
+            std::stable_sort(generics.begin(), generics.end(),
+                             [](const Generic& a, const Generic& b) { return a.cents < b.cents; });
+        return std::shared_ptr<const ReviewIndex>(std::move(made));
+    });
+}
+
+// The previous edition as last read, with the stamp of its file then.
+struct KeptPrevious {
+    DataStore::Stamp stamp;
+    StockpileReview::Previous previous;
+};
+
+// The last review built, and what it was built from.
+struct KeptReview {
+    QString checkedList;
+    StockpileReview::Options options;
+    DataStore::Stamp previousStamp;
+    std::shared_ptr<const QVector<ReviewTable>> tables;
+};
+
+bool sameOptions(const StockpileReview::Options& a, const StockpileReview::Options& b) {
+    return a.today == b.today && a.months == b.months && a.unitsPerDayHundredths == b.unitsPerDayHundredths &&
+           a.days == b.days;
+}
 
 ReviewTable expirySection(const Context& c, const StockpileReview::Options& o) {
     ReviewTable t;
@@ -224,10 +271,7 @@ ReviewTable changesSection(const Context& c, const StockpileReview::Previous& pr
                 {old->expiry.isEmpty() ? QStringLiteral("経過措置の設定") : QStringLiteral("経過措置の変更"),
                  r.text(Record::BrandName), r.text(Record::Strength), old->expiry, expiry});
     }
-    QSet<QString> codesNow;
-    codesNow.reserve(c.records.size());
-    for (qsizetype i = 1; i < c.records.size(); ++i)
-        codesNow.insert(c.records[i].text(kCode));
+    const QSet<QString>& codesNow = c.codes;
     const SelectionIndex selection(checkedList);
     for (const EditionSummary::Entry& e : before.entries()) {
         if (e.code.isEmpty() || codesNow.contains(e.code))
@@ -291,25 +335,17 @@ QVector<ReviewTable> StockpileReview::build(DataStore& store, const QString& che
                                             const Previous& previous, const Options& options) {
     const auto database = store.database();
     const auto keys = EntryHashes::of(store, database);
+    const auto index = indexOf(store, database);
     const SelectionIndex selection(checkedList);
-    Context c{database->records, {}, {}, {}};
-    QString entry;
+    Context c{database->records, {}, {}, index->genericsByForm, index->codes};
     for (qsizetype i = 1; i < c.records.size(); ++i) {
-        const Record& r = c.records[i];
-        if (r.genericMark().isEmpty() == false) {
-            if (const auto cents = LongListedCharge::cents(r.unitPrice()))
-                c.genericsByForm[formKey(r)].append(Generic{i, *cents});
-        }
         if (keys->shaped[i] && !selection.mayContainShaped(keys->hashes[i]))
             continue;
-        if (!selection.contains(r.selectionEntry(), keys->hashes[i]))
+        if (!selection.contains(c.records[i].selectionEntry(), keys->hashes[i]))
             continue;
         c.stockpiled.append(i);
         c.stockpiledSet.insert(i);
     }
-    for (auto& generics : c.genericsByForm)
-        std::stable_sort(generics.begin(), generics.end(),
-                         [](const Generic& a, const Generic& b) { return a.cents < b.cents; });
 
     QVector<ReviewTable> tables(SectionCount);
     tables[Expiry] = expirySection(c, options);
@@ -317,4 +353,34 @@ QVector<ReviewTable> StockpileReview::build(DataStore& store, const QString& che
     tables[Generics] = genericsSection(c);
     tables[EditionChanges] = changesSection(c, previous, checkedList);
     return tables;
+}
+
+std::shared_ptr<const QVector<ReviewTable>>
+StockpileReview::review(DataStore& store, const QString& checkedList, const Options& options) {
+    const auto database = store.database();
+    const QString path =
+        store.folder().path(QStringLiteral("\\Data\\") + QLatin1String(EditionSummary::kFileName));
+    const DataStore::Stamp stamp = DataStore::stampOf(path);
+    auto previous = std::static_pointer_cast<const KeptPrevious>(
+        store.findDerived(QStringLiteral("review previous edition"), database));
+    if (!previous || previous->stamp != stamp) {
+        auto read = std::make_shared<KeptPrevious>();
+        read->stamp = stamp;
+        read->previous = readPrevious(store);
+        previous = read;
+        store.keepDerived(QStringLiteral("review previous edition"), database, previous);
+    }
+    const QString key = QStringLiteral("stockpile review");
+    if (auto kept = std::static_pointer_cast<const KeptReview>(store.findDerived(key, database));
+        kept && kept->checkedList == checkedList && sameOptions(kept->options, options) &&
+        kept->previousStamp == stamp)
+        return kept->tables;
+    auto made = std::make_shared<KeptReview>();
+    made->checkedList = checkedList;
+    made->options = options;
+    made->previousStamp = stamp;
+    made->tables =
+        std::make_shared<const QVector<ReviewTable>>(build(store, checkedList, previous->previous, options));
+    store.keepDerived(key, database, made);
+    return made->tables;
 }

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QVector>
+#include <memory>
 #include <optional>
 
 class DataStore;
@@ -34,6 +35,11 @@ public:
     // the store's database. Throws FileError when the database cannot be read.
     static QVector<ReviewTable> build(DataStore& store, const QString& checkedList, const Previous& previous,
                                       const Options& options);
+
+    // The same, kept by the store: opened again on the same database, selection, settings and
+    // previous edition file, the review is not built anew. The previous edition is read here.
+    static std::shared_ptr<const QVector<ReviewTable>> review(DataStore& store, const QString& checkedList,
+                                                              const Options& options);
 
     static QString sectionTitle(Section section);
     // The file each section's CSV export writes, under Data.

@@ -78,6 +78,7 @@ private Q_SLOTS:
     void marks_data();
     void marks();
     void marksInTheLists();
+    void keptUntilSomethingChanges();
 
 private:
     QVector<ReviewTable> review(const QString& checkedList, const QDate& today = QDate(2025, 12, 1));
@@ -370,6 +371,29 @@ void TestStockpileReview::marksInTheLists() {
     QVERIFY(detail.rowCount > withExpiry);
     QCOMPARE(detail.pageText.count(QStringLiteral("class=\"expiry-mark\"")), withExpiry);
     QVERIFY(detail.pageText.contains(mark));
+}
+
+void TestStockpileReview::keptUntilSomethingChanges() {
+    TempAppFolder app;
+    app.writeScrambled(QStringLiteral("\\Data\\data1.txt"), m_july);
+    DataStore store(app.folder());
+    StockpileReview::Options o;
+    o.today = QDate(2025, 12, 1);
+    const QString ticked = checkedListOf({QStringLiteral("3999060M1022")});
+    const auto first = StockpileReview::review(store, ticked, o);
+    QVERIFY((*first)[StockpileReview::EditionChanges].rows.isEmpty());
+    QCOMPARE(StockpileReview::review(store, ticked, o), first);
+
+    // the previous edition arrives: compared at once
+    app.writeBytes(QStringLiteral("\\Data\\PreviousEdition.txt"),
+                   EditionSummary::fromDatabase(recordsOf(m_april), QDate(2025, 4, 1)).toBytes());
+    const auto compared = StockpileReview::review(store, ticked, o);
+    QCOMPARE((*compared)[StockpileReview::EditionChanges].rows.size(), 1);
+
+    // another selection, another setting
+    QCOMPARE((*StockpileReview::review(store, QString(), o))[StockpileReview::EditionChanges].rows.size(), 0);
+    o.days = 14;
+    QVERIFY(StockpileReview::review(store, ticked, o) != compared);
 }
 
 QTEST_MAIN(TestStockpileReview)

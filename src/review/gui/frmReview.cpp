@@ -155,8 +155,7 @@ void frmReview::RenderReview() {
     QString failure;
     try {
         mod.LoadCheckedList();
-        const auto previous = StockpileReview::readPrevious(context().store());
-        m_tables = StockpileReview::build(context().store(), mod.CheckedList, previous, options());
+        m_tables = *StockpileReview::review(context().store(), mod.CheckedList, options());
     } catch (const FileError& e) {
         m_tables.clear();
         failure = QStringLiteral("備蓄の見直しを表示できません。ファイル「%1」を読み込めませんでした。")
