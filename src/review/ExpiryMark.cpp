@@ -41,8 +41,8 @@ QString ExpiryMark::cellHtml(QStringView approvalInfo) {
     const QDate expiry = dateOf(approvalInfo);
     if (!expiry.isValid())
         return PageText::escape(approvalInfo);
-    return QStringLiteral(
-               "<span class=\"expiry-mark\" style=\"color:#C00000;font-weight:bold\" title=\"経過措置に"
-               "よる使用期限\">&#9888;期限 ") +
+    // the date on a line of its own, unbroken, fits the lists' narrow approval column
+    return QStringLiteral("<span class=\"expiry-mark\" style=\"color:#C00000;font-weight:bold;font-size:11px;"
+                          "white-space:nowrap\" title=\"経過措置による使用期限\">&#9888;期限<br>") +
            dateText(expiry) + QStringLiteral("</span><br>") + PageText::escape(approvalInfo);
 }

@@ -91,7 +91,7 @@ private Q_SLOTS:
         m_context->showStockpile(menu);
         frmDetail2* list = m_context->detail2();
         QTRY_VERIFY(list->webMain->isVisible());
-        QVERIFY(list->webMain->documentText().contains(QStringLiteral("&#9888;期限 2026/03/31")));
+        QVERIFY(list->webMain->documentText().contains(QStringLiteral("&#9888;期限<br>2026/03/31")));
         list->cmdReview->click();
         QTRY_VERIFY(w->isVisible());
         QVERIFY(!list->isVisible());

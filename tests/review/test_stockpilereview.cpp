@@ -344,7 +344,7 @@ void TestStockpileReview::marksInTheLists() {
     DataStore store(m_app->folder());
     ModMain mod(m_app->folder());
     mod.CheckedList = checkedListOf({QStringLiteral("4291011F1060"), QStringLiteral("2171022F2025")});
-    const QString mark = QStringLiteral("&#9888;期限 2026/03/31");
+    const QString mark = QStringLiteral("&#9888;期限<br>2026/03/31");
     const StockpileListResult list = StockpileList::RenderStockpileList(store, mod, StockpileList::allItem());
     QCOMPARE(list.rowCount, 2);
     QCOMPARE(list.pageText.count(QStringLiteral("class=\"expiry-mark\"")), 1);
