@@ -115,7 +115,7 @@ QString ReviewExport::reportHtml(const QVector<ReviewTable>& tables, const QStri
                                  "<h1 style=\"font-size:14pt\">備蓄の見直し</h1><p>");
     out += PageText::escape(ExpiryMark::dateText(today));
     if (!pharmacy.isEmpty())
-        out += QLatin1String("　") + PageText::escape(pharmacy);
+        out += QStringLiteral("　") + PageText::escape(pharmacy);
     out += QLatin1String("</p>");
     for (const ReviewTable& t : tables) {
         out += QLatin1String("<h2 style=\"font-size:11pt\">") + PageText::escape(t.title) +

@@ -299,7 +299,7 @@ QString StockpileReview::sectionTitle(Section section) {
     case Expiry:
         return QStringLiteral("1. 経過措置による使用期限");
     case Surcharge:
-        return QStringLiteral("2. 長期収載品と選定療養の特別の料金");
+        return QStringLiteral("2. 長期収載品（選定療養）");
     case Generics:
         return QStringLiteral("3. より安価な後発品");
     case EditionChanges:

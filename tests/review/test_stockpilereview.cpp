@@ -75,6 +75,7 @@ private Q_SLOTS:
     void originatorWithItsGenerics();
     void nothingToReport();
     void csvGuardsFormulas();
+    void reportHoldsEverySection();
     void marks_data();
     void marks();
     void marksInTheLists();
@@ -314,6 +315,16 @@ void TestStockpileReview::csvGuardsFormulas() {
     QVERIFY(!ReviewExport::pageHtml(
                  ReviewTable{QStringLiteral("<b>t</b>"), QString(), QString(), {}, {{"<img>"}}})
                  .contains(QStringLiteral("<img>")));
+}
+
+void TestStockpileReview::reportHoldsEverySection() {
+    const QVector<ReviewTable> tables = review(checkedListOf({QStringLiteral("2171022F2025")}));
+    const QString html =
+        ReviewExport::reportHtml(tables, QStringLiteral("タンジー薬局 <本店>"), QDate(2025, 12, 1));
+    QVERIFY(html.contains(QStringLiteral("2025/12/01　タンジー薬局 &lt;本店&gt;")));
+    for (const ReviewTable& t : tables)
+        QVERIFY2(html.contains(t.title), qPrintable(t.title));
+    QVERIFY(html.contains(QStringLiteral("330円")));
 }
 
 void TestStockpileReview::marks_data() {

@@ -23,6 +23,7 @@
 #include <QMap>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPdfDocument>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -251,6 +252,25 @@ int main(int argc, char* argv[]) {
     for (int section = 0; section < StockpileReview::SectionCount; ++section) {
         review->lstSections->setCurrentRow(section);
         ok = shoot(review, out + QStringLiteral("/frmReview_%1.png").arg(section + 1), outline) && ok;
+    }
+    // The printed review as its preview shows it: page 1 as a picture.
+    Modal::queuePdfOpened(true);
+    review->cmdPreview->click();
+    QPdfDocument report;
+    if (!Modal::openedPdfs().isEmpty() &&
+        report.load(Modal::openedPdfs().last()) == QPdfDocument::Error::None) {
+        QImage page = report.render(0, QSize(1169, 827));
+        page.fill(Qt::white);
+        QPainter onWhite(&page);
+        onWhite.drawImage(0, 0, report.render(0, QSize(1169, 827)));
+        onWhite.end();
+        const bool saved = page.save(out + QStringLiteral("/frmReview_report.png"));
+        std::fprintf(stderr, "%s %s\n", saved ? "wrote" : "FAILED",
+                     qPrintable(out + QStringLiteral("/frmReview_report.png")));
+        ok = saved && ok;
+    } else {
+        std::fprintf(stderr, "FAILED the review's preview\n");
+        ok = false;
     }
     review->hide();
 
