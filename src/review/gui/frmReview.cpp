@@ -186,7 +186,7 @@ QString frmReview::reportHtml() const {
     return ReviewExport::reportHtml(m_tables, context().mod().PharmacyName, options().today);
 }
 
-bool frmReview::renderReport(QPagedPaintDevice& device) const {
+void frmReview::renderReport(QPagedPaintDevice& device) const {
     QTextDocument document;
     QFont font(QStringLiteral("IPAPGothic"));
     font.setPointSizeF(8);
@@ -196,7 +196,6 @@ bool frmReview::renderReport(QPagedPaintDevice& device) const {
     device.setPageOrientation(QPageLayout::Landscape);
     device.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
     document.print(&device);
-    return true;
 }
 
 void frmReview::printReview() {
@@ -240,9 +239,13 @@ void frmReview::previewReview() {
             QPdfWriter writer(&buffer);
             writer.setTitle(kTitle);
             writer.setCreator(ProductInfo::productName());
-            written = renderReport(writer);
+            renderReport(writer);
         }
-        AtomicFile::write(path, buffer.data());
+        // a painter that could not start leaves no document behind
+        if (m_previewDir->isValid() && buffer.data().startsWith("%PDF")) {
+            AtomicFile::write(path, buffer.data());
+            written = true;
+        }
     } catch (const FileError&) {
         written = false;
     }

@@ -58,7 +58,7 @@ public:
 private:
     StockpileReview::Options options() const;
     QString reportHtml() const;
-    bool renderReport(QPagedPaintDevice& device) const;
+    void renderReport(QPagedPaintDevice& device) const;
 
     QVector<ReviewTable> m_tables;
     QDate m_today;
