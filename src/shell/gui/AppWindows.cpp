@@ -7,6 +7,7 @@
 #include "settings/gui/frmSetting.h"
 #include "shell/gui/frmMain.h"
 #include "stockpile/gui/frmDetail2.h"
+#include "update/gui/frmImport.h"
 #include "update/gui/frmUpdate.h"
 
 AppWindows::AppWindows(AppFolder folder) : AppContext(std::move(folder)) {}
@@ -89,6 +90,15 @@ void AppWindows::showReview(Screen* from) {
 void AppWindows::runUpdate(QWidget* parent) {
     frmUpdate update(*this, parent);
     update.exec();
+}
+
+bool AppWindows::runImport(QWidget* parent, const QStringList& paths) {
+    const QStringList chosen = paths.isEmpty() ? frmImport::chooseFiles(parent) : paths;
+    if (chosen.isEmpty())
+        return false;
+    frmImport import(*this, chosen, parent);
+    import.exec();
+    return import.replaced();
 }
 
 void AppWindows::openGroup(QWidget* over, const GroupKey& group) {

@@ -34,6 +34,9 @@ public:
     void showReview(Screen* from) override;
     // The update window, modal over parent.
     void runUpdate(QWidget* parent);
+    // The import from the ministry's files (picked when `paths` is empty), modal over parent. True
+    // when the data set was replaced.
+    bool runImport(QWidget* parent, const QStringList& paths);
 
     void openGroup(QWidget* over, const GroupKey& group) override;
     void printGroup(QWidget* parent, const GroupKey& group) override;

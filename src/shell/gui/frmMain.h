@@ -25,6 +25,7 @@ public:
     PictureButton* lblMOBichiku = nullptr;
     QPushButton* cmdReview = nullptr;
     PictureButton* lblMOUpdate = nullptr;
+    PictureButton* lblMOImport = nullptr;
     HtmlView* webMain = nullptr;
     QLabel* lblDemoCaution = nullptr;
     QLabel* lblVersion = nullptr;
@@ -40,12 +41,17 @@ public:
     void lblMOBichiku_Click();
     void cmdReview_Click();
     void lblMOUpdate_Click();
+    void lblMOImport_Click();
+    // The ministry's files (or folders holding them) dropped onto the menu.
+    void importFiles(const QStringList& paths);
     // Rereads the news page from disk.
     void reloadNews();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     AppWindows& m_windows;
