@@ -11,6 +11,7 @@
 #include "app/gui/Modal.h"
 #include "app/gui/PictureButton.h"
 #include "detail/gui/frmDetail.h"
+#include "review/gui/frmReview.h"
 #include "search/SearchEngine.h"
 #include "search/gui/frmList.h"
 #include "shell/gui/AppWindows.h"
@@ -32,6 +33,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -237,6 +239,26 @@ Timing openStockpileList(AppWindows& context) {
     return t;
 }
 
+// The review opened from the menu (its first section), then its longest section chosen.
+Timing openReview(AppWindows& context, Timing& longest) {
+    frmMain* menu = context.mainWindow();
+    frmReview* screen = context.review();
+    const Timing t = measure(screen->webMain, [menu] {
+        QTest::mouseClick(menu->cmdReview, Qt::LeftButton, {}, menu->cmdReview->rect().center());
+    });
+    int section = 0;
+    for (int s = 0; s < screen->tables().size(); ++s)
+        if (screen->tables()[s].rows.size() > screen->tables()[section].rows.size())
+            section = s;
+    longest = measure(screen->webMain, [screen, section] { screen->lstSections->setCurrentRow(section); });
+    // the next opening starts from the first section again
+    screen->lstSections->setCurrentRow(0);
+    runUntil([screen] { return screen->webMain->isVisible() && !screen->webMain->isLoading(); });
+    screen->lblMOMenu->click();
+    pause(300);
+    return t;
+}
+
 // Registration of one detail page on which every box is ticked, the group holding `rows`
 // preparations: from the click on the register label to the confirmation.
 double registration(int rows) {
@@ -327,7 +349,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // bench_ui --only search|list|registration: one part alone, while working on it (no ratios).
+    // bench_ui --only search|list|review|registration: one part alone, while working on it (no ratios).
     const QString only = app.arguments().size() > 2 && app.arguments()[1] == QLatin1String("--only")
                              ? app.arguments()[2]
                              : QString();
@@ -378,6 +400,15 @@ int main(int argc, char** argv) {
         listHalf.append(openStockpileList(*context));
         print("stockpile list, every second preparation", listHalf.last());
     }
+    QVector<Timing> reviewOpen, reviewLongest;
+    for (int i = 0; i < kRepeats && runs("review"); ++i) {
+        f.writeChecked(everything);
+        Timing longest;
+        reviewOpen.append(openReview(*context, longest));
+        reviewLongest.append(longest);
+        print("review, everything stockpiled, opened", reviewOpen.last());
+        print("review, its longest section", reviewLongest.last());
+    }
     context.reset();
 
     QVector<double> regHalves, regAlls;
@@ -403,6 +434,14 @@ int main(int argc, char** argv) {
                 b.first / s.first, b.complete / s.complete);
     std::printf("   stockpile list first rows %.2fx, complete %.2fx of the small search (goals 2x, 4x)\n",
                 la.first / s.first, la.complete / s.complete);
+    const Timing ro = medianOf(reviewOpen);
+    const Timing rl = medianOf(reviewLongest);
+    print("review, everything, opened", ro);
+    print("review, everything, longest section", rl);
+    std::printf(
+        "   review opened first rows %.2fx, its longest section (%d rows) first rows %.2fx of the small "
+        "search (goal 2x)\n",
+        ro.first / s.first, rl.rows, rl.first / s.first);
     std::printf("2. first search after start-up %.2fx of the same search repeated (goal 1.5x)\n",
                 firstSearch.complete / s.complete);
     std::printf("3. registration %d vs %d ticks: %.2fx time for 2x rows (goal at most 2x)\n", 11800, 5900,

@@ -3,6 +3,7 @@
 #include "app/CellText.h"
 #include "app/PageText.h"
 #include "app/PreparationRole.h"
+#include "review/ExpiryMark.h"
 #include "store/DataStore.h"
 #include "store/FileError.h"
 #include "store/Record.h"
@@ -119,7 +120,9 @@ DetailPageResult DetailPage::renderRecords(const ModMain& mod, const AppFolder& 
         appendCell(page, r.dailyPriceMax());
         PreparationRole::appendCell(page, r);
         appendNumbersCell(page, r.strength(), CellText::kStrengthLine);
-        appendNumbersCell(page, r.approvalInfo(), CellText::kApprovalLine);
+        // the transitional expiry carries its mark
+        page += QLatin1String("<td>") + ExpiryMark::cellHtml(r.approvalInfo(), CellText::kApprovalLine) +
+                QLatin1String("</td>");
         // The name is escaped like every value; the browser unescapes attribute values, so the
         // form reads back the key exactly.
         page += QLatin1String("<td><input type=\"checkbox\" name=\"");

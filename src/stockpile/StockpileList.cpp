@@ -6,6 +6,7 @@
 #include "app/PageText.h"
 #include "app/PreparationRole.h"
 #include "app/RowGroups.h"
+#include "review/ExpiryMark.h"
 #include "selection/SelectionIndex.h"
 #include "store/DataStore.h"
 #include "store/FileError.h"
@@ -114,7 +115,9 @@ QString rowHead(const Record& record) {
     appendCell(head, record.dailyPriceMax(), true);
     PreparationRole::appendCell(head, record);
     appendNumbersCell(head, record.strength(), CellText::kStrengthLine, true);
-    appendNumbersCell(head, record.approvalInfo(), CellText::kApprovalLine, true);
+    // the transitional expiry carries its mark
+    head += QLatin1String("<td>") + ExpiryMark::cellHtml(record.approvalInfo(), CellText::kApprovalLine) +
+            QLatin1String("</td>");
     head += QLatin1String("<td><a href=\"QVDetail:");
     head.squeeze();
     return head;

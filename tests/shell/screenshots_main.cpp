@@ -4,6 +4,7 @@
 #include "app/gui/Modal.h"
 #include "detail/gui/frmDetail.h"
 #include "documents/gui/PdfViewerWindow.h"
+#include "review/gui/frmReview.h"
 #include "search/gui/frmList.h"
 #include "settings/gui/frmSetting.h"
 #include "shell/QtTranslations.h"
@@ -19,8 +20,11 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
+#include <QMap>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPdfDocument>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
@@ -129,6 +133,14 @@ void writeSample(const TempAppFolder& app) {
        << prep("229", QStringLiteral("その他の呼吸器官用薬"), triple, "吸入", "吸入粉末剤", "1吸入",
                "テリルジー１００エリプタ３０吸入用", "グラクソ・スミスクライン", "7870.30", "",
                originator(QStringLiteral("３０吸入１キット"), QString(), false));
+    // the stockpiled 60 mg generic has a transitional expiry
+    const auto set = [&db](int row, const QMap<int, QString>& columns) {
+        QStringList cells = db[row].split(QLatin1Char('\t'));
+        for (auto it = columns.cbegin(); it != columns.cend(); ++it)
+            cells[it.key()] = it.value();
+        db[row] = cells.join(QLatin1Char('\t'));
+    };
+    set(3, {{Record::ApprovalInfo, QStringLiteral("経過措置 R8.3.31まで")}});
     app.writeScrambled(QStringLiteral("\\Data\\data1.txt"), db);
     app.writeLines(
         QStringLiteral("\\Data\\Checked.txt"),
@@ -253,6 +265,34 @@ int main(int argc, char* argv[]) {
     menu->lblMOBichiku_Click();
     ok = shoot(context.detail2(), out + QStringLiteral("/frmDetail2.png"), outline) && ok;
     context.detail2()->hide();
+
+    // The stockpile review, one picture a section.
+    auto* review = context.review();
+    context.showReview(context.detail2());
+    for (int section = 0; section < StockpileReview::SectionCount; ++section) {
+        review->lstSections->setCurrentRow(section);
+        ok = shoot(review, out + QStringLiteral("/frmReview_%1.png").arg(section + 1), outline) && ok;
+    }
+    // The printed review as its preview shows it: page 1 as a picture.
+    Modal::queuePdfOpened(true);
+    review->cmdPreview->click();
+    QPdfDocument report;
+    if (!Modal::openedPdfs().isEmpty() &&
+        report.load(Modal::openedPdfs().last()) == QPdfDocument::Error::None) {
+        QImage page = report.render(0, QSize(1169, 827));
+        page.fill(Qt::white);
+        QPainter onWhite(&page);
+        onWhite.drawImage(0, 0, report.render(0, QSize(1169, 827)));
+        onWhite.end();
+        const bool saved = page.save(out + QStringLiteral("/frmReview_report.png"));
+        std::fprintf(stderr, "%s %s\n", saved ? "wrote" : "FAILED",
+                     qPrintable(out + QStringLiteral("/frmReview_report.png")));
+        ok = saved && ok;
+    } else {
+        std::fprintf(stderr, "FAILED the review's preview\n");
+        ok = false;
+    }
+    review->hide();
 
     // The detail screen of the group with the long generic name, as the search screen opens it.
     frmDetail* detail = context.detail();

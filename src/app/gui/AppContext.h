@@ -29,6 +29,8 @@ public:
 
     // The main menu takes the place of `from`.
     virtual void showMenu(Screen* from) = 0;
+    // The stockpile review takes the place of `from`, built anew.
+    virtual void showReview(Screen* from) = 0;
     // The detail window, modal where `over` stands, for one group; the print window over parent
     // for one group's list or for every list.
     virtual void openGroup(QWidget* over, const GroupKey& group) = 0;

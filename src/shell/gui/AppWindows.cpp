@@ -3,6 +3,7 @@
 #include "app/gui/WindowPlacement.h"
 #include "detail/gui/frmDetail.h"
 #include "print/gui/frmPrint.h"
+#include "review/gui/frmReview.h"
 #include "search/gui/frmList.h"
 #include "settings/gui/frmSetting.h"
 #include "shell/gui/frmMain.h"
@@ -21,6 +22,7 @@ AppWindows::~AppWindows() {
             screen->rememberState();
     delete m_detail.data();
     delete m_detail2.data();
+    delete m_review.data();
     delete m_list.data();
     delete m_setting.data();
     delete m_main.data();
@@ -56,6 +58,12 @@ frmDetail2* AppWindows::detail2() {
     return m_detail2;
 }
 
+frmReview* AppWindows::review() {
+    if (!m_review)
+        m_review = new frmReview(*this);
+    return m_review;
+}
+
 void AppWindows::discardDetail() {
     if (m_detail)
         m_detail->deleteLater();
@@ -78,6 +86,11 @@ void AppWindows::showSetting(Screen* from) {
 void AppWindows::showStockpile(Screen* from) {
     detail2()->reloadList();
     from->moveTo(detail2());
+}
+
+void AppWindows::showReview(Screen* from) {
+    review()->reload();
+    from->moveTo(review());
 }
 
 void AppWindows::runUpdate(QWidget* parent) {

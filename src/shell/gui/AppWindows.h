@@ -9,6 +9,7 @@ class frmList;
 class frmSetting;
 class frmDetail;
 class frmDetail2;
+class frmReview;
 
 // Owns the screens. A screen is created on first use and afterwards only shown and hidden, so it
 // keeps its contents.
@@ -22,6 +23,7 @@ public:
     frmSetting* setting();
     frmDetail* detail();
     frmDetail2* detail2();
+    frmReview* review();
 
     // The full-size screens take the place of `from`; the setting and stockpile screens read
     // their files anew each time.
@@ -29,6 +31,7 @@ public:
     void showList(Screen* from);
     void showSetting(Screen* from);
     void showStockpile(Screen* from);
+    void showReview(Screen* from) override;
     // The update window, modal over parent.
     void runUpdate(QWidget* parent);
     // The import from the ministry's files (picked when `paths` is empty), modal over parent. True
@@ -46,4 +49,5 @@ private:
     QPointer<frmSetting> m_setting;
     QPointer<frmDetail> m_detail;
     QPointer<frmDetail2> m_detail2;
+    QPointer<frmReview> m_review;
 };

@@ -7,6 +7,7 @@
 #include "search/RunTable.h"
 #include "search/SearchEngine.h"
 #include "shell/gui/AppWindows.h"
+
 #include "store/DataStore.h"
 #include "store/DatabaseHealth.h"
 #include "update/gui/frmImport.h"
@@ -15,6 +16,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -63,6 +65,12 @@ frmMain::frmMain(AppWindows& context)
     connect(lblMOList, &PictureButton::clicked, this, &frmMain::lblMOList_Click);
     connect(lblMOSetting, &PictureButton::clicked, this, &frmMain::lblMOSetting_Click);
     connect(lblMOBichiku, &PictureButton::clicked, this, &frmMain::lblMOBichiku_Click);
+    // the review has no drawn entry in the picture: a button of its own beneath the drawn ones
+    cmdReview =
+        new QPushButton(QStringLiteral("備蓄の見直し（経過措置・長期収載品・後発品・版の変更）"), this);
+    cmdReview->setObjectName(QStringLiteral("cmdReview"));
+    cmdReview->setGeometry(137, 485, 689, 30);
+    connect(cmdReview, &QPushButton::clicked, this, &frmMain::cmdReview_Click);
     connect(lblMOUpdate, &PictureButton::clicked, this, &frmMain::lblMOUpdate_Click);
     connect(lblMOImport, &PictureButton::clicked, this, &frmMain::lblMOImport_Click);
 }
@@ -139,6 +147,10 @@ void frmMain::lblMOSetting_Click() {
 
 void frmMain::lblMOBichiku_Click() {
     m_windows.showStockpile(this);
+}
+
+void frmMain::cmdReview_Click() {
+    m_windows.showReview(this);
 }
 
 void frmMain::lblMOUpdate_Click() {

@@ -4,6 +4,8 @@
 
 #include <QLabel>
 
+class QPushButton;
+
 class AppWindows;
 class HtmlView;
 class PictureButton;
@@ -21,6 +23,7 @@ public:
     PictureButton* lblMOList = nullptr;
     PictureButton* lblMOSetting = nullptr;
     PictureButton* lblMOBichiku = nullptr;
+    QPushButton* cmdReview = nullptr;
     PictureButton* lblMOUpdate = nullptr;
     PictureButton* lblMOImport = nullptr;
     HtmlView* webMain = nullptr;
@@ -36,6 +39,7 @@ public:
     void lblMOList_Click();
     void lblMOSetting_Click();
     void lblMOBichiku_Click();
+    void cmdReview_Click();
     void lblMOUpdate_Click();
     void lblMOImport_Click();
     // The ministry's files (or folders holding them) dropped onto the menu.

@@ -74,6 +74,10 @@ frmDetail2::frmDetail2(AppContext& context) : Screen(context, QStringLiteral(":/
     cmdButsuri = panel->cmdButsuri;
 
     lblMOMenu = addPictureButton(QStringLiteral("lblMOMenu"), ScreenLayout::kMenu);
+    cmdReview = new QPushButton(QStringLiteral("備蓄の見直し"), this);
+    cmdReview->setObjectName(QStringLiteral("cmdReview"));
+    cmdReview->setGeometry(ScreenLayout::kPrint);
+    connect(cmdReview, &QPushButton::clicked, this, [this] { this->context().showReview(this); });
 
     panel->hide();
 

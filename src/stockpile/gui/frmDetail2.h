@@ -46,6 +46,7 @@ public:
     QLabel* lblStatus2 = nullptr;
     QLabel* lblStatus3 = nullptr;
     PictureButton* lblMOMenu = nullptr;
+    QPushButton* cmdReview = nullptr;
     QTimer Timer1;
 
     // Renders the list anew once the window is on screen, the old page hidden meanwhile.

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/gui/Screen.h"
+#include "review/ReviewTable.h"
+#include "review/StockpileReview.h"
+
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVector>
+#include <memory>
+
+class HtmlView;
+class PictureButton;
+class QDoubleSpinBox;
+class QLabel;
+class QListWidget;
+class QPagedPaintDevice;
+class QPushButton;
+class QSpinBox;
+
+// 「備蓄の見直し」: the review of the stockpile in four sections, one shown at a time; the whole
+// review prints as one report (previewed in the program's PDF window, to a printer or a PDF
+// file), the shown section exports as CSV.
+class frmReview : public Screen {
+    Q_OBJECT
+public:
+    explicit frmReview(AppContext& context);
+    ~frmReview() override;
+
+    HtmlView* webMain = nullptr;
+    QListWidget* lstSections = nullptr;
+    QLabel* Label1 = nullptr;
+    QSpinBox* spnMonths = nullptr;
+    QDoubleSpinBox* spnUnits = nullptr;
+    QSpinBox* spnDays = nullptr;
+    QPushButton* cmdPreview = nullptr;
+    QPushButton* cmdPrint = nullptr;
+    QPushButton* cmdCsv = nullptr;
+    QLabel* lblSummary = nullptr;
+    PictureButton* lblMOMenu = nullptr;
+    QTimer Timer1;
+
+    // Builds the review anew once the window is on screen (the selection and the data may have
+    // changed since it was last shown).
+    void reload();
+    void RenderReview();
+    void showSection(int section);
+    // The whole review onto the printer the dialog chose (or the PDF file it names).
+    void printReview();
+    // The whole review as a PDF in the program's viewer.
+    void previewReview();
+    void exportSection();
+
+    const QVector<ReviewTable>& tables() const { return m_tables; }
+    // The day the review counts from; tests fix it.
+    void setToday(const QDate& today) { m_today = today; }
+
+private:
+    StockpileReview::Options options() const;
+    QString reportHtml() const;
+    void renderReport(QPagedPaintDevice& device) const;
+
+    QVector<ReviewTable> m_tables;
+    QDate m_today;
+    std::unique_ptr<QTemporaryDir> m_previewDir;
+    int m_previews = 0;
+    bool m_rendering = false;
+};
