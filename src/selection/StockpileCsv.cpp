@@ -2,6 +2,7 @@
 
 #include "selection/EntryHashes.h"
 #include "selection/SelectionIndex.h"
+#include "selection/StockpileCsvState.h"
 #include "store/AnsiCodec.h"
 #include "store/AtomicFile.h"
 #include "store/DataStore.h"
@@ -143,8 +144,26 @@ int StockpileCsv::exportRecords(DataStore& store, const QString& checkedList,
         out += recordLine(r);
         ++written;
     }
+    const QByteArray databaseFingerprint = StockpileCsvState::databaseFingerprint(store, database);
     FileError::about(FileError::Subject::StockpileCsv, [&] {
         AtomicFile::write(store.folder().path(QStringLiteral("\\Data\\Bichiku.csv")), AnsiCodec::encode(out));
     });
+    StockpileCsvState::record(store.folder().path(QStringLiteral("\\Data")),
+                              StockpileCsvState::selectionFingerprint(checkedList), databaseFingerprint);
+    return written;
+}
+
+int StockpileCsv::writeCsv(const QString& path, const QString& checkedList, const RecordSet& database) {
+    const SelectionIndex selection(checkedList);
+    QString out = headerLine();
+    int written = 0;
+    for (const Record& r : database.records) {
+        if (r.columnCount() < 25 || !selection.contains(r.selectionEntry()))
+            continue;
+        out += recordLine(r);
+        ++written;
+    }
+    FileError::about(FileError::Subject::StockpileCsv,
+                     [&] { AtomicFile::write(path, AnsiCodec::encode(out)); });
     return written;
 }

@@ -1,12 +1,17 @@
 #include "shell/gui/AppWindows.h"
 
+#include "app/gui/MessageBoxes.h"
 #include "detail/gui/frmDetail.h"
 #include "print/gui/frmPrint.h"
 #include "search/gui/frmList.h"
+#include "selection/StockpileCsvState.h"
 #include "settings/gui/frmSetting.h"
 #include "shell/gui/frmMain.h"
 #include "stockpile/gui/frmDetail2.h"
+#include "store/FileError.h"
 #include "update/gui/frmUpdate.h"
+
+#include <QDir>
 
 AppWindows::AppWindows(AppFolder folder) : AppContext(std::move(folder)) {}
 
@@ -75,7 +80,24 @@ void AppWindows::showStockpile(Screen* from) {
 
 void AppWindows::runUpdate(QWidget* parent) {
     frmUpdate update(*this, parent);
-    update.exec();
+    if (update.exec() == QDialog::Accepted)
+        refreshStockpileCsv(parent);
+}
+
+void AppWindows::refreshStockpileCsv(QWidget* parent) {
+    try {
+        StockpileCsvState::ensureCurrent(store());
+    } catch (const FileError& e) {
+        // Without a readable database the screens report the damage themselves.
+        if (e.subject() == FileError::Subject::Database)
+            return;
+        MessageBoxes::exclamation(
+            parent, QStringLiteral("備蓄一覧"),
+            QStringLiteral("備蓄一覧のCSVファイルを最新の内容にできませんでした。\r\n%1\r\n\r\n"
+                           "備蓄の登録はそのまま残っています。次に起動したときに、もう一度"
+                           "作成します。")
+                .arg(QDir::toNativeSeparators(e.path())));
+    }
 }
 
 void AppWindows::openGroup(QWidget* over, const GroupKey& group) {
@@ -93,8 +115,8 @@ void AppWindows::printGroup(QWidget* parent, const GroupKey& group) {
     delete window.data();
 }
 
-void AppWindows::printAll(QWidget* parent) {
+void AppWindows::printAll(QWidget* parent, const QString& category) {
     const QPointer<frmPrint> window = new frmPrint(*this, parent);
-    window->printAll();
+    window->printAll(category);
     delete window.data();
 }

@@ -29,12 +29,15 @@ public:
     void showList(Screen* from);
     void showSetting(Screen* from);
     void showStockpile(Screen* from);
-    // The update window, modal over parent.
+    // The update window, modal over parent; a completed update brings the stockpile CSV in step.
     void runUpdate(QWidget* parent);
+    // Makes Data\Bichiku.csv again when the selection or the database changed since it was made
+    // (a run stopped between the two, an update, an import); says so when it cannot.
+    void refreshStockpileCsv(QWidget* parent);
 
     void openGroup(QWidget* over, const GroupKey& group) override;
     void printGroup(QWidget* parent, const GroupKey& group) override;
-    void printAll(QWidget* parent) override;
+    void printAll(QWidget* parent, const QString& category = QString()) override;
     void discardDetail() override;
 
 private:
