@@ -228,7 +228,8 @@ class TestCrashSafety : public QObject {
             DataStore store(app.folder());
             StockpileCsvState::ensureCurrent(store);
         };
-        w.together = false;
+        // The next start finishes what a stopped one began, as it does for an update.
+        w.together = true;
         return w;
     }
 
