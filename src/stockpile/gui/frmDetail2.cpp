@@ -54,6 +54,9 @@ frmDetail2::frmDetail2(AppContext& context) : Screen(context, QStringLiteral(":/
     lstGrepList->setObjectName(QStringLiteral("lstGrepList"));
     lstGrepList->setGeometry(ScreenLayout::kFilterList);
     lstGrepList->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A long category name is cut at its end (its tip shows it whole) rather than scrolled.
+    lstGrepList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lstGrepList->setTextElideMode(Qt::ElideRight);
 
     panel = new GroupPanel(this);
     // The stockpile screen's panel is tinted green, as its picture is.
@@ -155,6 +158,7 @@ void frmDetail2::RenderStockpileList() {
             for (qsizetype i = 1; i < result.filterItems.size(); ++i) {
                 auto* item = new QListWidgetItem(result.filterLabels.value(i, result.filterItems[i]));
                 item->setData(Qt::UserRole, result.filterItems[i]);
+                item->setToolTip(item->text());
                 lstGrepList->addItem(item);
             }
         }
