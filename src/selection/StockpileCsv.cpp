@@ -149,7 +149,8 @@ int StockpileCsv::exportRecords(DataStore& store, const QString& checkedList,
         AtomicFile::write(store.folder().path(QStringLiteral("\\Data\\Bichiku.csv")), AnsiCodec::encode(out));
     });
     StockpileCsvState::record(store.folder().path(QStringLiteral("\\Data")),
-                              StockpileCsvState::selectionFingerprint(checkedList), databaseFingerprint);
+                              StockpileCsvState::selectionFingerprint(checkedList), databaseFingerprint,
+                              store.databasePath());
     return written;
 }
 

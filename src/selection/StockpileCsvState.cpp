@@ -2,7 +2,6 @@
 
 #include "selection/SelectionFile.h"
 #include "selection/StockpileCsv.h"
-#include "store/AnsiCodec.h"
 #include "store/AtomicFile.h"
 #include "store/DataStore.h"
 #include "store/FileError.h"
@@ -20,9 +19,20 @@ QString stampPath(const QString& dataDir) {
     return QDir(dataDir).filePath(StockpileCsvState::stampFileName());
 }
 
-QByteArray stampText(const QByteArray& selection, const QByteArray& database) {
-    return QByteArray(kSelectionWord.data()) + selection.toHex() + "\r\n" + QByteArray(kDatabaseWord.data()) +
-           database.toHex() + "\r\n";
+// Size, modification time and file number of the database: while they stand, the file is the one
+// hashed, and the check need not read it again (a start-up reads only the stamp).
+QByteArray fileLine(const QString& databasePath) {
+    const DataStore::Stamp s = DataStore::stampOf(databasePath);
+    return "file " + QByteArray::number(s.size) + ' ' + QByteArray::number(s.modified) + ' ' +
+           QByteArray::number(s.device) + ' ' + QByteArray::number(s.inode);
+}
+
+QByteArray selectionLine(const QByteArray& selection) {
+    return QByteArray(kSelectionWord.data()) + selection.toHex();
+}
+
+QByteArray databaseLine(const QByteArray& database) {
+    return QByteArray(kDatabaseWord.data()) + database.toHex();
 }
 
 // Holds the fingerprint beside the decoded database.
@@ -62,25 +72,28 @@ QByteArray StockpileCsvState::databaseFingerprint(DataStore& store,
 }
 
 void StockpileCsvState::record(const QString& dataDir, const QByteArray& selection,
-                               const QByteArray& database) {
-    FileError::about(FileError::Subject::StockpileCsv,
-                     [&] { AtomicFile::write(stampPath(dataDir), stampText(selection, database)); });
+                               const QByteArray& database, const QString& databasePath) {
+    const QByteArray text =
+        selectionLine(selection) + "\r\n" + databaseLine(database) + "\r\n" + fileLine(databasePath) + "\r\n";
+    FileError::about(FileError::Subject::StockpileCsv, [&] { AtomicFile::write(stampPath(dataDir), text); });
 }
 
 bool StockpileCsvState::matches(const QString& dataDir, const QByteArray& selection,
-                                const QByteArray& database) {
+                                const QString& databasePath) {
     QFile file(stampPath(dataDir));
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    return file.read(4096) == stampText(selection, database);
+    const QList<QByteArray> lines = file.read(4096).split('\n');
+    auto line = [&](int i) { return lines.value(i).trimmed(); };
+    if (lines.size() < 3 || line(0) != selectionLine(selection))
+        return false;
+    return line(2) == fileLine(databasePath) || line(1) == databaseLine(databaseFingerprint(databasePath));
 }
 
 bool StockpileCsvState::ensureCurrent(DataStore& store) {
     const QString dataDir = store.folder().path(QStringLiteral("\\Data"));
     const QString checkedList = SelectionFile::load(store.folder()).text;
-    const QByteArray selection = selectionFingerprint(checkedList);
-    const QByteArray database = databaseFingerprint(store.databasePath());
-    if (matches(dataDir, selection, database))
+    if (matches(dataDir, selectionFingerprint(checkedList), store.databasePath()))
         return false;
     StockpileCsv::ExportStockpileCsv(store, checkedList);
     return true;
@@ -92,6 +105,6 @@ int StockpileCsvState::rebuild(const QString& dataDir, const QString& checkedLis
     const DataStore::Prepared prepared = DataStore::load(databasePath);
     const int written = StockpileCsv::writeCsv(QDir(dataDir).filePath(QStringLiteral("Bichiku.csv")),
                                                checkedList, *prepared.set);
-    record(dataDir, selectionFingerprint(checkedList), database);
+    record(dataDir, selectionFingerprint(checkedList), database, databasePath);
     return written;
 }

@@ -23,10 +23,14 @@ public:
     // The store's data1.txt, computed once per version of the file the store holds.
     static QByteArray databaseFingerprint(DataStore& store, const std::shared_ptr<const RecordSet>& database);
 
-    // Writes the stamp into dataDir, after its CSV. Throws FileError (StockpileCsv).
-    static void record(const QString& dataDir, const QByteArray& selection, const QByteArray& database);
-    // Whether dataDir's stamp names exactly these two (a missing or unreadable stamp does not).
-    static bool matches(const QString& dataDir, const QByteArray& selection, const QByteArray& database);
+    // Writes the stamp into dataDir, after its CSV: the two fingerprints, and the size, time and
+    // file number the database file has now. Throws FileError (StockpileCsv).
+    static void record(const QString& dataDir, const QByteArray& selection, const QByteArray& database,
+                       const QString& databasePath);
+    // Whether dataDir's stamp names this selection and the database file as it is (a missing or
+    // unreadable stamp does not). The file is hashed only when its size, time or number changed.
+    // Throws FileError (Database) when it must be hashed and cannot be read.
+    static bool matches(const QString& dataDir, const QByteArray& selection, const QString& databasePath);
 
     // At start-up and after an update or import: makes the folder's CSV again from its
     // Checked.txt and data1.txt when they are not the ones it was made from. Returns whether it

@@ -270,6 +270,8 @@ private Q_SLOTS:
         QTest::newRow("selection saved, CSV not") << "selection" << true;
         QTest::newRow("database replaced") << "database" << true;
         QTest::newRow("record of the sources lost") << "stamp" << true;
+        // A restored copy: another file with the same bytes is still the database it was made from.
+        QTest::newRow("database copied back unchanged") << "copy" << false;
     }
     void csvFollowsSelectionAndDatabase() {
         QFETCH(QString, change);
@@ -286,7 +288,12 @@ private Q_SLOTS:
             app.writeLines("\\Data\\Checked.txt", {"/1/G/A/", "/1/G/B/"});
         else if (change == QLatin1String("database"))
             app.writeScrambled("\\Data\\data1.txt", {full("1", "G", "A", "新社"), full("1", "G", "B")});
-        else if (change == QLatin1String("stamp"))
+        else if (change == QLatin1String("copy")) {
+            const QString path = app.path("\\Data\\data1.txt");
+            QVERIFY(QFile::copy(path, path + QStringLiteral(".copy")));
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QFile::rename(path + QStringLiteral(".copy"), path));
+        } else if (change == QLatin1String("stamp"))
             QVERIFY(QFile::remove(app.path("\\Data\\" + StockpileCsvState::stampFileName())));
         const QByteArray before = app.readBytes("\\Data\\Bichiku.csv");
 
