@@ -112,23 +112,39 @@ struct FormWord {
 
 // Most specific first: "ＯＤ錠" before "錠", "眼軟膏" before "軟膏", "注腸" before "注".
 const FormWord kFormWords[] = {
+    {u"ＯＤフィルム", u"フィルム"},
     {u"ＯＤ錠", u"ＯＤ錠"},
     {u"口腔内崩壊錠", u"ＯＤ錠"},
+    {u"ＲＰＤ錠", u"ＯＤ錠"},
+    {u"Ｄ錠", u"ＯＤ錠"},
+    {u"ザイディス", u"ＯＤ錠"},
     {u"チュアブル錠", u"チュアブル錠"},
+    {u"腟錠", u"腟錠"},
+    {u"腟用錠", u"腟錠"},
     {u"錠", u"錠"},
     {u"ドライシロップ", u"ドライシロップ"},
+    {u"シロップ用", u"ドライシロップ"},
+    {u"ＤＳ", u"ドライシロップ"},
     {u"シロップ", u"シロップ"},
+    {u"吸入用カプセル", u"吸入剤"},
+    {u"腟用カプセル", u"腟剤"},
     {u"カプセル", u"カプセル"},
     {u"細粒", u"細粒"},
     {u"顆粒", u"顆粒"},
+    {u"エキスＧ", u"顆粒"},
+    {u"エキスＴＧ", u"顆粒"},
     {u"ゼリー", u"ゼリー"},
     {u"内用液", u"内用液"},
+    {u"内服液", u"内用液"},
     {u"注腸", u"注腸剤"},
     {u"眼軟膏", u"眼軟膏"},
     {u"点眼", u"点眼液"},
+    {u"点鼻粉末", u"点鼻剤"},
     {u"点鼻", u"点鼻液"},
     {u"点耳", u"点耳液"},
     {u"注", u"注射剤"},
+    {u"カートリッジ", u"注射剤"},
+    {u"腟", u"腟剤"},
     {u"軟膏", u"軟膏"},
     {u"クリーム", u"クリーム"},
     {u"ローション", u"ローション"},
@@ -137,17 +153,64 @@ const FormWord kFormWords[] = {
     {u"パッチ", u"貼付剤"},
     {u"貼付", u"貼付剤"},
     {u"坐", u"坐剤"},
-    {u"腟", u"腟剤"},
     {u"ゲル", u"ゲル"},
     {u"吸入", u"吸入剤"},
     {u"スプレー", u"噴霧剤"},
     {u"エアゾール", u"エアゾール剤"},
     {u"トローチ", u"トローチ"},
     {u"浣腸", u"浣腸剤"},
+    {u"フィルム", u"フィルム"},
     {u"散", u"散"},
+    {u"丸", u"丸剤"},
     {u"末", u"末"},
+    {u"うがい", u"含嗽剤"},
+    {u"ガーグル", u"含嗽剤"},
+    {u"含嗽", u"含嗽剤"},
+    {u"外用液", u"外用液"},
     {u"エキス", u"エキス"},
 };
+
+// Longer words that hold a form word without being that form: Ringer's solution is no gel, a
+// spray (散布) no powder, a liquefied gas no liquid, a patch-test reagent no patch; ナパゲルン is
+// a brand.
+const char16_t* const kNotFormWords[] = {u"リンゲル液", u"散布", u"液化", u"パッチテスト", u"ナパゲルン"};
+
+bool isLatinLetter(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'Ａ' && u <= u'Ｚ') || (u >= u'ａ' && u <= u'ｚ') || (u >= u'A' && u <= u'Z') ||
+           (u >= u'a' && u <= u'z');
+}
+
+bool isKatakana(QChar c) {
+    const char16_t u = c.unicode();
+    return u >= 0x30A1 && u <= 0x30FA;
+}
+
+bool isKanji(QChar c) {
+    const char16_t u = c.unicode();
+    return u >= 0x4E00 && u <= 0x9FFF;
+}
+
+// Whether word stands as a word at text[at]: letters (ＯＤ, ＣＲ) not inside a longer run of
+// letters (ＨＬＡ, ＣＲＨ), 散 and 丸 not the prescription name of a Kampo extract (安中散料,
+// 消風散エキス, 八味地黄丸料).
+bool standsAsWord(QStringView text, qsizetype at, QStringView word) {
+    const qsizetype end = at + word.size();
+    if (isLatinLetter(word.front()) && at > 0 && isLatinLetter(text[at - 1]))
+        return false;
+    if (isLatinLetter(word.back()) && end < text.size() && isLatinLetter(text[end]))
+        return false;
+    if ((word == u"散" || word == u"丸") && end < text.size() &&
+        (isKanji(text[end]) || isKatakana(text[end])))
+        return false;
+    for (const char16_t* longer : kNotFormWords) {
+        const QStringView l(longer);
+        const qsizetype in = l.indexOf(word);
+        if (in >= 0 && at >= in && text.mid(at - in).startsWith(l))
+            return false;
+    }
+    return true;
+}
 
 // The code's dosage-form letter by route, where the lists use a letter for one form.
 QString formOfLetter(QChar letter, const QString& kind) {
@@ -155,31 +218,34 @@ QString formOfLetter(QChar letter, const QString& kind) {
         char letter;
         const char16_t* form;
     };
-    static const Entry oral[] = {{'A', u"末"},       {'B', u"散"},
-                                 {'C', u"細粒"},     {'D', u"顆粒"},
-                                 {'E', u"顆粒"},     {'F', u"錠"},
-                                 {'G', u"錠"},       {'H', u"錠"},
-                                 {'K', u"錠"},       {'M', u"カプセル"},
-                                 {'N', u"カプセル"}, {'P', u"カプセル"},
-                                 {'Q', u"シロップ"}, {'R', u"ドライシロップ"},
+    static const Entry oral[] = {{'A', u"末"},       {'B', u"散"},       {'C', u"細粒"},
+                                 {'D', u"顆粒"},     {'E', u"顆粒"},     {'F', u"錠"},
+                                 {'G', u"錠"},       {'H', u"錠"},       {'K', u"錠"},
+                                 {'L', u"丸剤"},     {'M', u"カプセル"}, {'N', u"カプセル"},
+                                 {'P', u"カプセル"}, {'Q', u"シロップ"}, {'R', u"ドライシロップ"},
                                  {'S', u"内用液"}};
-    static const Entry external[] = {{'E', u"トローチ"}, {'G', u"吸入剤"},   {'J', u"坐剤"},
+    static const Entry external[] = {{'E', u"トローチ"}, {'F', u"含嗽剤"},   {'G', u"吸入剤"},
+                                     {'H', u"腟剤"},     {'J', u"坐剤"},     {'K', u"浣腸剤"},
                                      {'M', u"軟膏"},     {'N', u"クリーム"}, {'Q', u"外用液"},
-                                     {'R', u"噴霧剤"},   {'S', u"貼付剤"},   {'T', u"貼付剤"}};
+                                     {'R', u"噴霧剤"},   {'S', u"貼付剤"}};
     auto look = [&](const auto& table) -> QString {
         for (const Entry& e : table)
             if (letter == QLatin1Char(e.letter))
                 return QString::fromUtf16(e.form);
         return QString();
     };
-    if (kind == QStringLiteral("内用薬")) {
-        const QString f = look(oral);
-        return f.isEmpty() ? QStringLiteral("内用剤") : f;
-    }
-    if (kind == QStringLiteral("外用薬")) {
-        const QString f = look(external);
-        return f.isEmpty() ? QStringLiteral("外用剤") : f;
-    }
+    if (kind == QStringLiteral("内用薬"))
+        return look(oral);
+    if (kind == QStringLiteral("外用薬"))
+        return look(external);
+    return QString();
+}
+
+QString formOfRoute(const QString& kind) {
+    if (kind == QStringLiteral("内用薬"))
+        return QStringLiteral("内用剤");
+    if (kind == QStringLiteral("外用薬"))
+        return QStringLiteral("外用剤");
     if (kind == QStringLiteral("注射薬"))
         return QStringLiteral("注射剤");
     if (kind == QStringLiteral("歯科用薬剤"))
@@ -244,7 +310,7 @@ QString DrugNaming::oldGenericName(const QString& name) {
 }
 
 DrugNaming::Form DrugNaming::formOf(const QString& brand, const QString& strength, const QString& code,
-                                    const QString& kind) {
+                                    const QString& kind, const QString& ingredient) {
     const QString proper = brandProper(brand);
     struct Word {
         QString word;
@@ -256,8 +322,8 @@ DrugNaming::Form DrugNaming::formOf(const QString& brand, const QString& strengt
             list.push_back({QString::fromUtf16(w.word), QString::fromUtf16(w.form)});
         return list;
     }();
-    // the first word of the list that the name contains: one pass over the name, trying at each
-    // character only the words that start with it
+    // the first word of the list that the name holds as a word: one pass over the name, trying at
+    // each character only the words that start with it
     static const QHash<QChar, std::vector<std::size_t>> wordsFrom = [] {
         QHash<QChar, std::vector<std::size_t>> from;
         for (std::size_t i = 0; i < words.size(); ++i)
@@ -279,14 +345,27 @@ DrugNaming::Form DrugNaming::formOf(const QString& brand, const QString& strengt
             continue;
         const QStringView rest = QStringView(proper).mid(at);
         for (const std::size_t i : *candidates)
-            if (i < first && rest.startsWith(words[i].word))
+            if (i < first && rest.startsWith(words[i].word) && standsAsWord(proper, at, words[i].word))
                 first = i;
     }
+    const QStringView category = QStringView(code).left(3);
     Form f;
-    if (first < words.size())
-        f.dosageForm = words[first].form;
-    if (f.dosageForm == QStringLiteral("注射剤") && kind != QStringLiteral("注射薬") && !kind.isEmpty())
-        f.dosageForm.clear(); // 注 outside injections is part of a name, not a form
+    if (kind == QStringLiteral("注射薬")) {
+        // dialysis and peritoneal fluids are listed with the injections but are none
+        if (category == u"341")
+            f.dosageForm = QStringLiteral("透析用剤");
+        else if (category == u"342")
+            f.dosageForm = QStringLiteral("腹膜透析液");
+        else
+            f.dosageForm = QStringLiteral("注射剤");
+    } else {
+        if (first < words.size())
+            f.dosageForm = words[first].form;
+        // 注 outside injections and dental cartridges is part of a name (膀注用), not a form
+        if (f.dosageForm == QStringLiteral("注射剤") && !kind.isEmpty() &&
+            kind != QStringLiteral("歯科用薬剤"))
+            f.dosageForm.clear();
+    }
     if (f.dosageForm.isEmpty()) {
         if (strength.endsWith(QStringLiteral("１錠")))
             f.dosageForm = QStringLiteral("錠");
@@ -295,8 +374,15 @@ DrugNaming::Form DrugNaming::formOf(const QString& brand, const QString& strengt
         else if (code.size() >= 8)
             f.dosageForm = formOfLetter(code[7], kind);
     }
-    if (f.dosageForm.isEmpty() && kind == QStringLiteral("注射薬"))
-        f.dosageForm = QStringLiteral("注射剤");
+    if (f.dosageForm.isEmpty()) {
+        static const QRegularExpression liquid(QStringLiteral("液(?!化)"));
+        if (proper.contains(liquid) && kind == QStringLiteral("内用薬"))
+            f.dosageForm = QStringLiteral("内用液");
+        else if (proper.contains(liquid) && kind == QStringLiteral("外用薬"))
+            f.dosageForm = QStringLiteral("外用液");
+        else
+            f.dosageForm = formOfRoute(kind);
+    }
 
     // traits from their words, looked for in one pass over the name
     enum Trait { OrallyDisintegrating, SustainedRelease, EntericCoated, Chewable, Combination, kTraits };
@@ -304,11 +390,20 @@ DrugNaming::Form DrugNaming::formOf(const QString& brand, const QString& strengt
         const char16_t* word;
         Trait trait;
     } traitWords[] = {
-        {u"ＯＤ", OrallyDisintegrating}, {u"口腔内崩壊", OrallyDisintegrating},
-        {u"徐放", SustainedRelease},     {u"ＬＡ", SustainedRelease},
-        {u"ＣＲ", SustainedRelease},     {u"ＳＲ", SustainedRelease},
-        {u"ＸＲ", SustainedRelease},     {u"ＸＬ", SustainedRelease},
-        {u"腸溶", EntericCoated},        {u"チュアブル", Chewable},
+        {u"ＯＤ", OrallyDisintegrating},
+        {u"口腔内崩壊", OrallyDisintegrating},
+        {u"ＲＰＤ", OrallyDisintegrating},
+        {u"Ｄ錠", OrallyDisintegrating},
+        {u"ザイディス", OrallyDisintegrating},
+        {u"徐放", SustainedRelease},
+        {u"ＬＡ", SustainedRelease},
+        {u"ＬＡＲ", SustainedRelease},
+        {u"ＣＲ", SustainedRelease},
+        {u"ＳＲ", SustainedRelease},
+        {u"ＸＲ", SustainedRelease},
+        {u"ＸＬ", SustainedRelease},
+        {u"腸溶", EntericCoated},
+        {u"チュアブル", Chewable},
         {u"配合", Combination},
     };
     static const std::bitset<0x10000> startsTrait = [] {
@@ -323,9 +418,21 @@ DrugNaming::Form DrugNaming::formOf(const QString& brand, const QString& strengt
             continue;
         const QStringView rest = QStringView(proper).mid(at);
         for (const auto& w : traitWords)
-            if (rest.front() == QChar(w.word[0]) && rest.startsWith(QStringView(w.word)))
+            if (rest.front() == QChar(w.word[0]) && rest.startsWith(QStringView(w.word)) &&
+                standsAsWord(proper, at, QStringView(w.word)))
                 has[w.trait] = true;
     }
+    // the code's letter names the release of oral preparations whose brand does not
+    if (kind == QStringLiteral("内用薬") && code.size() >= 8) {
+        const QChar letter = code[7];
+        if (letter == QLatin1Char('G') || letter == QLatin1Char('N') || letter == QLatin1Char('E'))
+            has[SustainedRelease] = true;
+        else if (letter == QLatin1Char('H'))
+            has[EntericCoated] = true;
+    }
+    // a combination is one whatever its brand says: "トラマドール塩酸塩・アセトアミノフェン"
+    if (ingredient.contains(QChar(u'・')) || ingredient.contains(QStringLiteral("配合")))
+        has[Combination] = true;
     static const char16_t* const traitNames[kTraits] = {u"口腔内崩壊", u"徐放性", u"腸溶性", u"チュアブル",
                                                         u"配合剤"};
     QStringList traits;

@@ -16,11 +16,14 @@ public:
         QString dosageForm;
         QString trait;
     };
-    // Dosage form from the form words of the brand name (錠, ＯＤ錠, カプセル, 注 …); without one,
-    // from the unit of the strength, then the code's dosage-form letter (8th character) and
-    // 区分. Trait from ＯＤ, 徐放, 腸溶, チュアブル, 配合.
+    // Dosage form from the words of the brand name that stand as words (錠, ＯＤ錠, カプセル,
+    // 注 …; not the ゲル of リンゲル); without one, from the unit of the strength, then the code's
+    // dosage-form letter (8th character), then 区分. Injections are 注射剤 except the dialysis and
+    // peritoneal fluids (categories 341, 342). Traits from the brand's words (ＯＤ, 徐放, 腸溶,
+    // チュアブル, 配合), the code's letter (oral G/N/E extended release, H enteric) and the
+    // ingredient name (a combination of "・").
     static Form formOf(const QString& brand, const QString& strength, const QString& code,
-                       const QString& kind);
+                       const QString& kind, const QString& ingredient = QString());
 
     // Content of active ingredient from the strength: "５ｍｇ１錠" -> "５ｍｇ"; a
     // strength without a per-unit part stays whole.

@@ -8,14 +8,19 @@
 
 // A list file whose header row is found by its column names, wherever it stands (title lines
 // above it are skipped) and in whatever order its columns come. Header texts match without regard
-// to spaces and line breaks inside a cell. Sheets of a workbook without the header (notes, a
-// cover sheet) are passed over; the data rows of every sheet that has it are read, empty rows left out.
+// to spaces and line breaks inside a cell, whole or by their first line (a name with an example
+// below it). A column whose header cell is empty is known by its place and content when it can
+// only be one mark column; any other column without a header that holds data is an error. Sheets
+// of a workbook without the header (notes, a cover sheet) are passed over; the data rows of every
+// sheet that has it are read, empty rows left out.
 class ListTable {
 public:
     struct Column {
         QString name;
         QStringList aliases;
         bool required = true;
+        // For a column the publisher leaves without a header: the only texts it holds ("局").
+        QStringList marks = {};
     };
     struct Row {
         int sheet = 0;  // index into sheets()
@@ -41,6 +46,8 @@ public:
     const QStringList& sheets() const { return m_sheetNames; }
 
     static QString normalizedHeader(const QString& text);
+    // "A" for the first column, "AA" for the 27th: how a spreadsheet program names it.
+    static QString columnLetters(qsizetype column);
 
 private:
     QString m_path;

@@ -195,7 +195,8 @@ RecordMapper::Output RecordMapper::map(const QVector<PriceItem>& items, const Ge
         auto categoryName = categoryNames.constFind(categoryNumber);
         if (categoryName == categoryNames.cend())
             categoryName = categoryNames.insert(categoryNumber, categories.name(category));
-        const DrugNaming::Form form = DrugNaming::formOf(it.brand, it.strength, it.code, it.kind);
+        const DrugNaming::Form form =
+            DrugNaming::formOf(it.brand, it.strength, it.code, it.kind, it.ingredient);
         const GenericInfo::Entry& info = genericInfo.entry(it.code);
         const QDate expiry = DrugNaming::expiryDate(it.expiry);
         const bool expired = expiry.isValid() && edition.isValid() && edition > expiry;

@@ -126,6 +126,113 @@ struct WordReading {
     bool known = false;
 };
 
+// Latin and Greek letters as a Japanese user names them.
+const char16_t* letterName(char16_t c) {
+    static const char16_t* const latin[26] = {
+        u"エー",   u"ビー",   u"シー", u"ディー", u"イー",       u"エフ",     u"ジー", u"エイチ", u"アイ",
+        u"ジェー", u"ケー",   u"エル", u"エム",   u"エヌ",       u"オー",     u"ピー", u"キュー", u"アール",
+        u"エス",   u"ティー", u"ユー", u"ブイ",   u"ダブリュー", u"エックス", u"ワイ", u"ゼット"};
+    if (c >= u'Ａ' && c <= u'Ｚ')
+        return latin[c - u'Ａ'];
+    if (c >= u'ａ' && c <= u'ｚ')
+        return latin[c - u'ａ'];
+    if (c >= u'A' && c <= u'Z')
+        return latin[c - u'A'];
+    if (c >= u'a' && c <= u'z')
+        return latin[c - u'a'];
+    switch (c) {
+    case u'α':
+        return u"アルファ";
+    case u'β':
+        return u"ベータ";
+    case u'γ':
+        return u"ガンマ";
+    case u'δ':
+        return u"デルタ";
+    case u'ε':
+        return u"イプシロン";
+    case u'κ':
+        return u"カッパ";
+    case u'λ':
+        return u"ラムダ";
+    case u'ω':
+        return u"オメガ";
+    default:
+        return nullptr;
+    }
+}
+
+int digitOf(char16_t c) {
+    if (c >= u'０' && c <= u'９')
+        return c - u'０';
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    return -1;
+}
+
+// A whole number below 10,000 as it is said ("１２３" ヒャクニジュウサン); empty when larger.
+QString numberWords(QStringView digits) {
+    int n = 0;
+    for (const QChar c : digits)
+        n = n * 10 + digitOf(c.unicode());
+    if (digits.size() > 4)
+        return QString();
+    if (n == 0)
+        return QStringLiteral("ゼロ");
+    static const char16_t* const ones[10] = {u"",   u"イチ", u"ニ",   u"サン", u"ヨン",
+                                             u"ゴ", u"ロク", u"ナナ", u"ハチ", u"キュウ"};
+    static const char16_t* const hundreds[10] = {u"",           u"ヒャク",      u"ニヒャク",   u"サンビャク",
+                                                 u"ヨンヒャク", u"ゴヒャク",    u"ロッピャク", u"ナナヒャク",
+                                                 u"ハッピャク", u"キュウヒャク"};
+    static const char16_t* const thousands[10] = {u"",         u"セン",      u"ニセン",   u"サンゼン",
+                                                  u"ヨンセン", u"ゴセン",    u"ロクセン", u"ナナセン",
+                                                  u"ハッセン", u"キュウセン"};
+    QString out = QString::fromUtf16(thousands[n / 1000 % 10]) + QString::fromUtf16(hundreds[n / 100 % 10]);
+    const int tens = n / 10 % 10;
+    if (tens > 0)
+        out += (tens > 1 ? QString::fromUtf16(ones[tens]) : QString()) + QStringLiteral("ジュウ");
+    return out + QString::fromUtf16(ones[n % 10]);
+}
+
+// A name that starts with letters or a number no kana button would reach (Ａ型, β－, ３－, ｐＨ４):
+// the leading run said aloud, in full-width katakana, and how many characters it covers (the
+// hyphen after it too). A strength at the start ("１０％", "０．５％", "２ｍｇ") is left as it is:
+// the name is known by what follows.
+QPair<QString, qsizetype> spokenStart(QStringView name) {
+    auto isHyphen = [](QChar c) { return c == u'-' || c == u'－' || c == u'‐'; };
+    auto isSeparator = [&](QChar c) { return isHyphen(c) || c == u'・' || c == u'．' || c == u'.'; };
+    QString spoken;
+    qsizetype at = 0;
+    while (at < name.size()) {
+        const char16_t c = name[at].unicode();
+        if (const char16_t* letter = letterName(c)) {
+            spoken += QString::fromUtf16(letter);
+            ++at;
+        } else if (digitOf(c) >= 0) {
+            qsizetype end = at;
+            while (end < name.size() && digitOf(name[end].unicode()) >= 0)
+                ++end;
+            if (end < name.size()) {
+                const char16_t next = name[end].unicode();
+                if (next == u'％' || next == u'%' || next == u'．' || next == u'.' || next == u'，' ||
+                    next == u',' || next == u'ｍ' || next == u'μ' || next == u'ｗ' || next == u'Ｗ' ||
+                    next == u'ｇ')
+                    return {}; // a strength, not part of the name
+            }
+            const QString words = numberWords(name.mid(at, end - at));
+            if (words.isEmpty())
+                return {};
+            spoken += words;
+            at = end;
+        } else if (isSeparator(name[at]) && !spoken.isEmpty() && at + 1 < name.size()) {
+            ++at; // "Ｋ．Ｃ．Ｌ．", "Ｄ・Ｅ・Ｘ", "β－": the sign is not said
+        } else {
+            break;
+        }
+    }
+    return {spoken, at};
+}
+
 } // namespace
 
 struct NameReader::Impl {
@@ -254,12 +361,35 @@ struct NameReader::Impl {
     // readName's working space, kept from one name to the next
     mutable std::vector<Piece> pieceBuffer;
     mutable std::vector<Step> stepBuffer;
+    mutable std::vector<char> blockedBuffer;
+    // per run of kanji: the dictionary's known words of two or more characters as (start, length)
+    mutable QHash<QString, std::vector<std::pair<int, int>>> dictionaryWordsCache;
 
-    // Splits the name into table words, kana and the kanji runs left over, preferring fewest unread
-    // kanji, then fewest words, then the most text covered by the table.
-    Result readName(QStringView name) const {
+    const std::vector<std::pair<int, int>>& dictionaryWords(const QString& run) const {
+        const auto cached = dictionaryWordsCache.constFind(run);
+        if (cached != dictionaryWordsCache.cend())
+            return *cached;
+        std::vector<std::pair<int, int>> words;
+        const QByteArray utf8 = run.toUtf8();
+        int at = 0;
+        for (const MeCab::Node* node = tagger->parseToNode(utf8.constData(), utf8.size()); node;
+             node = node->next) {
+            if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE)
+                continue;
+            const int length = static_cast<int>(QString::fromUtf8(node->surface, node->length).size());
+            if (node->stat != MECAB_UNK_NODE && length > 1)
+                words.emplace_back(at, length);
+            at += length;
+        }
+        return *dictionaryWordsCache.insert(run, words);
+    }
+
+    // Splits the name into pieces (last first): table words, kana and single characters, preferring
+    // fewest unread kanji, then fewest words, then the most text covered by the table. No table word
+    // may touch a blocked place.
+    void segment(QStringView name, const std::vector<char>& blocked) const {
         const qsizetype n = name.size();
-        std::vector<Piece>& pieces = pieceBuffer; // last first
+        std::vector<Piece>& pieces = pieceBuffer;
         pieces.clear();
         bool anyWord = false;
         for (const QChar c : name)
@@ -268,40 +398,101 @@ struct NameReader::Impl {
             // no table word can start anywhere: every character is a piece of its own
             for (qsizetype at = n; at > 0; --at)
                 pieces.push_back(Piece{at - 1, at, -1});
-        } else {
-            std::vector<Step>& best = stepBuffer;
-            best.assign(static_cast<std::size_t>(n) + 1, Step{});
-            best[0].cost = Cost{0, 0, 0};
-            for (qsizetype i = 0; i < n; ++i) {
-                const Step& here = best[static_cast<std::size_t>(i)];
-                if (here.cost.unread == std::numeric_limits<int>::max())
-                    continue;
-                auto offer = [&](qsizetype to, Cost c, int tableWord) {
-                    Step& there = best[static_cast<std::size_t>(to)];
-                    if (c < there.cost)
-                        there = Step{c, i, tableWord};
-                };
-                // at most one table word ends at each place, so the order of these offers is free
-                if (startsWord[name[i].unicode()]) {
-                    const QStringView rest = name.mid(i);
-                    for (const int w : *wordsFrom.constFind(name[i])) {
-                        const QString& word = table[static_cast<std::size_t>(w)].word;
-                        if (rest.startsWith(word))
-                            offer(i + word.size(),
-                                  Cost{here.cost.unread, here.cost.words + 1,
-                                       here.cost.covered + static_cast<int>(word.size())},
-                                  w);
+            return;
+        }
+        std::vector<Step>& best = stepBuffer;
+        best.assign(static_cast<std::size_t>(n) + 1, Step{});
+        best[0].cost = Cost{0, 0, 0};
+        for (qsizetype i = 0; i < n; ++i) {
+            const Step& here = best[static_cast<std::size_t>(i)];
+            if (here.cost.unread == std::numeric_limits<int>::max())
+                continue;
+            auto offer = [&](qsizetype to, Cost c, int tableWord) {
+                Step& there = best[static_cast<std::size_t>(to)];
+                if (c < there.cost)
+                    there = Step{c, i, tableWord};
+            };
+            // at most one table word ends at each place, so the order of these offers is free
+            if (startsWord[name[i].unicode()]) {
+                const QStringView rest = name.mid(i);
+                for (const int w : *wordsFrom.constFind(name[i])) {
+                    const QString& word = table[static_cast<std::size_t>(w)].word;
+                    if (!rest.startsWith(word))
+                        continue;
+                    bool free = true;
+                    for (qsizetype k = i; k < i + word.size() && free; ++k)
+                        free = !blocked[static_cast<std::size_t>(k)];
+                    if (free)
+                        offer(i + word.size(),
+                              Cost{here.cost.unread, here.cost.words + 1,
+                                   here.cost.covered + static_cast<int>(word.size())},
+                              w);
+                }
+            }
+            Cost plain = here.cost;
+            if (isKanji(name[i].unicode()))
+                ++plain.unread;
+            offer(i + 1, plain, -1);
+        }
+        for (qsizetype at = n; at > 0; at = best[static_cast<std::size_t>(at)].from)
+            pieces.push_back(Piece{best[static_cast<std::size_t>(at)].from, at,
+                                   best[static_cast<std::size_t>(at)].tableWord});
+    }
+
+    // Longest match first: where a shorter table word cut a word the dictionary knows and left the
+    // rest of it unread (血 of 赤血球, 一 of 一般), the places of that word are blocked for the table
+    // so the dictionary reads it whole. Returns whether any place was blocked.
+    bool blockSplitWords(QStringView name, std::vector<char>& blocked) const {
+        const qsizetype n = name.size();
+        std::vector<int> tableWordAt(static_cast<std::size_t>(n), -1); // length of the table piece there
+        std::vector<char> unread(static_cast<std::size_t>(n), 0);
+        for (const Piece& p : pieceBuffer)
+            for (qsizetype k = p.from; k < p.to; ++k) {
+                if (p.tableWord >= 0)
+                    tableWordAt[static_cast<std::size_t>(k)] = static_cast<int>(p.to - p.from);
+                else if (isKanji(name[k].unicode()))
+                    unread[static_cast<std::size_t>(k)] = 1;
+            }
+        bool any = false;
+        for (qsizetype from = 0; from < n;) {
+            if (!isKanji(name[from].unicode())) {
+                ++from;
+                continue;
+            }
+            qsizetype to = from;
+            while (to < n && isKanji(name[to].unicode()))
+                ++to;
+            bool runHasUnread = false;
+            for (qsizetype k = from; k < to && !runHasUnread; ++k)
+                runHasUnread = unread[static_cast<std::size_t>(k)];
+            if (runHasUnread && to - from > 1) {
+                for (const auto& [start, length] : dictionaryWords(name.mid(from, to - from).toString())) {
+                    bool hasUnread = false, cutsTableWord = false;
+                    for (qsizetype k = from + start; k < from + start + length; ++k) {
+                        hasUnread = hasUnread || unread[static_cast<std::size_t>(k)];
+                        const int w = tableWordAt[static_cast<std::size_t>(k)];
+                        cutsTableWord = cutsTableWord || (w > 0 && w < length);
+                    }
+                    if (hasUnread && cutsTableWord) {
+                        for (qsizetype k = from + start; k < from + start + length; ++k)
+                            blocked[static_cast<std::size_t>(k)] = 1;
+                        any = true;
                     }
                 }
-                Cost plain = here.cost;
-                if (isKanji(name[i].unicode()))
-                    ++plain.unread;
-                offer(i + 1, plain, -1);
             }
-            for (qsizetype at = n; at > 0; at = best[static_cast<std::size_t>(at)].from)
-                pieces.push_back(Piece{best[static_cast<std::size_t>(at)].from, at,
-                                       best[static_cast<std::size_t>(at)].tableWord});
+            from = to;
         }
+        return any;
+    }
+
+    Result readName(QStringView name) const {
+        const qsizetype n = name.size();
+        std::vector<char>& blocked = blockedBuffer;
+        blocked.assign(static_cast<std::size_t>(n), 0);
+        segment(name, blocked);
+        if (blockSplitWords(name, blocked))
+            segment(name, blocked);
+        const std::vector<Piece>& pieces = pieceBuffer; // last first
 
         Result result;
         QString kana;
@@ -368,7 +559,11 @@ NameReader::Result NameReader::read(const QString& name) const {
     const auto cached = d->nameCache.constFind(name);
     if (cached != d->nameCache.cend())
         return *cached;
-    const Result r = d->readName(withoutStereoPrefixes(name));
+    const QString plain = withoutStereoPrefixes(name);
+    const auto [spoken, covered] = spokenStart(plain);
+    Result r = d->readName(QStringView(plain).mid(covered));
+    if (!spoken.isEmpty())
+        r.kana.prepend(HalfWidth::convert(spoken));
     ++d->stats.names;
     if (r.source == Source::Dictionary)
         ++d->stats.dictionaryNames;

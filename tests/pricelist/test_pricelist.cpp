@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -100,6 +101,11 @@ private Q_SLOTS:
     void csvCells_data();
     void csvCells();
     void headerFoundByName();
+    void headerlessColumnsKnown_data();
+    void headerlessColumnsKnown();
+    void headerlessColumnErrors_data();
+    void headerlessColumnErrors();
+    void publishedWorkbooksBuildAsCsv();
     void validationMessages_data();
     void validationMessages();
     void missingFile();
@@ -107,6 +113,7 @@ private Q_SLOTS:
     void oldGenericName();
     void dosageForm_data();
     void dosageForm();
+    void formCheckSet();
     void contentOf_data();
     void contentOf();
     void expiryDate_data();
@@ -222,6 +229,118 @@ void TestPriceList::headerFoundByName() {
     QVERIFY(items[0].maker.isEmpty()); // optional column absent
 }
 
+// The published layout: no header above 局, 麻 and 業者名追記.
+const QString kPublishedHeader =
+    QStringLiteral("区分,薬価基準収載医薬品コード,成分名,規格,,,,品名,メーカー名,"
+                   "診療報酬において加算等の算定対象となる後発医薬品,先発医薬品,"
+                   "同一剤形・規格の後発医薬品がある先発医薬品,薬価,経過措置による使用期限,備考");
+
+void TestPriceList::headerlessColumnsKnown_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QList<bool>>("pharmacopoeia");
+    QTest::addColumn<QList<bool>>("narcotic");
+    const QString morphine = QStringLiteral(
+        "内用薬,8114004G1027,モルヒネ硫酸塩水和物,１０ｍｇ１錠,,麻,※,ＭＳコンチン錠１０ｍｇ,,,,,100.0,,");
+    const QString bromo =
+        QStringLiteral("内用薬,1121001X1018,ブロモバレリル尿素,１ｇ,局,,,ブロモバレリル尿素,,,,,7.5,,");
+    QTest::newRow("by place") << QStringList{kPublishedHeader, bromo, morphine} << QList<bool>{true, false}
+                              << QList<bool>{false, true};
+    // a route without narcotics or firm marks: the empty columns still take their places
+    QTest::newRow("by place, columns empty")
+        << QStringList{kPublishedHeader, bromo} << QList<bool>{true} << QList<bool>{false};
+    // two unnamed cells for three missing columns: each known by what it holds
+    QString two = kPublishedHeader;
+    two.replace(QStringLiteral(",規格,,,,品名,"), QStringLiteral(",規格,,,品名,"));
+    QTest::newRow("by content")
+        << QStringList{two,
+                       QStringLiteral(
+                           "内用薬,1121001X1018,ブロモバレリル尿素,１ｇ,局,,ブロモバレリル尿素,,,,,7.5,,"),
+                       QStringLiteral("内用薬,8114004G1027,モルヒネ硫酸塩水和物,１０ｍｇ１錠,,麻,"
+                                      "ＭＳコンチン錠１０ｍｇ,,,,,"
+                                      "100.0,,")}
+        << QList<bool>{true, false} << QList<bool>{false, true};
+}
+
+void TestPriceList::headerlessColumnsKnown() {
+    QFETCH(QStringList, lines);
+    QFETCH(QList<bool>, pharmacopoeia);
+    QFETCH(QList<bool>, narcotic);
+    Files files;
+    const QVector<PriceItem> items = PriceList::read({files.csv(QStringLiteral("list.csv"), lines)});
+    QCOMPARE(items.size(), pharmacopoeia.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        QCOMPARE(items[i].pharmacopoeia, pharmacopoeia[i]);
+        QCOMPARE(items[i].narcotic, narcotic[i]);
+    }
+}
+
+void TestPriceList::headerlessColumnErrors_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("expected"); // after "<file>"
+    QTest::newRow("content against place")
+        << QStringList{kPublishedHeader, QStringLiteral("内用薬,8114004G1027,モルヒネ硫酸塩水和物,"
+                                                        "１０ｍｇ１錠,麻,,,ＭＳコンチン錠１０ｍｇ,,,,,"
+                                                        "100.0,,")}
+        << QStringLiteral(" 1 行目 列「E」: "
+                          "見出しのない列の値「麻」が、この位置にあるはずの「日本薬局方」の列と合いません");
+    QTest::newRow("unknown column holding data")
+        << QStringList{kHeader + QLatin1Char(','),
+                       QStringLiteral(
+                           "内用薬,1121001X1018,ブロモバレリル尿素,１ｇ,局,,,ブロモバレリル尿素,,,,,7.5,,,"
+                           "要確認")}
+        << QStringLiteral(" 1 行目 列「P」: 見出しのない列（値「要確認」）が何の列か特定できません");
+}
+
+void TestPriceList::headerlessColumnErrors() {
+    QFETCH(QStringList, lines);
+    QFETCH(QString, expected);
+    Files files;
+    const QString path = files.csv(QStringLiteral("list.csv"), lines);
+    QCOMPARE(errorOf([&] { PriceList::read({path}); }), path + expected);
+}
+
+// The July edition as the ministry publishes it (four route workbooks and the generic-information
+// workbook, made from the committed CSV files) builds the same data as the CSV files.
+void TestPriceList::publishedWorkbooksBuildAsCsv() {
+    const QString python = QStringLiteral(TANSY_OPENPYXL_PYTHON);
+    QVERIFY2(!python.isEmpty(), "no python3 with openpyxl (python3-openpyxl) was found when configuring");
+    Files files;
+    QDir().mkpath(files.path(QStringLiteral("xlsx")));
+    QProcess make;
+    make.start(python, {fixture("make_published.py"), listFile("drug-price-list-2025-07-16.csv"),
+                        listFile("generic-info-2025-07-16.csv"), files.path(QStringLiteral("xlsx"))});
+    QVERIFY(make.waitForFinished(300000));
+    QVERIFY2(make.exitStatus() == QProcess::NormalExit && make.exitCode() == 0,
+             make.readAllStandardError().constData());
+
+    const NameReader reader;
+    DataBuilder::Options csv;
+    csv.priceLists = {listFile("drug-price-list-2025-07-16.csv")};
+    csv.genericInfo = listFile("generic-info-2025-07-16.csv");
+    csv.edition = QDate(2025, 7, 16);
+    DataBuilder::Options xlsx = csv;
+    xlsx.priceLists.clear();
+    for (const char* part : {"01", "02", "03", "04"})
+        xlsx.priceLists.append(
+            files.path(QStringLiteral("xlsx/tp20250716-01_%1.xlsx").arg(QLatin1String(part))));
+    xlsx.genericInfo = files.path(QStringLiteral("xlsx/generic-info-20250716.xlsx"));
+    const DataBuilder::Built fromCsv = DataBuilder::prepare(csv, reader);
+    const DataBuilder::Built fromXlsx = DataBuilder::prepare(xlsx, reader);
+    QCOMPARE(fromXlsx.databaseLines.size(), fromCsv.databaseLines.size());
+    for (qsizetype i = 0; i < fromCsv.databaseLines.size(); ++i)
+        QCOMPARE(fromXlsx.databaseLines[i], fromCsv.databaseLines[i]);
+    QCOMPARE(fromXlsx.documentLines, fromCsv.documentLines);
+    // what the empty header cells hide came through: every 局 and 麻 of the list
+    int pharmacopoeia = 0;
+    int narcotic = 0;
+    for (const PriceItem& item : PriceList::read(xlsx.priceLists)) {
+        pharmacopoeia += item.pharmacopoeia;
+        narcotic += item.narcotic;
+    }
+    QCOMPARE(pharmacopoeia, 3484);
+    QCOMPARE(narcotic, 177);
+}
+
 void TestPriceList::validationMessages_data() {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("expected"); // after "<file>"
@@ -319,102 +438,190 @@ void TestPriceList::dosageForm_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("form");
     QTest::addColumn<QString>("trait");
+    QTest::addColumn<QString>("ingredient");
     QTest::newRow("tablet") << "アクトス錠１５"
                             << "１５ｍｇ１錠"
                             << "2189017F1022"
                             << "内用薬"
                             << "錠"
+                            << ""
                             << "";
     QTest::newRow("OD tablet") << "アムロジピンＯＤ錠５ｍｇ「サワイ」"
                                << "５ｍｇ１錠"
                                << "2171022F1020"
                                << "内用薬"
                                << "ＯＤ錠"
-                               << "口腔内崩壊";
+                               << "口腔内崩壊"
+                               << "";
     QTest::newRow("sustained release") << "ニフェジピンＣＲ錠２０ｍｇ「サワイ」"
                                        << "２０ｍｇ１錠"
                                        << "2171014G4030"
                                        << "内用薬"
                                        << "錠"
-                                       << "徐放性";
+                                       << "徐放性"
+                                       << "";
     QTest::newRow("firm letters are no trait") << "ニフェジピン錠１０ｍｇ「ＣＲ」"
                                                << "１０ｍｇ１錠"
                                                << "2171014F1000"
                                                << "内用薬"
                                                << "錠"
+                                               << ""
                                                << "";
     QTest::newRow("enteric capsule") << "オメプラゾール腸溶カプセル"
                                      << "１０ｍｇ１カプセル"
                                      << "2329022M1000"
                                      << "内用薬"
                                      << "カプセル"
-                                     << "腸溶性";
+                                     << "腸溶性"
+                                     << "";
     QTest::newRow("chewable") << "モンテルカストチュアブル錠５ｍｇ"
                               << "５ｍｇ１錠"
                               << "4490026F3000"
                               << "内用薬"
                               << "チュアブル錠"
-                              << "チュアブル";
+                              << "チュアブル"
+                              << "";
     QTest::newRow("dry syrup before syrup") << "クラリスドライシロップ１０％小児用"
                                             << "１００ｍｇ１ｇ"
                                             << "6149003R1143"
                                             << "内用薬"
                                             << "ドライシロップ"
+                                            << ""
                                             << "";
     QTest::newRow("eye ointment before ointment") << "タリビッド眼軟膏０．３％"
                                                   << "３ｍｇ１ｇ"
                                                   << "1319720M1021"
                                                   << "外用薬"
                                                   << "眼軟膏"
+                                                  << ""
                                                   << "";
     QTest::newRow("enema is no injection") << "ステロネマ注腸３ｍｇ"
                                            << "３．９５ｍｇ１個"
                                            << "2454700K1000"
                                            << "外用薬"
                                            << "注腸剤"
+                                           << ""
                                            << "";
     QTest::newRow("injection") << "ヘパリンＮａ注"
                                << "１,０００単位１ｍＬ"
                                << "3334400A1031"
                                << "注射薬"
                                << "注射剤"
+                               << ""
                                << "";
     QTest::newRow("tape") << "ロキソニンテープ１００ｍｇ"
                           << "１００ｍｇ１０ｃｍ×１４ｃｍ１枚"
                           << "2649729S1032"
                           << "外用薬"
                           << "テープ"
+                          << ""
                           << "";
     QTest::newRow("eye drops") << "ヒアレイン点眼液０．１％"
                                << "０．１％５ｍＬ１瓶"
                                << "1319739Q1000"
                                << "外用薬"
                                << "点眼液"
+                               << ""
                                << "";
     QTest::newRow("no form word: unit of the strength") << "アスピリン「ヨシダ」"
                                                         << "１０ｍｇ１錠"
                                                         << "1143001X1000"
                                                         << "内用薬"
                                                         << "錠"
+                                                        << ""
                                                         << "";
     QTest::newRow("no form word: code letter") << "ブロモバレリル尿素"
                                                << "１ｇ"
                                                << "1121001B1018"
                                                << "内用薬"
                                                << "散"
+                                               << ""
                                                << "";
     QTest::newRow("no form word: route") << "ハロタン"
                                          << "１ｍＬ"
                                          << "1112700X1011"
                                          << "外用薬"
                                          << "外用剤"
+                                         << ""
                                          << "";
     QTest::newRow("no form word: injection") << "生理食塩液"
                                              << "２０ｍＬ１管"
                                              << "3311401A1000"
                                              << "注射薬"
                                              << "注射剤"
+                                             << ""
                                              << "";
+    // words inside longer words, and evidence beside the brand name
+    struct Case {
+        const char* name;
+        const char16_t* brand;
+        const char16_t* strength;
+        const char* code;
+        const char16_t* kind;
+        const char16_t* form;
+        const char16_t* trait;
+        const char16_t* ingredient;
+    };
+    const Case cases[] = {
+        {"Ringer's solution is no gel", u"ラクトリンゲル液″フソー″", u"２００ｍＬ１袋", "3319534H1037",
+         u"注射薬", u"注射剤", u"", u"乳酸リンゲル"},
+        {"gel after リン stays a gel", u"ディフェリンゲル０．１％", u"０．１％１ｇ", "2699711Q1027",
+         u"外用薬", u"ゲル", u"", u"アダパレン"},
+        {"spray solution is no powder", u"ミンクリア内用散布液０．８％", u"２０ｍＬ１筒", "7990004S1020",
+         u"内用薬", u"内用液", u"", u"ｌ－メントール"},
+        {"HLA is no release", u"濃厚血小板ＨＬＡ－ＬＲ「日赤」", u"１０単位約２００ｍＬ１袋", "6342409X1037",
+         u"注射薬", u"注射剤", u"", u"人血小板濃厚液ＨＬＡ"},
+        {"CRH is no release", u"ヒトＣＲＨ静注用１００μｇ「ニプロ」", u"１００μｇ１瓶（溶解液付）",
+         "7223406D1049", u"注射薬", u"注射剤", u"", u"コルチコレリン（ヒト）"},
+        {"Kampo extract granules", u"オースギ葛根湯エキスＧ", u"１ｇ", "5200013D1026", u"内用薬", u"顆粒",
+         u"", u"葛根湯エキス"},
+        {"散 of a Kampo name", u"オースギ安中散料エキスＧ", u"１ｇ", "5200001D1031", u"内用薬", u"顆粒", u"",
+         u"安中散エキス"},
+        {"丸 of a Kampo name", u"ツムラ桂枝茯苓丸エキス顆粒（医療用）", u"１ｇ", "5200038D1093", u"内用薬",
+         u"顆粒", u"", u"桂枝茯苓丸エキス"},
+        {"pill", u"ヨウ化カリウム丸５０ｍｇ「日医工」", u"５０ｍｇ１丸", "3221002L1074", u"内用薬", u"丸剤",
+         u"", u"ヨウ化カリウム"},
+        {"for syrup is a dry syrup", u"トラニラスト５％シロップ用", u"５％１ｇ", "4490002R1010", u"内用薬",
+         u"ドライシロップ", u"", u"トラニラスト"},
+        {"vaginal tablet", u"フラジール腟錠２５０ｍｇ", u"２５０ｍｇ１錠", "2529707H1063", u"外用薬", u"腟錠",
+         u"", u"メトロニダゾール"},
+        {"inhalation capsule", u"スピリーバ吸入用カプセル１８μｇ", u"１８μｇ１カプセル", "2259709G1027",
+         u"外用薬", u"吸入剤", u"", u"チオトロピウム臭化物水和物"},
+        {"orally disintegrating film", u"レバチオＯＤフィルム２０ｍｇ", u"２０ｍｇ１錠", "2190028F2028",
+         u"内用薬", u"フィルム", u"口腔内崩壊", u"シルデナフィルクエン酸塩"},
+        {"D tablet", u"ガスターＤ錠１０ｍｇ", u"１０ｍｇ１錠", "2325003F3035", u"内用薬", u"ＯＤ錠",
+         u"口腔内崩壊", u"ファモチジン"},
+        {"HD tablet is no D tablet", u"ロサルタンカリウム・ヒドロクロロチアジドＨＤ錠", u"１錠",
+         "2149110F2011", u"内用薬", u"錠", u"配合剤", u"ロサルタンカリウム・ヒドロクロロチアジド"},
+        {"Zydis", u"ジプレキサザイディス錠５ｍｇ", u"５ｍｇ１錠", "1179044F4028", u"内用薬", u"ＯＤ錠",
+         u"口腔内崩壊", u"オランザピン"},
+        {"release by the code letter", u"ＭＳコンチン錠１０ｍｇ", u"１０ｍｇ１錠", "8114004G1027", u"内用薬",
+         u"錠", u"徐放性", u"モルヒネ硫酸塩水和物"},
+        {"enteric by the code letter", u"オメプラール錠２０", u"２０ｍｇ１錠", "2329022H1043", u"内用薬",
+         u"錠", u"腸溶性", u"オメプラゾール"},
+        {"injection letter G is a kit, no release", u"エンタイビオ皮下注１０８ｍｇペン",
+         u"１０８ｍｇ０．６８ｍＬ１キット", "2399405G2021", u"注射薬", u"注射剤", u"",
+         u"ベドリズマブ（遺伝子組換え）"},
+        {"combination by the ingredient", u"トラマドール塩酸塩・アセトアミノフェン錠", u"１錠",
+         "1149117F1012", u"内用薬", u"錠", u"配合剤", u"トラマドール塩酸塩・アセトアミノフェン"},
+        {"dialysis fluid", u"キンダリー透析剤ＡＦ１号", u"９Ｌ１瓶（炭酸水素ナトリウム液付）", "3410507A1031",
+         u"注射薬", u"透析用剤", u"", u"人工透析液"},
+        {"peritoneal dialysis fluid", u"ペリセート３６０Ｎ腹膜透析液", u"２Ｌ１袋", "3420415A4041", u"注射薬",
+         u"腹膜透析液", u"", u"腹膜透析液"},
+        {"external liquid by its name", u"ステリクロンＷ液０．１", u"０．１％１０ｍＬ", "2619702X1021",
+         u"外用薬", u"外用液", u"", u"クロルヘキシジングルコン酸塩"},
+        {"liquefied gas is no liquid", u"液化亜酸化窒素（日産）", u"１ｇ", "1116700X1061", u"外用薬",
+         u"外用剤", u"", u"亜酸化窒素"},
+        {"gargle", u"アズノールうがい液４％", u"４％１ｍＬ", "2260700F1021", u"外用薬", u"含嗽剤", u"",
+         u"アズレンスルホン酸ナトリウム水和物"},
+        {"dental cartridge is an injection", u"歯科用キシロカインカートリッジ", u"１．８ｍＬ１管",
+         "2710806U1021", u"歯科用薬剤", u"注射剤", u"配合剤", u"リドカイン塩酸塩・アドレナリン"},
+    };
+    for (const Case& c : cases)
+        QTest::newRow(c.name) << QString::fromUtf16(c.brand) << QString::fromUtf16(c.strength)
+                              << QString::fromLatin1(c.code) << QString::fromUtf16(c.kind)
+                              << QString::fromUtf16(c.form) << QString::fromUtf16(c.trait)
+                              << QString::fromUtf16(c.ingredient);
 }
 
 void TestPriceList::dosageForm() {
@@ -424,9 +631,40 @@ void TestPriceList::dosageForm() {
     QFETCH(QString, kind);
     QFETCH(QString, form);
     QFETCH(QString, trait);
-    const DrugNaming::Form f = DrugNaming::formOf(brand, strength, code, kind);
+    QFETCH(QString, ingredient);
+    const DrugNaming::Form f = DrugNaming::formOf(brand, strength, code, kind, ingredient);
     QCOMPARE(f.dosageForm, form);
     QCOMPARE(f.trait, trait);
+}
+
+void TestPriceList::formCheckSet() {
+    QFile file(QStringLiteral(TANSY_TEST_DIR "/fixtures/form-checkset.tsv"));
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+    int total = 0;
+    int exact = 0;
+    QSet<QString> routes;
+    QStringList misses;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList c = line.split(QLatin1Char('\t'));
+        QCOMPARE(c.size(), 7);
+        const DrugNaming::Form f = DrugNaming::formOf(c[4], c[3], c[0], c[1], c[2]);
+        ++total;
+        routes.insert(c[1]);
+        if (f.dosageForm == c[5] && f.trait == c[6])
+            ++exact;
+        else
+            misses << QStringLiteral("%1 %2: %3/%4 (expected %5/%6)")
+                          .arg(c[0], c[4], f.dosageForm, f.trait, c[5], c[6]);
+    }
+    QVERIFY(total >= 400);
+    QCOMPARE(routes.size(), 4);
+    qInfo("form check set: %d preparations, form and trait exact %d (%.1f%%)", total, exact,
+          100.0 * exact / total);
+    for (const QString& m : misses)
+        qInfo("  %s", qPrintable(m));
+    QVERIFY(exact * 1000 >= total * 995);
 }
 
 void TestPriceList::contentOf_data() {
@@ -558,6 +796,8 @@ void TestPriceList::categoryNames() {
     const CategoryTable table;
     QCOMPARE(table.name(QStringLiteral("218")), QStringLiteral("高脂血症用剤"));
     QCOMPARE(table.name(QStringLiteral("633")), QStringLiteral("抗毒素類及び抗レプトスピラ血清類"));
+    // agar: a bacteriological test agent of the in-vitro diagnostics, no insecticide (734)
+    QCOMPARE(table.name(QStringLiteral("745")), QStringLiteral("細菌学的検査用薬"));
     QCOMPARE(table.name(QStringLiteral("998")), QStringLiteral("分類 998"));
     QCOMPARE(table.name(QStringLiteral("798")), QStringLiteral("分類 798（治療を主目的としない医薬品）"));
     // every category of the committed lists has its own name

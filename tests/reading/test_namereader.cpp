@@ -102,7 +102,39 @@ private Q_SLOTS:
         QTest::newRow("stereo prefix") << QStringLiteral("ｌ－メントール") << QStringLiteral("ﾒﾝﾄｰﾙ");
         QTest::newRow("stereo prefix in a mixture")
             << QStringLiteral("Ｄ－ソルビトール・Ｄ－マンニトール") << QStringLiteral("ｿﾙﾋﾞﾄｰﾙﾏﾝﾆﾄｰﾙ");
-        QTest::newRow("locant stays") << QStringLiteral("５－ＦＵ錠") << QStringLiteral("5-FUｼﾞｮｳ");
+        // letters and a number at the start are said, so a kana button reaches the name
+        QTest::newRow("number and letters at the start")
+            << QStringLiteral("５－ＦＵ錠") << QStringLiteral("ｺﾞｴﾌﾕｰｼﾞｮｳ");
+        QTest::newRow("latin letter at the start")
+            << QStringLiteral("Ａ型ボツリヌス毒素") << QStringLiteral("ｴｰｶﾞﾀﾎﾞﾂﾘﾇｽﾄﾞｸｿ");
+        QTest::newRow("greek letter at the start") << QStringLiteral("β－ガラクトシダーゼ（ペニシリウム）")
+                                                   << QStringLiteral("ﾍﾞｰﾀｶﾞﾗｸﾄｼﾀﾞｰｾﾞﾍﾟﾆｼﾘｳﾑ");
+        QTest::newRow("letters and a number before kanji") << QStringLiteral("ｐＨ４処理酸性人免疫グロブリン")
+                                                           << QStringLiteral("ﾋﾟｰｴｲﾁﾖﾝｼｮﾘｻﾝｾｲﾋﾄﾒﾝｴｷｸﾞﾛﾌﾞﾘﾝ");
+        QTest::newRow("number before a counter")
+            << QStringLiteral("４価髄膜炎菌ワクチン（破傷風トキソイド結合体）")
+            << QStringLiteral("ﾖﾝｶｽﾞｲﾏｸｴﾝｷﾝﾜｸﾁﾝﾊｼｮｳﾌｳﾄｷｿｲﾄﾞｹﾂｺﾞｳﾀｲ");
+        QTest::newRow("letters between dots")
+            << QStringLiteral("Ｋ．Ｃ．Ｌ．点滴液１５％") << QStringLiteral("ｹｰｼｰｴﾙﾃﾝﾃｷｴｷ15%");
+        QTest::newRow("strength at the start stays")
+            << QStringLiteral("１０％塩化ナトリウム注射液") << QStringLiteral("10%ｴﾝｶﾅﾄﾘｳﾑﾁｭｳｼｬｴｷ");
+        QTest::newRow("decimal strength at the start stays")
+            << QStringLiteral("０．５％カルボカイン注") << QStringLiteral("0.5%ｶﾙﾎﾞｶｲﾝﾁｭｳ");
+        // longest match first: a short table word does not cut a longer word and leave it half read
+        QTest::newRow("red cells") << QStringLiteral("血液２００ｍＬに由来する赤血球")
+                                   << QStringLiteral("ｹﾂｴｷ200mLﾆﾕﾗｲｽﾙｾｯｹｯｷｭｳ");
+        QTest::newRow("general diagnosis")
+            << QStringLiteral("精製ツベルクリン（一般診断用）") << QStringLiteral("ｾｲｾｲﾂﾍﾞﾙｸﾘﾝｲｯﾊﾟﾝｼﾝﾀﾞﾝﾖｳ");
+        // ...but the table's words stand where the dictionary's longer word is its own mistake
+        QTest::newRow("sulfate hydrate")
+            << QStringLiteral("キニーネ硫酸塩水和物") << QStringLiteral("ｷﾆｰﾈﾘｭｳｻﾝｴﾝｽｲﾜﾌﾞﾂ");
+        // 人 in biological names is human: ヒト, as the names of blood products are said
+        QTest::newRow("human serum albumin")
+            << QStringLiteral("人血清アルブミン") << QStringLiteral("ﾋﾄｹｯｾｲｱﾙﾌﾞﾐﾝ");
+        QTest::newRow("human immunoglobulin")
+            << QStringLiteral("乾燥抗ＨＢｓ人免疫グロブリン") << QStringLiteral("ｶﾝｿｳｺｳHBsﾋﾄﾒﾝｴｷｸﾞﾛﾌﾞﾘﾝ");
+        QTest::newRow("人 inside a word")
+            << QStringLiteral("人工涙液マイティア点眼液") << QStringLiteral("ｼﾞﾝｺｳﾙｲｴｷﾏｲﾃｨｱﾃﾝｶﾞﾝｴｷ");
         QTest::newRow("empty") << QString() << QString();
     }
     void tricky() {
