@@ -34,9 +34,13 @@ install(DIRECTORY ${TANSY_APP_DIR}/Data DESTINATION ${_defaults}
   FILES_MATCHING
   REGEX "/data1[onh]?\\.txt$"
   PATTERN "data2.txt"
+  PATTERN "Edition.txt"
   PATTERN "Update.txt"
   PATTERN "UpdateServer.txt"
   REGEX "/\\.[^/]*$" EXCLUDE)
+
+# The publishers' public keys, when the build has any: signed editions are then required.
+install(DIRECTORY ${TANSY_APP_DIR}/Keys DESTINATION ${_defaults} OPTIONAL FILES_MATCHING PATTERN "*.pub")
 
 install(FILES ${_pkg}/${TANSY_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${_pkg}/${TANSY_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
@@ -72,8 +76,9 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Libraries the program links (and the web engine's helper process) come from dpkg-shlibdeps;
 # these are what it loads at run time without linking: the Japanese fonts, Qt's Japanese
-# translations, the PDF module, the window system and image plugins and the opener of documents.
+# translations, the PDF module, the window system and image plugins and the opener of documents;
+# and OpenSSL 3, which checks the signed editions.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "fonts-ipafont-gothic, fonts-ipafont-mincho, qt6-translations-l10n, libqt6pdf6, qt6-qpa-plugins, qt6-image-formats-plugins, xdg-utils")
+  "libssl3 (>= 3.0), fonts-ipafont-gothic, fonts-ipafont-mincho, qt6-translations-l10n, libqt6pdf6, qt6-qpa-plugins, qt6-image-formats-plugins, xdg-utils")
 include(CPack)

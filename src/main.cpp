@@ -29,8 +29,9 @@ int main(int argc, char* argv[]) {
     QApplication::setFont(font);
 
     AppFolder folder;
+    TickMigration::Result ticks;
     try {
-        folder = AppFolderChoice::resolve(options.appFolder());
+        folder = AppFolderChoice::resolve(options.appFolder(), &ticks);
     } catch (const FileError& e) {
         MessageBoxes::error(nullptr, QStringLiteral("エラー"),
                             QStringLiteral("アプリケーションフォルダを用意できませんでした。\r\n") +
@@ -38,6 +39,8 @@ int main(int argc, char* argv[]) {
                                 QStringLiteral("\r\nプログラムを終了します。"));
         return 1;
     }
+    if (!ticks.quiet() && !options.startupCheck())
+        MessageBoxes::information(nullptr, QStringLiteral("新しいデータ"), TickMigration::message(ticks));
     AppWindows context(folder);
     QLockFile lock(Startup::lockPath(context.folder()));
     if (!Startup::run(context, &lock))

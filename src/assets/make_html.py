@@ -12,9 +12,9 @@ OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "appf
 FONT = 'font-family: "IPAPGothic", "IPA Pゴシック", "Meiryo", sans-serif;'
 SCROLLBAR = 14
 
-# Search result rows: link, dosage forms, characteristics, contents, step (pane 753 wide).
-LIST_COLS = [236, 118, 118, 205, 61]
-LIST_HEADS = ["名称（クリックで詳細表示）", "剤形", "製剤特性", "含量", "ステップ"]
+# Search result rows: link, category, dosage forms, characteristics, contents, step (pane 753 wide).
+LIST_COLS = [200, 126, 96, 100, 160, 56]
+LIST_HEADS = ["名称（クリックで詳細表示）", "薬効分類", "剤形", "製剤特性", "含量", "ステップ"]
 # Collapsed borders add one pixel (half the outer border on each side).
 assert sum(LIST_COLS) + 1 == 753 - SCROLLBAR
 

@@ -164,6 +164,7 @@ def main_menu():
     b.append(f'<rect x="0" y="0" width="{W}" height="66" fill="url(#band)"/>')
     b.append(f'<rect x="0" y="66" width="{W}" height="2" fill="{TEAL}"/>')
     b += button((760, 26, 234, 30), "インターネットでデータ更新", "secondary", "update", 13)
+    b += button((516, 26, 234, 30), "薬価基準ファイルから更新...", "secondary", "list", 13)
     # Hero
     b.append(f'<rect x="138" y="96" width="689" height="204" rx="12" fill="#000000" fill-opacity="0.05"/>')
     b.append(f'<rect x="137.5" y="94.5" width="688" height="203" rx="12" fill="url(#hero)" stroke="{LINE}"/>')

@@ -11,6 +11,8 @@
 #include "store/AnsiCodec.h"
 #include "store/AtomicFile.h"
 #include "store/DatabaseWriter.h"
+#include "store/EditionDate.h"
+#include "store/EditionSignature.h"
 #include "store/FileError.h"
 #include "store/Record.h"
 
@@ -35,6 +37,15 @@ template <typename F> void writing(F&& f) {
 QString integrityLine(const QByteArray& bytes, const QString& requestPath) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()) +
            QLatin1Char('\t') + QString::number(bytes.size()) + QLatin1Char('\t') + requestPath;
+}
+
+QByteArray signature(const QByteArray& key, const QByteArray& list) {
+    try {
+        return EditionSignature::sign(key, list);
+    } catch (const std::runtime_error&) {
+        throw PriceListError(QStringLiteral(
+            "署名の鍵が Ed25519 の秘密鍵ではありません（tansy-data keygen で作ってください）"));
+    }
 }
 
 } // namespace
@@ -111,9 +122,13 @@ DataBuilder::Summary DataBuilder::build(const Options& options, const NameReader
                                         const QString& outDir) {
     const Built built = prepare(options, reader);
     const QSet<QString> ours = {
-        QStringLiteral("Data/data1.txt"),  QStringLiteral("Data/data1o.txt"),
-        QStringLiteral("Data/data1n.txt"), QStringLiteral("Data/data1h.txt"),
-        QStringLiteral("Data/data2.txt"),  QStringLiteral("HTML/Topic.html"),
+        QStringLiteral("Data/data1.txt"),
+        QStringLiteral("Data/data1o.txt"),
+        QStringLiteral("Data/data1n.txt"),
+        QStringLiteral("Data/data1h.txt"),
+        QStringLiteral("Data/data2.txt"),
+        QStringLiteral("HTML/Topic.html"),
+        QStringLiteral("Data/") + QLatin1String(EditionDate::kFileName),
     };
     OutputFolder out(outDir, ours);
     writing([&] {
@@ -122,6 +137,8 @@ DataBuilder::Summary DataBuilder::build(const Options& options, const NameReader
         writeDatabase(built.databaseLines, out.filePath(QStringLiteral("Data")));
         AtomicFile::write(out.filePath(QStringLiteral("Data/data2.txt")), textBytes(built.documentLines));
         AtomicFile::write(out.filePath(QStringLiteral("HTML/Topic.html")), built.topic);
+        AtomicFile::write(out.filePath(QStringLiteral("Data/") + QLatin1String(EditionDate::kFileName)),
+                          EditionDate::toBytes(built.summary.edition));
     });
     out.commit();
     return built.summary;
@@ -129,13 +146,17 @@ DataBuilder::Summary DataBuilder::build(const Options& options, const NameReader
 
 DataBuilder::Summary DataBuilder::publish(const Options& options, const NameReader& reader,
                                           const QString& root) {
+    // A key that cannot sign stops the tool before it writes anything.
+    if (!options.signingKey.isEmpty())
+        signature(options.signingKey, QByteArray());
     const Built built = prepare(options, reader);
     const QByteArray data1 = textBytes(built.databaseLines);
     const QByteArray data2 = textBytes(built.documentLines);
     const QByteArray list; // no documents to offer
     QSet<QString> ours = {kDocumentList};
     for (const QString& dir : dataDirectories())
-        for (const char* name : {"data1.txt", "data2.txt", "topic.html", "integrity.txt"})
+        for (const char* name :
+             {"data1.txt", "data2.txt", "topic.html", "integrity.txt", "integrity.txt.sig"})
             ours.insert(dir + QLatin1Char('/') + QLatin1String(name));
 
     OutputFolder out(QDir(root).filePath(QStringLiteral("bookdata/tansy")), ours);
@@ -149,12 +170,17 @@ DataBuilder::Summary DataBuilder::publish(const Options& options, const NameRead
             AtomicFile::write(out.filePath(prefix + QStringLiteral("topic.html")), built.topic);
             const QStringList integrity = {
                 QStringLiteral("# sha256\tsize\tpath"),
+                QStringLiteral("#edition\t") + built.summary.edition.toString(Qt::ISODate),
                 integrityLine(data1, prefix + QStringLiteral("data1.txt")),
                 integrityLine(data2, prefix + QStringLiteral("data2.txt")),
                 integrityLine(built.topic, prefix + QStringLiteral("topic.html")),
                 integrityLine(list, QStringLiteral("update.cgi?v=kirune&dir=%1pdf").arg(prefix)),
             };
-            AtomicFile::write(out.filePath(prefix + QStringLiteral("integrity.txt")), textBytes(integrity));
+            const QByteArray listBytes = textBytes(integrity);
+            AtomicFile::write(out.filePath(prefix + QStringLiteral("integrity.txt")), listBytes);
+            if (!options.signingKey.isEmpty())
+                AtomicFile::write(out.filePath(prefix + QLatin1String(EditionSignature::kSignatureFileName)),
+                                  signature(options.signingKey, listBytes));
         }
     });
     out.commit();

@@ -16,9 +16,10 @@ class DataBuilder {
 public:
     struct Options {
         QStringList priceLists;
-        QString genericInfo; // empty: none
-        QString previous;    // empty: none; an earlier Data folder or published data directory
-        QDate edition;       // invalid: taken from the first list's file name
+        QString genericInfo;   // empty: none
+        QString previous;      // empty: none; an earlier Data folder or published data directory
+        QDate edition;         // invalid: taken from the first list's file name
+        QByteArray signingKey; // publish: the publisher's Ed25519 private key (PEM); empty: unsigned
     };
     struct Summary {
         QDate edition;
@@ -45,7 +46,8 @@ public:
     static Summary build(const Options& options, const NameReader& reader, const QString& outDir);
     // root gets bookdata/tansy/: for each data directory data1.txt (plain, as the update
     // downloads it), data2.txt, topic.html and integrity.txt, and update.cgi, the document list
-    // (empty: there are no documents). Replaced at once or not at all. Throws PriceListError.
+    // (empty: there are no documents), and with a signing key integrity.txt.sig beside each list.
+    // Replaced at once or not at all. Throws PriceListError.
     static Summary publish(const Options& options, const NameReader& reader, const QString& root);
 
     // The database files of a Data folder, in the order the update writes them.

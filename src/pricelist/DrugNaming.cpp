@@ -58,10 +58,35 @@ const char16_t* const kAcids[] = {
     u"パルミチン酸",
 };
 
-QString oldNameOfPart(QString part) {
-    static const QString hydrate = QStringLiteral("水和物");
-    if (part.endsWith(hydrate) && part.size() > hydrate.size())
-        part.chop(hydrate.size());
+// Acid names that end in a shorter acid of the list ("メチル硫酸" ends in "硫酸"): the longest
+// match wins, so "ネオスチグミンメチル硫酸塩" turns round whole.
+const char16_t* const kCompositeAcids[] = {
+    u"メチル硫酸",   u"メチレンジサリチル酸", u"トリフェニル酢酸", u"フェノールフタリン酸",
+    u"フェンジゾ酸", u"ヒベンズ酸",           u"オレイン酸",       u"メタンスルホン酸",
+};
+
+// The hydrate word that ends a part, with its count ("一", "ヘミペンタ", "セスキ" …), and
+// before 配合 ("…水和物配合剤").
+const QRegularExpression& hydrateWord() {
+    static const QRegularExpression re(
+        QStringLiteral("(?:[一二三四五六七八九十]+|ヘミペンタ|ヘミ|セスキ)?水和物(?=$|配合|（)"));
+    return re;
+}
+
+QString withoutHydrate(QString part) {
+    if (!part.contains(QStringLiteral("水和物")))
+        return part;
+    const QRegularExpressionMatch m = hydrateWord().match(part);
+    if (m.hasMatch() && m.capturedStart() > 0)
+        part.remove(m.capturedStart(), m.capturedLength());
+    return part;
+}
+
+enum class OldPart { Same, Turned, Unsure };
+
+OldPart oldNameOfPart(const QString& given, QString& out) {
+    const QString part = withoutHydrate(given);
+    out = part;
     // salts ("...塩酸塩") and, named the same way, esters ("...プロピオン酸エステル")
     static const QString ester = QStringLiteral("エステル");
     // esters only of the acids the steroid and vitamin esters were named after
@@ -77,13 +102,15 @@ QString oldNameOfPart(QString part) {
         salt = part.left(part.size() - ester.size());
         if (std::none_of(esterAcids.begin(), esterAcids.end(),
                          [&](const QString& a) { return salt.endsWith(a); }))
-            return part;
+            return OldPart::Same;
     } else {
-        return part;
+        return OldPart::Same;
     }
     static const QStringList acids = [] {
         QStringList list;
         for (const char16_t* a : kAcids)
+            list.append(QString::fromUtf16(a));
+        for (const char16_t* a : kCompositeAcids)
             list.append(QString::fromUtf16(a));
         return list;
     }();
@@ -92,7 +119,7 @@ QString oldNameOfPart(QString part) {
         if (candidate.size() > acid.size() && salt.endsWith(candidate))
             acid = candidate;
     if (acid.isEmpty())
-        return part;
+        return OldPart::Unsure;
     QString base = salt.left(salt.size() - acid.size());
     // a count of acid molecules goes with the acid: "ヒスタミン二塩酸塩" -> "二塩酸ヒスタミン"
     static const QString counts = QStringLiteral("一二三四");
@@ -101,8 +128,18 @@ QString oldNameOfPart(QString part) {
         base.chop(1);
     }
     if (base.isEmpty())
-        return part;
-    return acid + base;
+        return OldPart::Same;
+    // a base that is itself a salt or an ester, or ends in an acid or a bound group, was named
+    // some other way before ("チアミン塩化物塩酸塩", "プレドニゾロン吉草酸エステル酢酸エステル")
+    static const QStringList unsureEnds = {QStringLiteral("酸"),     QStringLiteral("メチル"),
+                                           QStringLiteral("エチル"), QStringLiteral("ジ"),
+                                           QStringLiteral("トリ"),   QStringLiteral("水素")};
+    if (base.contains(QChar(u'塩')) || base.contains(ester) || base.contains(QChar(u'　')) ||
+        base.contains(QChar(u' ')) ||
+        std::any_of(unsureEnds.begin(), unsureEnds.end(), [&](const QString& e) { return base.endsWith(e); }))
+        return OldPart::Unsure;
+    out = acid + base;
+    return OldPart::Turned;
 }
 
 struct FormWord {
@@ -303,10 +340,69 @@ QString asciiDigits(const QString& text) {
 } // namespace
 
 QString DrugNaming::oldGenericName(const QString& name) {
+    if (isBiosimilar(name))
+        return QString();
+    QStringList parts = name.split(QChar(u'・'));
+    bool turned = false;
+    for (QString& p : parts) {
+        QString old;
+        switch (oldNameOfPart(p, old)) {
+        case OldPart::Unsure:
+            return QString();
+        case OldPart::Turned:
+            turned = true;
+            break;
+        case OldPart::Same:
+            break;
+        }
+        p = old;
+    }
+    return turned ? parts.join(QChar(u'・')) : QString();
+}
+
+bool DrugNaming::isBiosimilar(const QString& ingredient) {
+    static const QRegularExpression re(QStringLiteral("［(.+)後続[0-9０-９]+］$"));
+    return ingredient.endsWith(QChar(u'］')) && re.match(ingredient).hasMatch();
+}
+
+QString DrugNaming::moleculeOf(const QString& ingredient) {
+    QString name = ingredient;
+    if (ingredient.endsWith(QChar(u'］'))) {
+        // "エポエチンカッパ（遺伝子組換え）［エポエチンアルファ後続１］" follows
+        // "エポエチンアルファ（遺伝子組換え）": the followed name with the kind of origin
+        static const QRegularExpression re(QStringLiteral("^(.*)［(.+)後続[0-9０-９]+］$"));
+        const QRegularExpressionMatch m = re.match(ingredient);
+        if (m.hasMatch()) {
+            const QString own = m.captured(1);
+            name = m.captured(2);
+            const qsizetype open = own.lastIndexOf(QChar(u'（'));
+            if (own.endsWith(QChar(u'）')) && open > 0)
+                name += own.mid(open);
+        }
+    }
     QStringList parts = name.split(QChar(u'・'));
     for (QString& p : parts)
-        p = oldNameOfPart(p);
+        p = withoutHydrate(p);
     return parts.join(QChar(u'・'));
+}
+
+QString DrugNaming::distinctBrand(const QString& brand, const QString& strength) {
+    QString added = strength;
+    added.remove(QLatin1Char('"'));
+    // "光糖液５％" with "５％５００ｍＬ１袋": the strength goes on after what the brand already says,
+    // cut only between a unit and a number so no number is split
+    for (qsizetype n = added.size() - 1; n > 0; --n) {
+        if (toAsciiDigit(added[n]) < 0 || toAsciiDigit(added[n - 1]) >= 0 || added[n - 1] == QChar(u'．') ||
+            added[n - 1] == QChar(u'，'))
+            continue;
+        if (brand.endsWith(QStringView(added).left(n))) {
+            added.remove(0, n);
+            break;
+        }
+    }
+    if (added.isEmpty())
+        return brand;
+    return brand + QChar(u'　') + added;
 }
 
 DrugNaming::Form DrugNaming::formOf(const QString& brand, const QString& strength, const QString& code,

@@ -6,11 +6,26 @@
 // How the price list's cells become the database's naming columns.
 class DrugNaming {
 public:
-    // The older naming of an ingredient: the acid of a salt first and 水和物 dropped
+    // The older naming of an ingredient: the acid of a salt first and the hydrate word dropped
     // ("ピオグリタゾン塩酸塩" -> "塩酸ピオグリタゾン", "アムロジピンベシル酸塩" ->
     // "ベシル酸アムロジピン"), esters alike ("ベタメタゾン吉草酸エステル" -> "吉草酸ベタメタゾン");
-    // each part of a combination ("・") on its own. A name without an acid salt only loses 水和物.
+    // each part of a combination ("・") on its own. Empty when no part is such a salt or ester,
+    // and when any part is one the rule cannot turn round for sure (a double salt, a base ending
+    // in an acid, a name with a space).
     static QString oldGenericName(const QString& name);
+
+    // The molecule a 成分名 names, the second half of a group's key: hydrate words removed as
+    // whole words from each part ("…ヘミペンタ水和物", "…四水和物"), and a biosimilar
+    // ("…［インフリキシマブ後続１］") named as the ingredient it follows.
+    static QString moleculeOf(const QString& ingredient);
+    // Whether the 成分名 is a biosimilar's ("…［…後続１］").
+    static bool isBiosimilar(const QString& ingredient);
+
+    // A brand name the list repeats within one group, told apart by the preparation's own
+    // strength: "イオパミロン注３００　６１．２４％５０ｍＬ１瓶"; the strength's start that repeats
+    // the brand's end is left out ("光糖液５％　５００ｍＬ１袋"). The same preparation gets the same
+    // name in every edition.
+    static QString distinctBrand(const QString& brand, const QString& strength);
 
     struct Form {
         QString dosageForm;

@@ -8,11 +8,13 @@
 #include <QStringList>
 
 GenericInfo GenericInfo::read(const QString& path) {
-    enum { Code, Status, Listed };
+    enum { Code, Status, Listed, BonusExcluded, CutoffCounted };
     const QVector<ListTable::Column> columns = {
         {QStringLiteral("薬価基準収載医薬品コード"), {}, true},
         {QStringLiteral("各先発医薬品の後発医薬品の有無に関する情報"), {}, true},
         {QStringLiteral("収載年月日"), {}, false},
+        {QStringLiteral("診療報酬における加算等の算定対象から除外する品目"), {}, false},
+        {QStringLiteral("カットオフ値の計算に含める品目"), {}, false},
     };
     const ListTable table(path, columns);
     GenericInfo info;
@@ -39,8 +41,9 @@ GenericInfo GenericInfo::read(const QString& path) {
                     .message());
             continue;
         }
-        info.m_entries.insert(
-            key, Entry{shared(table.view(row, Status)), shared(table.view(row, Listed)), row.number});
+        info.m_entries.insert(key, Entry{shared(table.view(row, Status)), shared(table.view(row, Listed)),
+                                         shared(table.view(row, BonusExcluded)),
+                                         shared(table.view(row, CutoffCounted)), row.number});
     }
     if (!faults.isEmpty())
         throw PriceListError(faults.mid(0, 20).join(QLatin1Char('\n')));

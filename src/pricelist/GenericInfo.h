@@ -4,13 +4,17 @@
 #include <QString>
 
 // The ministry's companion list on generics, by price-list code: whether an originator has
-// generics and when a preparation was listed.
+// generics, when a preparation was listed and its two flags on the generic-substitution rules.
 class GenericInfo {
 public:
     struct Entry {
         QString status;     // 1, 2, 3, ★ or ☆
         QString listedDate; // 収載年月日 as yyyyMMdd, empty when not given
-        int row = 0;        // the row of the file it came from
+        // 診療報酬における加算等の算定対象から除外する品目 and カットオフ値の計算に含める品目, as
+        // the list gives them ("1"), empty when not set
+        QString bonusExcluded;
+        QString cutoffCounted;
+        int row = 0; // the row of the file it came from
     };
 
     GenericInfo() = default;

@@ -25,6 +25,8 @@ enum Carried {
     Kind = 12,
     BrandKana = 14,
     Originator = 17,
+    BonusExcluded = 20,
+    CutoffCounted = 22,
     IngredientCode = 26,
     FormLetter = 30,
     Pharmacopoeia = 31,
@@ -68,11 +70,14 @@ QString RecordMapper::titleLine() {
     t[Originator] = QStringLiteral("先発");
     t[Record::UnitPrice] = QStringLiteral("現行薬価");
     t[Record::DailyPriceMin] = QStringLiteral("１日薬価（最小）");
+    t[BonusExcluded] = QStringLiteral("加算対象除外");
     t[Record::DailyPriceMax] = QStringLiteral("１日薬価（最大）");
+    t[CutoffCounted] = QStringLiteral("カットオフ");
     t[Record::GenericMark] = QStringLiteral("後発品");
     t[Record::Strength] = QStringLiteral("規格");
     t[Record::ApprovalInfo] = QStringLiteral("公示 承認");
     t[IngredientCode] = QStringLiteral("成分コード");
+    t[Record::OldGenericName] = QStringLiteral("旧一般名");
     t[Record::NewGenericNameKana] = QStringLiteral("新一般名カナ");
     t[Record::NewGenericName] = QStringLiteral("新一般名");
     t[FormLetter] = QStringLiteral("剤形記号");
@@ -107,73 +112,104 @@ RecordMapper::Output RecordMapper::map(const QVector<PriceItem>& items, const Ge
     }
     const auto item = [&](qsizetype i) -> const PriceItem& { return items[order[i]]; };
 
-    // per distinct ingredient: its older name and both readings, worked out once
+    // per distinct 成分名: its molecule, older name and reading, worked out once
     struct Naming {
+        QString molecule;
         QString oldName;
-        QString oldKana;
-        QString newKana;
-        int oldNameId = 0; // the same for ingredients of one older name
+        QString kana;
     };
     std::vector<Naming> namings;
     QHash<QString, int> namingOf;
-    QHash<QString, int> oldNameIds;
+    // a group is a category and a molecule; it shows the name its originator uses
+    struct Group {
+        QString name;
+        QString kana;
+        QHash<QString, int> originatorNames;
+        QHash<QString, int> otherOriginatorNames; // 準先発品
+        QHash<QString, int> names;
+    };
+    std::vector<Group> groups;
+    QHash<QString, int> groupOf;
     QVector<int> naming(items.size());
-    QVector<QString> oldNames(items.size());
-    QVector<QString> keys(items.size()); // preparation key as the list names it
-    QHash<QString, int> uses;
-    uses.reserve(items.size());
+    QVector<int> group(items.size());
     for (qsizetype i = 0; i < items.size(); ++i) {
         const PriceItem& it = item(i);
         auto known = namingOf.constFind(it.ingredient);
         if (known == namingOf.constEnd()) {
-            const QString oldName = DrugNaming::oldGenericName(it.ingredient);
-            const int oldNameId =
-                *oldNameIds.insert(oldName, oldNameIds.value(oldName, int(oldNameIds.size())));
-            namings.push_back(
-                Naming{oldName, reader.reading(oldName), reader.reading(it.ingredient), oldNameId});
+            namings.push_back(Naming{DrugNaming::moleculeOf(it.ingredient),
+                                     DrugNaming::oldGenericName(it.ingredient),
+                                     reader.reading(it.ingredient)});
             known = namingOf.insert(it.ingredient, static_cast<int>(namings.size() - 1));
         }
         naming[i] = *known;
-        oldNames[i] = namings[static_cast<std::size_t>(*known)].oldName;
-        QString& key = keys[i];
-        key.reserve(5 + oldNames[i].size() + it.brand.size());
-        key.append(QStringView(it.code).left(3)).append(QLatin1Char('/')).append(oldNames[i]);
-        key.append(QLatin1Char('/')).append(it.brand);
-        ++uses[keys[i]];
-    }
-    // names the list gives once are kept; repeated ones take a name no other preparation has
-    QSet<QString> added; // names given to repeated ones
-    const auto taken = [&](const QString& key) {
-        const auto u = uses.constFind(key);
-        return (u != uses.cend() && *u == 1) || added.contains(key);
-    };
-    QVector<QString> brands(items.size());
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const PriceItem& it = item(i);
-        if (uses.value(keys[i]) == 1) {
-            brands[i] = it.brand;
-            continue;
+        const QString key =
+            it.code.left(3) + QLatin1Char('/') + namings[static_cast<std::size_t>(*known)].molecule;
+        auto g = groupOf.constFind(key);
+        if (g == groupOf.constEnd()) {
+            groups.emplace_back();
+            g = groupOf.insert(key, static_cast<int>(groups.size() - 1));
         }
-        const QString group = it.code.left(3) + QLatin1Char('/') + oldNames[i] + QLatin1Char('/');
-        const QStringList candidates = {
-            it.brand + DrugNaming::contentOf(it.strength).remove(QLatin1Char('"')),
-            it.brand + it.strength,
-            it.brand + it.strength + QStringLiteral("（%1）").arg(it.maker),
-        };
-        QString name;
-        for (const QString& c : candidates)
-            if (!taken(group + c)) {
-                name = c;
-                break;
+        group[i] = *g;
+        Group& members = groups[static_cast<std::size_t>(*g)];
+        ++members.names[it.ingredient];
+        if (it.originator == QStringLiteral("先発品"))
+            ++members.originatorNames[it.ingredient];
+        else if (it.originator == QStringLiteral("準先発品"))
+            ++members.otherOriginatorNames[it.ingredient];
+    }
+    // the most frequent name, then the shorter, then the first in code point order: the same
+    // whatever order the list comes in
+    const auto mostFrequent = [](const QHash<QString, int>& counts) {
+        QString best;
+        int bestCount = 0;
+        for (auto c = counts.cbegin(); c != counts.cend(); ++c) {
+            const bool better =
+                c.value() > bestCount ||
+                (c.value() == bestCount &&
+                 (c.key().size() < best.size() || (c.key().size() == best.size() && c.key() < best)));
+            if (better) {
+                best = c.key();
+                bestCount = c.value();
             }
-        for (int n = 2; name.isEmpty(); ++n) {
-            const QString c = it.brand + it.strength + QStringLiteral("（%1）").arg(n);
-            if (!taken(group + c))
-                name = c;
         }
-        added.insert(group + name);
-        brands[i] = name;
+        return best;
+    };
+    for (Group& g : groups) {
+        g.name = mostFrequent(!g.originatorNames.isEmpty()        ? g.originatorNames
+                              : !g.otherOriginatorNames.isEmpty() ? g.otherOriginatorNames
+                                                                  : g.names);
+        g.kana = reader.reading(g.name);
     }
+
+    // a brand the list repeats within one group takes its own strength, then its maker, then its
+    // code: each from the preparation alone, so the name stays from one edition to the next
+    const auto nameAt = [&](qsizetype i, int level) {
+        const PriceItem& it = item(i);
+        if (level == 0)
+            return it.brand;
+        QString name = DrugNaming::distinctBrand(it.brand, it.strength);
+        // the code is unique in the list: the last resort
+        if (level == 2 && !it.maker.isEmpty())
+            name += QStringLiteral("（%1）").arg(it.maker);
+        else if (level >= 2)
+            name += QStringLiteral("（%1）").arg(it.code);
+        return name;
+    };
+    QVector<int> levels(items.size(), 0);
+    QVector<QString> brands(items.size());
+    for (int level = 0; level < 3; ++level) {
+        QHash<QString, int> uses;
+        for (qsizetype i = 0; i < items.size(); ++i)
+            if (levels[i] == level) {
+                brands[i] = QString::number(group[i]) + QLatin1Char('/') + nameAt(i, level);
+                ++uses[brands[i]];
+            }
+        for (qsizetype i = 0; i < items.size(); ++i)
+            if (levels[i] == level && uses.value(brands[i]) > 1)
+                levels[i] = level + 1;
+    }
+    for (qsizetype i = 0; i < items.size(); ++i)
+        brands[i] = nameAt(i, levels[i]);
 
     Output out;
     out.databaseLines.reserve(items.size() + 1);
@@ -183,7 +219,7 @@ RecordMapper::Output RecordMapper::map(const QVector<PriceItem>& items, const Ge
     QHash<int, QString> categoryNames; // by the category's number
     QHash<QString, int> otherCategories;
     QHash<const void*, QString> listings; // by the (shared) text of the listing date
-    QSet<qint64> groupSeen;               // category and older name
+    QSet<int> groupSeen;
     for (qsizetype i = 0; i < items.size(); ++i) {
         const PriceItem& it = item(i);
         const QString category = it.code.left(3);
@@ -217,8 +253,9 @@ RecordMapper::Output RecordMapper::map(const QVector<PriceItem>& items, const Ge
         put(Record::CategoryNo, category);
         put(Record::CategoryName, *categoryName);
         const Naming& names = namings[static_cast<std::size_t>(naming[i])];
-        put(Record::GenericNameKana, names.oldKana);
-        put(Record::GenericName, oldNames[i]);
+        const Group& shown = groups[static_cast<std::size_t>(group[i])];
+        put(Record::GenericNameKana, shown.kana);
+        put(Record::GenericName, shown.name);
         put(Record::DosageForm, form.dosageForm);
         put(Record::FormulationTrait, form.trait);
         put(Record::Content, DrugNaming::contentOf(it.strength));
@@ -230,6 +267,8 @@ RecordMapper::Output RecordMapper::map(const QVector<PriceItem>& items, const Ge
         put(Record::MarketingCompany, it.maker);
         put(Originator, it.originator);
         put(Record::UnitPrice, it.price);
+        put(BonusExcluded, info.bonusExcluded);
+        put(CutoffCounted, info.cutoffCounted);
         put(Record::GenericMark, it.genericMark);
         put(Record::Strength, it.strength);
         // approval: 局, 麻, the listing month and the transitional expiry, as words with spaces
@@ -255,7 +294,8 @@ RecordMapper::Output RecordMapper::map(const QVector<PriceItem>& items, const Ge
             line += it.expiry;
         }
         put(IngredientCode, QStringView(it.code).left(7));
-        put(Record::NewGenericNameKana, names.newKana);
+        put(Record::OldGenericName, names.oldName);
+        put(Record::NewGenericNameKana, names.kana);
         put(Record::NewGenericName, it.ingredient);
         put(FormLetter, QStringView(it.code).mid(7, 1));
         put(Pharmacopoeia, it.pharmacopoeia ? u"局" : u"");
@@ -269,14 +309,13 @@ RecordMapper::Output RecordMapper::map(const QVector<PriceItem>& items, const Ge
         if (expired)
             ++out.expired;
 
-        const qint64 group = (qint64(categoryNumber) << 32) | names.oldNameId;
-        if (!groupSeen.contains(group)) {
-            groupSeen.insert(group);
+        if (!groupSeen.contains(group[i])) {
+            groupSeen.insert(group[i]);
             QStringList d(kDocumentColumns);
             d[0] = QString::number(groupSeen.size());
             d[3] = *categoryName;
-            d[Record::DocGenericName] = oldNames[i];
-            d[5] = it.ingredient;
+            d[Record::DocGenericName] = shown.name;
+            d[5] = shown.name;
             d[Record::DocCategoryNo] = category;
             out.documentLines.append(d.join(QLatin1Char('\t')));
         }

@@ -21,9 +21,11 @@ public:
         int expired = 0; // records flagged "0": past their transitional expiry on the edition date
     };
 
-    // Records in code order. A brand name that the list repeats within one ingredient group (one
-    // name for several strengths or makers) gets its content, then its strength, then its
-    // maker added, so each preparation keeps a key of its own for the stockpile.
+    // Records in code order. A group is a category and a molecule (DrugNaming::moleculeOf); it
+    // shows the 成分名 of its 先発品 (else 準先発品, else of most of its preparations), and each
+    // record keeps its own 成分名 and older name beside. A brand name the list repeats within one
+    // group gets its strength added (DrugNaming::distinctBrand), then its maker, then its code, so
+    // each preparation keeps a key of its own for the stockpile.
     static Output map(const QVector<PriceItem>& items, const GenericInfo& genericInfo,
                       const CategoryTable& categories, const NameReader& reader, const QDate& edition);
 

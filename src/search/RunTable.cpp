@@ -2,6 +2,7 @@
 
 #include "app/PageText.h"
 #include "search/DetailLink.h"
+#include "search/KeywordFold.h"
 #include "store/DataStore.h"
 #include "store/FileError.h"
 
@@ -51,6 +52,7 @@ struct Pending {
     QString contents;
     QString contentsOut;
     QStringView step;
+    QString spellings; // one a line
 
     // A run whose category number is empty is never closed: the next record joins it.
     bool open() const { return last && !last->categoryNo().isEmpty(); }
@@ -63,13 +65,14 @@ struct Pending {
         contents.resize(0);
         contentsOut.resize(0);
         step = QStringView();
+        spellings.resize(0);
     }
 };
 
 class Builder {
 public:
-    Builder(int keyColumn, QVector<RunTable::Run>& runs, QString& rows)
-        : m_keyColumn(keyColumn), m_runs(runs), m_rows(rows) {}
+    Builder(int keyColumn, QVector<RunTable::Run>& runs, QVector<QString>& spellings, QString& rows)
+        : m_keyColumn(keyColumn), m_runs(runs), m_spellings(spellings), m_rows(rows) {}
 
     void add(const Record& record, qsizetype index) {
         if (m_run.open() && (record.col(m_keyColumn) != m_run.last->col(m_keyColumn) ||
@@ -81,6 +84,10 @@ public:
         appendDistinct(m_run.contents, m_run.contentsOut, record.content(), true);
         if (m_run.step.isEmpty())
             m_run.step = record.step();
+        if (m_keyColumn == Record::GenericName) {
+            addSpelling(record.newGenericName());
+            addSpelling(record.oldGenericName());
+        }
     }
 
     // A last run with an empty category number is dropped.
@@ -90,6 +97,23 @@ public:
     }
 
 private:
+    void addSpelling(QStringView name) {
+        if (name.isEmpty() || name == m_run.last->genericName())
+            return;
+        const QStringView folded = KeywordFold::fold(name, m_fold);
+        // lines never hold a line break, so one cannot match across two of them
+        m_needle.resize(0);
+        m_needle += QLatin1Char('\n');
+        m_needle += folded;
+        m_needle += QLatin1Char('\n');
+        if (m_run.spellings.contains(m_needle))
+            return;
+        if (m_run.spellings.isEmpty())
+            m_run.spellings += QLatin1Char('\n');
+        m_run.spellings += folded;
+        m_run.spellings += QLatin1Char('\n');
+    }
+
     void appendDistinct(QString& raw, QString& out, QStringView value, bool dropQuotes) {
         m_needle.resize(0);
         m_needle += QLatin1Char(' ');
@@ -118,6 +142,14 @@ private:
         out += QLatin1String("\">");
         appendEscaped(out, r.col(m_keyColumn));
         out += QLatin1String("</a></td>");
+        // two groups of one ingredient differ by their category
+        out += QLatin1String("<td>");
+        appendEscaped(out, r.categoryNo());
+        if (!r.categoryName().isEmpty()) {
+            out += QLatin1Char(' ');
+            appendEscaped(out, r.categoryName());
+        }
+        out += QLatin1String("</td>");
         out += QLatin1String("<td>");
         if (m_run.forms.isEmpty())
             out += nbsp;
@@ -144,14 +176,18 @@ private:
         out += QLatin1String("</td>");
         out += QLatin1String("</tr>");
         m_runs.append(RunTable::Run{m_run.lastIndex, begin, out.size() - begin});
+        if (m_keyColumn == Record::GenericName)
+            m_spellings.append(m_run.spellings);
         m_run.clear();
     }
 
     const int m_keyColumn;
     QVector<RunTable::Run>& m_runs;
+    QVector<QString>& m_spellings;
     QString& m_rows;
     Pending m_run;
     QString m_needle;
+    QString m_fold;
 };
 
 } // namespace
@@ -160,7 +196,7 @@ RunTable::RunTable(std::shared_ptr<const RecordSet> set, int keyColumn, const QS
     : m_set(std::move(set)), m_keyColumn(keyColumn) {
     const QVector<Record>& records = m_set->records;
     m_rows.reserve(records.size() * 200);
-    Builder builder(keyColumn, m_runs, m_rows);
+    Builder builder(keyColumn, m_runs, m_spellings, m_rows);
     for (qsizetype i = 0; i < records.size(); ++i) {
         const Record& record = records[i];
         // Every index line has 37 columns when the update writes it; a shorter one means a damaged file.

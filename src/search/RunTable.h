@@ -36,6 +36,12 @@ public:
     // Every row, one after the other, in run order.
     const QString& rows() const { return m_rows; }
     const Record& lastRecord(const Run& run) const { return m_set->records[run.last]; }
+    // Under the group name (Record::GenericName): the other names the run's preparations go by,
+    // their own 成分名 and older names, in KeywordFold's form, one a line; empty otherwise.
+    const QString& spellings(qsizetype run) const {
+        static const QString none;
+        return run < m_spellings.size() ? m_spellings[run] : none;
+    }
     int keyColumn() const { return m_keyColumn; }
 
     static constexpr int kRequiredColumns = 30;
@@ -46,5 +52,6 @@ private:
     std::shared_ptr<const RecordSet> m_set;
     int m_keyColumn;
     QVector<Run> m_runs;
+    QVector<QString> m_spellings;
     QString m_rows;
 };

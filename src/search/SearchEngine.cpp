@@ -108,9 +108,9 @@ std::shared_ptr<const FoldedColumn> foldedColumnOf(DataStore& store,
 class Filters {
 public:
     // folded gives the keyword column of every run in folded form.
-    Filters(const SearchEngine::Criteria& criteria, const QString& checkedList,
+    Filters(const SearchEngine::Criteria& criteria, const QString& checkedList, const RunTable& table,
             const std::function<std::shared_ptr<const FoldedColumn>(int column)>& folded)
-        : m_criteria(criteria), m_checked(checkedList), m_mode(criteria.keywordMode),
+        : m_criteria(criteria), m_checked(checkedList), m_table(table), m_mode(criteria.keywordMode),
           m_keyword(KeywordFold::keyword(criteria.keyword)), m_keywordColumn(keywordColumnOf(m_mode)),
           m_folded(m_keyword.isEmpty() ? nullptr : folded(m_keywordColumn)),
           m_index(indexFilterOf(criteria.indexCaption, criteria.indexSet)) {}
@@ -128,7 +128,11 @@ private:
             return true;
         const QString& folded = (*m_folded)[run];
         const QStringView value = folded.isNull() ? r.col(m_keywordColumn) : QStringView(folded);
-        return m_mode == SearchEngine::CategoryNoMode ? value == m_keyword : value.contains(m_keyword);
+        if (m_mode == SearchEngine::CategoryNoMode)
+            return value == m_keyword;
+        // the group's name, or the name one of its preparations is listed under or had before
+        return value.contains(m_keyword) ||
+               (m_mode == SearchEngine::GenericNameMode && m_table.spellings(run).contains(m_keyword));
     }
 
     bool indexPasses(const Record& r) const {
@@ -136,9 +140,14 @@ private:
             return true;
         // Every character turns into one or two, so the first n of the converted column come from
         // its first n characters alone.
-        const QString compared =
-            HalfWidth::convert(r.col(m_index.column).left(m_index.length)).left(m_index.length);
-        return m_index.key.contains(compared);
+        const auto passes = [&](int column) {
+            const QString compared =
+                HalfWidth::convert(r.col(column).left(m_index.length)).left(m_index.length);
+            return m_index.key.contains(compared);
+        };
+        // the hydrochloride rows ("塩酸ア") also go by the older name the group's name stands for
+        return passes(m_index.column) || (m_index.column == Record::GenericName &&
+                                          !r.oldGenericName().isEmpty() && passes(Record::OldGenericName));
     }
 
     bool stockPasses(const Record& r) {
@@ -159,6 +168,7 @@ private:
 
     const SearchEngine::Criteria& m_criteria;
     const QString& m_checked;
+    const RunTable& m_table;
     const int m_mode;
     const QString m_keyword;
     const int m_keywordColumn;
@@ -206,7 +216,19 @@ int SearchEngine::keyColumnOf(int keywordMode) {
 }
 
 QString SearchEngine::noMatchRow() {
-    return QStringLiteral("<tr><td bgcolor=#FFFFFF colspan=5>一致するデータはありませんでした。</td></tr>");
+    return QStringLiteral("<tr><td bgcolor=#FFFFFF colspan=6>一致するデータはありませんでした。</td></tr>");
+}
+
+QString SearchEngine::noMatchRow(const Criteria& criteria) {
+    const QString keyword = KeywordFold::keyword(criteria.keyword);
+    if (criteria.indexCaption.isEmpty() || keyword.isEmpty())
+        return noMatchRow();
+    const QString typed = PageText::escape(criteria.keyword.trimmed());
+    const QString button = PageText::escape(criteria.indexCaption);
+    return QStringLiteral(
+               "<tr><td bgcolor=#FFFFFF colspan=6>キーワード「%1」と「%2」ボタンの両方に一致するデータは"
+               "ありませんでした。キーワードを消すと「%2」だけで探せます。</td></tr>")
+        .arg(typed, button);
 }
 
 SearchEngine::Page SearchEngine::RunSearch(const Criteria& criteria, DataStore& store, const ModMain& mod) {
@@ -222,7 +244,7 @@ SearchEngine::Page SearchEngine::buildPage(const Criteria& criteria, DataStore& 
     const std::shared_ptr<const RunTable> table =
         RunTable::of(store, set, keyColumnOf(criteria.keywordMode), path);
     const QVector<RunTable::Run>& runs = table->runs();
-    Filters filters(criteria, mod.CheckedList,
+    Filters filters(criteria, mod.CheckedList, *table,
                     [&](int column) { return foldedColumnOf(store, set, path, table, column); });
 
     Page page;
@@ -253,7 +275,7 @@ SearchEngine::Page SearchEngine::buildPage(const Criteria& criteria, DataStore& 
     groups.finish(rows);
     page.pieces.append(rows);
     if (page.rowCount == 0)
-        page.pieces.last() = noMatchRow();
+        page.pieces.last() = noMatchRow(criteria);
     page.pieces.append(mod.ListMainBot);
     return page;
 }

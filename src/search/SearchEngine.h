@@ -62,4 +62,7 @@ public:
 
     // The row that stands alone when nothing passed.
     static QString noMatchRow();
+    // The same for these criteria: a kana button pressed with a keyword in the box says that
+    // both had to match, and that clearing the keyword searches by the button alone.
+    static QString noMatchRow(const Criteria& criteria);
 };

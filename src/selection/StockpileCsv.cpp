@@ -112,7 +112,12 @@ qint64 StockpileCsv::progressMaximum(const DataStore& store) {
 int StockpileCsv::ExportStockpileCsv(DataStore& store, const QString& checkedList, const Progress& progress) {
     const QString path = store.databasePath();
     const auto database = store.database();
-    return exportRecords(store, checkedList, database, QFileInfo(path).size(), progress);
+    const QByteArray databaseFingerprint = StockpileCsvState::databaseFingerprint(store, database);
+    const int written = exportRecords(store, checkedList, database, QFileInfo(path).size(), progress);
+    StockpileCsvState::record(store.folder().path(QStringLiteral("\\Data")),
+                              StockpileCsvState::selectionFingerprint(checkedList), databaseFingerprint,
+                              path);
+    return written;
 }
 
 int StockpileCsv::exportRecords(DataStore& store, const QString& checkedList,
@@ -144,13 +149,9 @@ int StockpileCsv::exportRecords(DataStore& store, const QString& checkedList,
         out += recordLine(r);
         ++written;
     }
-    const QByteArray databaseFingerprint = StockpileCsvState::databaseFingerprint(store, database);
     FileError::about(FileError::Subject::StockpileCsv, [&] {
         AtomicFile::write(store.folder().path(QStringLiteral("\\Data\\Bichiku.csv")), AnsiCodec::encode(out));
     });
-    StockpileCsvState::record(store.folder().path(QStringLiteral("\\Data")),
-                              StockpileCsvState::selectionFingerprint(checkedList), databaseFingerprint,
-                              store.databasePath());
     return written;
 }
 

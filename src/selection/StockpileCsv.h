@@ -24,8 +24,9 @@ public:
     static int ExportStockpileCsv(DataStore& store, const QString& checkedList,
                                   const Progress& progress = Progress());
 
-    // The same from database records already read; fileSize is the size of the file they come
-    // from. Throws FileError when Bichiku.csv cannot be written.
+    // The same from database records already read, without the record of what the CSV was made
+    // from (it may be any folder's); fileSize is the size of the file they come from. Throws
+    // FileError when Bichiku.csv cannot be written.
     static int exportRecords(DataStore& store, const QString& checkedList,
                              const std::shared_ptr<const RecordSet>& database, qint64 fileSize,
                              const Progress& progress = Progress());

@@ -1,6 +1,7 @@
 #include "store/AppFolderChoice.h"
 
 #include "store/AtomicFile.h"
+#include "store/DataStore.h"
 #include "store/FileError.h"
 
 #include <QCoreApplication>
@@ -48,6 +49,35 @@ void copyKeepingTime(const QString& source, const QString& target) {
     QFile out(target);
     if (!out.open(QIODevice::ReadWrite) || !out.setFileTime(time, QFileDevice::FileModificationTime))
         throw FileError(FileError::Kind::Unwritable, target, out.errorString());
+}
+
+// Moves the user's ticks to the keys of the shipped database before it replaces the user's one. A
+// stop after this and before the copies is harmless: ticks already on a shipped key stay.
+void migrateTicks(const QDir& source, const AppFolder& target, TickMigration::Result* ticks) {
+    const QString selection = target.path(QStringLiteral("\\Data\\Checked.txt"));
+    const QString oldDatabase = target.path(QStringLiteral("\\Data\\data1.txt"));
+    const QString newDatabase = source.filePath(QStringLiteral("Data/data1.txt"));
+    if (!QFileInfo::exists(selection) || !QFileInfo::exists(oldDatabase) || !QFileInfo::exists(newDatabase))
+        return;
+    QFile in(selection);
+    if (!in.open(QIODevice::ReadOnly))
+        throw FileError(FileError::Kind::Unreadable, selection, in.errorString());
+    const QByteArray bytes = in.readAll();
+    in.close();
+    if (bytes.isEmpty())
+        return;
+    std::shared_ptr<const RecordSet> before, after;
+    try {
+        before = DataStore::load(oldDatabase).set;
+        after = DataStore::load(newDatabase).set;
+    } catch (const FileError&) {
+        return; // a database that cannot be read names no codes; the ticks stay as they are
+    }
+    TickMigration::Result result = TickMigration::migrate(bytes, *before, *after);
+    if (result.changed())
+        AtomicFile::write(selection, result.bytes);
+    if (ticks)
+        *ticks = std::move(result);
 }
 
 } // namespace
@@ -100,7 +130,8 @@ AppFolderChoice::Choice AppFolderChoice::choose(const Places& places) {
     return {places.userFolder, defaults};
 }
 
-QStringList AppFolderChoice::refresh(const QString& defaults, const QString& folder) {
+QStringList AppFolderChoice::refresh(const QString& defaults, const QString& folder,
+                                     TickMigration::Result* ticks) {
     const QDir source(defaults);
     const AppFolder target(folder);
     QStringList shipped;
@@ -114,6 +145,8 @@ QStringList AppFolderChoice::refresh(const QString& defaults, const QString& fol
     for (const QString& rel : shipped)
         if (isDatabaseFile(rel) && olderOrMissing(target.path(rel), source.filePath(rel)))
             databaseStale = true;
+    if (databaseStale)
+        migrateTicks(source, target, ticks);
 
     QStringList written;
     for (const QString& rel : shipped) {
@@ -139,9 +172,9 @@ QStringList AppFolderChoice::refresh(const QString& defaults, const QString& fol
     return written;
 }
 
-AppFolder AppFolderChoice::resolve(const QString& explicitFolder) {
+AppFolder AppFolderChoice::resolve(const QString& explicitFolder, TickMigration::Result* ticks) {
     const Choice choice = choose(standardPlaces(explicitFolder));
     if (!choice.defaults.isEmpty())
-        refresh(choice.defaults, choice.folder);
+        refresh(choice.defaults, choice.folder, ticks);
     return AppFolder(choice.folder);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/AppFolder.h"
+#include "store/TickMigration.h"
 
 #include <QString>
 #include <QStringList>
@@ -36,11 +37,14 @@ public:
     // older than the shipped one. The database files go together: when any of them is missing or
     // older, all are replaced, so an online update newer than the package is kept whole. The
     // user's own files (selection, pharmacy, CSV, update server) are only ever created, never
-    // replaced. Every copy keeps the shipped file's time. Throws FileError.
-    static QStringList refresh(const QString& defaults, const QString& folder);
+    // replaced. Every copy keeps the shipped file's time. When the database is replaced, the
+    // selection's ticks follow their preparations to the shipped keys first (what moved goes to
+    // `ticks`). Throws FileError.
+    static QStringList refresh(const QString& defaults, const QString& folder,
+                               TickMigration::Result* ticks = nullptr);
 
     // standardPlaces(), choose() and refresh() together. Throws FileError.
-    static AppFolder resolve(const QString& explicitFolder);
+    static AppFolder resolve(const QString& explicitFolder, TickMigration::Result* ticks = nullptr);
 
     // Data files the user owns, relative to the application folder.
     static bool isUserFile(const QString& relative);

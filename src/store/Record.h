@@ -29,6 +29,7 @@ public:
         GenericMark = 23,
         Strength = 24,
         ApprovalInfo = 25,
+        OldGenericName = 27,
         NewGenericNameKana = 28,
         NewGenericName = 29,
         BrandSortKey = 36,
@@ -83,6 +84,7 @@ public:
     QStringView genericMark() const { return col(GenericMark); }
     QStringView strength() const { return col(Strength); }
     QStringView approvalInfo() const { return col(ApprovalInfo); }
+    QStringView oldGenericName() const { return col(OldGenericName); }
     QStringView newGenericNameKana() const { return col(NewGenericNameKana); }
     QStringView newGenericName() const { return col(NewGenericName); }
     QStringView brandSortKey() const { return col(BrandSortKey); }

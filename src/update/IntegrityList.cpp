@@ -32,6 +32,12 @@ IntegrityList IntegrityList::parse(const QByteArray& bytes) {
     qsizetype lineNo = 0;
     TextLines::forEach(bytes, [&](QByteArrayView line) {
         ++lineNo;
+        if (line.startsWith("#edition\t")) {
+            list.m_edition = QDate::fromString(QString::fromLatin1(line.sliced(9)), Qt::ISODate);
+            if (!list.m_edition.isValid())
+                throw listFault(lineNo, QStringLiteral("版の日付は YYYY-MM-DD です"));
+            return;
+        }
         if (line.isEmpty() || line.startsWith('#'))
             return;
         const QList<QByteArray> fields = QByteArray(line.data(), line.size()).split('\t');

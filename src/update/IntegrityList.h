@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
 #include <QHash>
 #include <QString>
 #include <optional>
@@ -9,7 +10,8 @@
 // (integrity.txt in the data directory). Windows-31J, CR LF lines; empty lines and lines starting
 // with "#" are skipped; every other line is <sha256> TAB <size> TAB <path>, the path relative to
 // UpdateBaseUrl exactly as the update requests it ("200908/data1.txt",
-// "update.cgi?v=kirune&dir=200908/pdf").
+// "update.cgi?v=kirune&dir=200908/pdf"). The line "#edition" TAB yyyy-MM-dd names the edition the
+// files belong to.
 class IntegrityList {
 public:
     static constexpr const char* kFileName = "integrity.txt";
@@ -25,7 +27,10 @@ public:
 
     std::optional<Entry> find(const QString& path) const;
     qsizetype size() const { return m_entries.size(); }
+    // Invalid when the list names no edition.
+    const QDate& edition() const { return m_edition; }
 
 private:
     QHash<QString, Entry> m_entries;
+    QDate m_edition;
 };

@@ -1,7 +1,11 @@
 #include "update/UpdateProcedure.h"
 
 #include "store/AtomicFile.h"
+#include "store/DataStore.h"
+#include "store/EditionDate.h"
+#include "store/EditionSignature.h"
 #include "store/FileError.h"
+#include "update/EditionStaging.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,6 +96,7 @@ void UpdateProcedure::start() {
     m_refused.clear();
     m_refusedWhy.clear();
     m_kept.clear();
+    m_ticks = TickMigration::Result();
     m_error.reset();
     m_integrity.reset();
     schedule(&UpdateProcedure::prepare);
@@ -162,6 +167,15 @@ void UpdateProcedure::releaseWork() {
 // Step 0: the server, the data directory and a clean staging folder.
 void UpdateProcedure::prepare() {
     m_server = UpdateServer::load(m_folder);
+    try {
+        m_keys = EditionSignature::publicKeys(m_folder);
+    } catch (const FileError& e) {
+        // A damaged key must not turn the check off.
+        throw UpdateError(UpdateError::Kind::Integrity,
+                          QStringLiteral("発行元の公開鍵を読み込めませんでした: ") +
+                              QDir::toNativeSeparators(e.path()) +
+                              QStringLiteral("\r\nプログラムを入れ直してください。"));
+    }
     m_journal.begin();
     beginStep(1);
     m_row = 0;
@@ -172,16 +186,68 @@ void UpdateProcedure::prepare() {
 }
 
 void UpdateProcedure::onIntegrityDownloaded(bool ok) {
+    const QString list = m_updateDir + QLatin1String(IntegrityList::kFileName);
     if (!ok) {
         // A server without the list answers 404; any other failure means the list cannot be trusted.
         if (!m_download->notFound()) {
-            const QString list = m_updateDir + QLatin1String(IntegrityList::kFileName);
             fail(downloadFailure(QStringLiteral("検証用一覧 (integrity.txt)"), m_server->fileUrl(list)));
             return;
         }
-    } else {
-        m_integrity =
-            IntegrityList::parse(readWhole(m_journal.stagedPath(QLatin1String(IntegrityList::kFileName))));
+        // With a publisher's key, a missing list is no reason to trust whatever comes.
+        if (!m_keys.isEmpty()) {
+            fail(UpdateError(UpdateError::Kind::Integrity,
+                             QStringLiteral("サーバーに署名付きの検証用一覧 (integrity.txt) がありません。"
+                                            "発行元が署名したデータでないため、更新しませんでした。")));
+            return;
+        }
+        downloadRow();
+        return;
+    }
+    if (m_keys.isEmpty()) {
+        acceptList();
+        return;
+    }
+    const QString signature = m_updateDir + QLatin1String(EditionSignature::kSignatureFileName);
+    startDownload(m_server->fileUrl(signature), signature,
+                  QLatin1String(EditionSignature::kSignatureFileName), QString(), 0, std::size(kDownloads),
+                  &UpdateProcedure::onSignatureDownloaded);
+}
+
+void UpdateProcedure::onSignatureDownloaded(bool ok) {
+    const QString signature = m_updateDir + QLatin1String(EditionSignature::kSignatureFileName);
+    if (!ok) {
+        if (m_download->notFound())
+            fail(UpdateError(
+                UpdateError::Kind::Integrity,
+                QStringLiteral("サーバーの検証用一覧 (integrity.txt) に署名 (integrity.txt.sig) "
+                               "がありません。発行元が署名したデータでないため、更新しませんでした。")));
+        else
+            fail(downloadFailure(QStringLiteral("署名 (integrity.txt.sig)"), m_server->fileUrl(signature)));
+        return;
+    }
+    const QByteArray list = readWhole(m_journal.stagedPath(QLatin1String(IntegrityList::kFileName)));
+    const QByteArray sig =
+        readWhole(m_journal.stagedPath(QLatin1String(EditionSignature::kSignatureFileName)));
+    if (!EditionSignature::verify(m_keys, list, sig)) {
+        fail(UpdateError(
+            UpdateError::Kind::Integrity,
+            QStringLiteral("サーバーの検証用一覧 (integrity.txt) の署名が発行元の鍵と合いません。"
+                           "一覧が書き換えられたか、別の発行元のデータです。更新しませんでした。")));
+        return;
+    }
+    acceptList();
+}
+
+// The list is trusted from here on; an older edition than the installed one asks first.
+void UpdateProcedure::acceptList() {
+    m_integrity =
+        IntegrityList::parse(readWhole(m_journal.stagedPath(QLatin1String(IntegrityList::kFileName))));
+    const QDate installed = EditionDate::of(m_folder);
+    const QDate incoming = m_integrity->edition();
+    if (installed.isValid() && incoming.isValid() && incoming < installed &&
+        !(m_confirmOlder && m_confirmOlder(installed, incoming))) {
+        finish(Outcome::Cancelled);
+        return;
     }
     downloadRow();
 }
@@ -414,7 +480,11 @@ void UpdateProcedure::commit() {
         finish(Outcome::Cancelled);
         return;
     }
-    QList<UpdateJournal::Entry> entries;
+    EditionStaging::Staged edition = EditionStaging::stage(
+        m_folder, m_journal, DataStore::load(m_journal.stagedPath(QStringLiteral("data1.txt"))).set,
+        m_integrity ? m_integrity->edition() : QDate());
+    m_ticks = std::move(edition.ticks);
+    QList<UpdateJournal::Entry> entries = std::move(edition.entries);
     for (qsizetype j = 0; j < m_toFetch.size(); ++j)
         entries.append({QStringLiteral("document-%1").arg(j), m_toFetch[j].localPath, true});
     const auto live = [this](const char* relative) { return m_folder.path(QLatin1String(relative)); };

@@ -2,6 +2,7 @@
 
 #include "store/AppFolder.h"
 #include "store/DatabaseWriter.h"
+#include "store/TickMigration.h"
 #include "update/DatabaseCheck.h"
 #include "update/DocumentList.h"
 #include "update/IntegrityList.h"
@@ -13,6 +14,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <optional>
 
 // The online update in ten steps: download the database, the document table and the news page,
@@ -22,7 +24,10 @@
 // (UpdateJournal). A failure or a cancel at any point leaves the previous data in use.
 //
 // When the data directory holds an integrity list (IntegrityList), it is fetched first and every
-// download must be listed in it and match its size and SHA-256. Every download is capped in size
+// download must be listed in it and match its size and SHA-256. Where the application folder holds
+// a publisher's public key (EditionSignature), the list and its signature are required and the
+// signature must be the publisher's. A list naming an edition older than the installed one asks
+// first. Every download is capped in size
 // (20 times the file it replaces, within a floor and a ceiling) and must keep a minimum rate.
 class UpdateProcedure : public QObject {
     Q_OBJECT
@@ -60,6 +65,10 @@ public:
         m_sizeFloor = floor;
         m_sizeCeiling = ceiling;
     }
+    // Asked when the server's edition is older than the installed one; false keeps the installed
+    // set. Without it an older edition is refused.
+    using ConfirmOlder = std::function<bool(const QDate& installed, const QDate& incoming)>;
+    void setConfirmOlder(ConfirmOlder confirm) { m_confirmOlder = std::move(confirm); }
     void setMinimumRate(qint64 bytesPerSecond, int windowMs) {
         m_minRate = bytesPerSecond;
         m_rateWindowMs = windowMs;
@@ -72,6 +81,8 @@ public:
     const QStringList& refusedDocuments() const { return m_refused; }
     const QStringList& refusedReasons() const { return m_refusedWhy; }
     const QStringList& keptDocuments() const { return m_kept; }
+    // After a completed run: how the selection followed the new keys.
+    const TickMigration::Result& ticks() const { return m_ticks; }
     // After a failure: what failed.
     const std::optional<UpdateError>& error() const { return m_error; }
     // After a run: whether the server's integrity list checked the downloads.
@@ -96,6 +107,8 @@ private:
 
     void prepare();
     void onIntegrityDownloaded(bool ok);
+    void onSignatureDownloaded(bool ok);
+    void acceptList();
     void downloadRow();
     void onRowDownloaded(bool ok);
     void buildData();
@@ -127,6 +140,8 @@ private:
     std::optional<UpdateServer> m_server;
     UpdateDownload* m_download = nullptr;
     std::optional<IntegrityList> m_integrity;
+    QList<QByteArray> m_keys;
+    ConfirmOlder m_confirmOlder;
     std::optional<UpdateError> m_error;
     int m_timeoutMs = kDefaultTimeoutMs;
     qint64 m_sizeFloor = kDefaultSizeFloor;
@@ -148,4 +163,5 @@ private:
     QStringList m_refused;
     QStringList m_refusedWhy;
     QStringList m_kept;
+    TickMigration::Result m_ticks;
 };

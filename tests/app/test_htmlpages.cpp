@@ -54,8 +54,12 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("headerSize");
         QTest::addColumn<QStringList>("headings");
         QTest::newRow("search") << QStringLiteral("\\HTML\\List_Header.html") << false << QSize(753, 32)
-                                << QStringList{QString(), QStringLiteral("剤形"), QStringLiteral("製剤特性"),
-                                               QStringLiteral("含量"), QStringLiteral("ステップ")};
+                                << QStringList{QString(),
+                                               QStringLiteral("薬効分類"),
+                                               QStringLiteral("剤形"),
+                                               QStringLiteral("製剤特性"),
+                                               QStringLiteral("含量"),
+                                               QStringLiteral("ステップ")};
         QTest::newRow("detail") << QStringLiteral("\\HTML\\Detail_Header.html") << true << QSize(1008, 40)
                                 << QStringList{QStringLiteral("剤形"),
                                                QStringLiteral("製剤特性"),
@@ -118,7 +122,7 @@ private Q_SLOTS:
             if (!detail)
                 line += QStringLiteral("<td><a href=\"QVDetail:114/x\">") + longValue +
                         QStringLiteral("</a></td>");
-            for (int c = 0; c < (detail ? 13 : 4); ++c)
+            for (int c = 0; c < (detail ? 13 : 5); ++c)
                 line += valueCell;
             main.write(line + QStringLiteral("</tr>"));
         }
@@ -130,7 +134,7 @@ private Q_SLOTS:
         const QVariantList cells = cellEdges(main, QStringLiteral("td"));
         QCOMPARE(heads.size(), headings.size());
         // Detail rows here carry 13 cells; the 14th is the tick or link cell written by the screens.
-        QCOMPARE(cells.size(), detail ? 13 : 5);
+        QCOMPARE(cells.size(), detail ? 13 : 6);
         for (int i = 0; i < cells.size(); ++i)
             QCOMPARE(heads[i].toList(), cells[i].toList());
         // The strip shows its headings, within its height.
@@ -157,13 +161,13 @@ private Q_SLOTS:
         const QString start = QStringLiteral("start");
         const QString center = QStringLiteral("center");
         const QString right = QStringLiteral("right");
-        QTest::newRow("search") << false
-                                << QStringLiteral(
-                                       "<tr><td><a href=\"QVDetail:114/x\">ロキソプロフェン</a></td>"
-                                       "<td>錠</td><td>素錠</td><td>60mg</td><td>1</td></tr>")
-                                << QStringList{start, start, start, start, center}
-                                << QStringList{QStringLiteral("rgb(255, 255, 221)"), white, white, white,
-                                               white};
+        QTest::newRow("search")
+            << false
+            << QStringLiteral(
+                   "<tr><td><a href=\"QVDetail:114/x\">ロキソプロフェン</a></td>"
+                   "<td>114 解熱鎮痛消炎剤</td><td>錠</td><td>素錠</td><td>60mg</td><td>1</td></tr>")
+            << QStringList{start, start, start, start, start, center}
+            << QStringList{QStringLiteral("rgb(255, 255, 221)"), white, white, white, white, white};
         QTest::newRow("search, no match")
             << false << SearchEngine::noMatchRow() << QStringList{start} << QStringList{white};
         QString detailRow = QStringLiteral("<tr>");
@@ -235,7 +239,7 @@ private Q_SLOTS:
         for (int i = 0; i < count; ++i) {
             groups.beforeRow(rows);
             rows += QStringLiteral("<tr id=\"r%1\">").arg(i);
-            for (int c = 0; c < (detail ? 14 : 5); ++c)
+            for (int c = 0; c < (detail ? 14 : 6); ++c)
                 rows += QStringLiteral("<td>ロキソプロフェンナトリウム錠６０ｍｇ%1</td>").arg(i);
             rows += QStringLiteral("</tr>");
         }
@@ -258,7 +262,7 @@ private Q_SLOTS:
                 .toList();
         };
         const QVariantList first = row(0);
-        QCOMPARE(first.size(), detail ? 16 : 7);
+        QCOMPARE(first.size(), detail ? 16 : 8);
         for (const int i :
              {RowGroups::kFirstRows, RowGroups::kFirstRows + RowGroups::kGroupRows, count - 1}) {
             const QVariantList later = row(i);

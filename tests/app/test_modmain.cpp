@@ -57,8 +57,8 @@ private Q_SLOTS:
         QVERIFY(mod.ListMainBot.startsWith(QLatin1String("</table>")));
         QVERIFY(mod.DetailMainTop.contains(QLatin1String("<form name=\"regform\">")));
         QVERIFY(mod.DetailMainBot.startsWith(QLatin1String("</table></form>")));
-        // Five columns in the result list, fourteen in the detail tables.
-        QCOMPARE(mod.ListMainTop.count(QLatin1String("<col ")), 5);
+        // Six columns in the result list, fourteen in the detail tables.
+        QCOMPARE(mod.ListMainTop.count(QLatin1String("<col ")), 6);
         QCOMPARE(mod.DetailMainTop.count(QLatin1String("<col ")), 14);
         for (const QString* t :
              {&mod.ListMainTop, &mod.ListMainBot, &mod.DetailMainTop, &mod.DetailMainBot}) {

@@ -2,6 +2,7 @@
 // application folder and exits 0 when it reports success, 2 when it reports a failure.
 //   tansy_crash_child pharmacy <app folder> <name> <address> <tel>
 //   tansy_crash_child update <app folder>
+//   tansy_crash_child import <app folder> <file>...   (a new edition from the ministry's files)
 //   tansy_crash_child inplace <app folder> <name> <address> <tel>   (Name.txt rewritten in place:
 //     the careless writer the test must catch)
 //   tansy_crash_child register <app folder> <selection entry>...
@@ -19,6 +20,7 @@
 #include "store/AppFolder.h"
 #include "store/DataStore.h"
 #include "store/FileError.h"
+#include "update/EditionImport.h"
 #include "update/UpdateProcedure.h"
 
 #include <QCoreApplication>
@@ -82,6 +84,22 @@ int runUpdate(const AppFolder& folder) {
     procedure.start();
     loop.exec();
     return outcome == UpdateProcedure::Outcome::Completed ? 0 : 2;
+}
+
+int runImport(const AppFolder& folder, const QStringList& files) {
+    EditionImport import(folder);
+    QEventLoop loop;
+    EditionImport::Outcome outcome = EditionImport::Outcome::Failed;
+    QObject::connect(&import, &EditionImport::finished, &loop, [&](EditionImport::Outcome o) {
+        outcome = o;
+        if (!import.error().isEmpty())
+            std::fprintf(stderr, "%s\n", qPrintable(import.error()));
+        loop.quit();
+    });
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    import.start(files);
+    loop.exec();
+    return outcome == EditionImport::Outcome::Completed ? 0 : 2;
 }
 
 int registerEntries(const AppFolder& folder, const QStringList& entries) {
@@ -150,6 +168,8 @@ int main(int argc, char** argv) {
         return rewriteInPlace(folder, args.mid(3));
     if (args[1] == QLatin1String("update"))
         return runUpdate(folder);
+    if (args[1] == QLatin1String("import"))
+        return runImport(folder, args.mid(3));
     if (args[1] == QLatin1String("register"))
         return registerEntries(folder, args.mid(3));
     if (args[1] == QLatin1String("export"))

@@ -6,6 +6,8 @@
 #include "update/UpdateFixture.h"
 #include "update/UpdateJournal.h"
 
+#include "pricelist/DataBuilder.h"
+#include "reading/NameReader.h"
 #include "selection/StockpileCsvState.h"
 #include "store/AnsiCodec.h"
 #include "store/DataStore.h"
@@ -129,16 +131,54 @@ class TestCrashSafety : public QObject {
         w.prepare = [server](TempAppFolder& app) {
             UpdateFixture::writePreviousData(app);
             UpdateFixture::setUpdateServer(app, server);
+            // ticks that follow their renamed preparations, and one that left
+            app.writeLines(QStringLiteral("\\Data\\Checked.txt"),
+                           {QStringLiteral("/114/アスピリン/旧バファリン/"),
+                            QStringLiteral("/112/エスタゾラム/旧ユーロジン/"),
+                            QStringLiteral("/999/廃止/廃止錠/")});
         };
         w.args = [](const TempAppFolder& app) {
             return QStringList{QStringLiteral("update"), app.folder().root()};
         };
-        w.guarded = {QStringLiteral("\\Data\\data1.txt"),  QStringLiteral("\\Data\\data1o.txt"),
-                     QStringLiteral("\\Data\\data1n.txt"), QStringLiteral("\\Data\\data1h.txt"),
-                     QStringLiteral("\\Data\\data2.txt"),  QStringLiteral("\\Data\\Update.txt"),
-                     QStringLiteral("\\HTML\\Topic.html")};
+        w.guarded = {QStringLiteral("\\Data\\data1.txt"),          QStringLiteral("\\Data\\data1o.txt"),
+                     QStringLiteral("\\Data\\data1n.txt"),         QStringLiteral("\\Data\\data1h.txt"),
+                     QStringLiteral("\\Data\\data2.txt"),          QStringLiteral("\\Data\\Update.txt"),
+                     QStringLiteral("\\HTML\\Topic.html"),         QStringLiteral("\\Data\\Checked.txt"),
+                     QStringLiteral("\\Data\\Bichiku.csv"),        QStringLiteral("\\Data\\Edition.txt"),
+                     QStringLiteral("\\Data\\PreviousEdition.txt")};
         w.together = true;
         // Start-up completes or throws away what an interrupted update left.
+        w.restart = [](const TempAppFolder& app) { UpdateJournal::recover(app.folder()); };
+        return w;
+    }
+
+    // An edition built from a small list, its preparations ticked; the next edition renames one
+    // and drops another.
+    Writer import() {
+        Writer w;
+        const QString stick = m_stick.path();
+        w.prepare = [stick](TempAppFolder& app) {
+            for (const char* name :
+                 {"data1.txt", "data1o.txt", "data1n.txt", "data1h.txt", "data2.txt", "Edition.txt"}) {
+                QFile f(stick + QStringLiteral("/april/Data/") + QLatin1String(name));
+                if (!f.open(QIODevice::ReadOnly))
+                    qFatal("no April data");
+                app.writeBytes(QStringLiteral("\\Data\\") + QLatin1String(name), f.readAll());
+            }
+            app.writeLines(QStringLiteral("\\Data\\Checked.txt"),
+                           {QStringLiteral("/2189/ピオグリタゾン塩酸塩/アクトス錠１５/"),
+                            QStringLiteral("/3334/ヘパリンナトリウム/ヘパリンＮａ注/")});
+        };
+        w.args = [stick](const TempAppFolder& app) {
+            return QStringList{QStringLiteral("import"), app.folder().root(),
+                               stick + QStringLiteral("/tp20250716.csv")};
+        };
+        w.guarded = {QStringLiteral("\\Data\\data1.txt"),   QStringLiteral("\\Data\\data1o.txt"),
+                     QStringLiteral("\\Data\\data1n.txt"),  QStringLiteral("\\Data\\data1h.txt"),
+                     QStringLiteral("\\Data\\data2.txt"),   QStringLiteral("\\HTML\\Topic.html"),
+                     QStringLiteral("\\Data\\Checked.txt"), QStringLiteral("\\Data\\Bichiku.csv"),
+                     QStringLiteral("\\Data\\Edition.txt"), QStringLiteral("\\Data\\PreviousEdition.txt")};
+        w.together = true;
         w.restart = [](const TempAppFolder& app) { UpdateJournal::recover(app.folder()); };
         return w;
     }
@@ -242,6 +282,8 @@ class TestCrashSafety : public QObject {
             return update();
         if (name == QLatin1String("register"))
             return registration();
+        if (name == QLatin1String("import"))
+            return import();
         if (name == QLatin1String("export"))
             return csvExport();
         return pharmacy();
@@ -285,6 +327,30 @@ private Q_SLOTS:
     void initTestCase() {
         UpdateFixture::writeFolder(m_stick.path(), QStringLiteral("200908/"),
                                    UpdateFixture::sampleTree(QStringLiteral("200908/")));
+        const QString header = QStringLiteral(
+            "区分,薬価基準収載医薬品コード,成分名,規格,日本薬局方,麻薬,業者名追記,品名,メーカー名,"
+            "診療報酬において加算等の算定対象となる後発医薬品,先発医薬品,"
+            "同一剤形・規格の後発医薬品がある先発医薬品,"
+            "薬価,経過措置による使用期限,備考");
+        const auto writeList = [this](const QString& name, const QStringList& lines) {
+            QFile f(m_stick.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
+        };
+        writeList(QStringLiteral("tp20250401.csv"),
+                  {header,
+                   QStringLiteral("内用薬,2189017F1022,ピオグリタゾン塩酸塩,１５ｍｇ１錠,局,,,アクトス錠１５,"
+                                  "武田薬品工業,,先発品,,67.2,,"),
+                   QStringLiteral("注射薬,3334400A1031,ヘパリンナトリウム,１０００単位１ｍＬ,局,,,"
+                                  "ヘパリンＮａ注,持田製薬,,,,102.5,,")});
+        writeList(
+            QStringLiteral("tp20250716.csv"),
+            {header,
+             QStringLiteral("内用薬,2189017F1022,ピオグリタゾン塩酸塩,１５ｍｇ１錠,局,,,アクトス錠１５ｍｇ,"
+                            "武田薬品工業,,先発品,,60.2,,")});
+        DataBuilder::Options april;
+        april.priceLists = {m_stick.filePath(QStringLiteral("tp20250401.csv"))};
+        DataBuilder::build(april, NameReader(), m_stick.filePath(QStringLiteral("april")));
     }
     void cleanupTestCase() { qInfo("kill points tried: %d, write limits tried: %d", m_killPoints, m_limits); }
 
@@ -292,6 +358,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("writer");
         QTest::newRow("pharmacy save (Name.txt)") << QStringLiteral("pharmacy");
         QTest::newRow("update (database files)") << QStringLiteral("update");
+        QTest::newRow("import (database files)") << QStringLiteral("import");
         QTest::newRow("registration (Checked.txt)") << QStringLiteral("register");
         QTest::newRow("CSV export (Bichiku.csv)") << QStringLiteral("export");
         QTest::newRow("registration with its CSV (Checked.txt, Bichiku.csv)")

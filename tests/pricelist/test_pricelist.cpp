@@ -9,6 +9,7 @@
 #include "reading/NameReader.h"
 #include "store/AnsiCodec.h"
 #include "store/DataStore.h"
+#include "store/EditionSignature.h"
 #include "store/Record.h"
 #include "store/RecordFile.h"
 #include "store/TextLines.h"
@@ -68,6 +69,22 @@ private:
     QTemporaryDir m_dir;
 };
 
+// The records of a committed list as the mapper makes them, built once per list.
+const QStringList& builtLines(const char* list) {
+    static QHash<QString, QStringList> built;
+    const QString name = QLatin1String(list);
+    if (!built.contains(name)) {
+        const QString info =
+            name.contains(QLatin1String("2025-07-16")) ? listFile("generic-info-2025-07-16.csv") : QString();
+        const NameReader reader;
+        built.insert(name, RecordMapper::map(PriceList::read({listFile(list)}),
+                                             info.isEmpty() ? GenericInfo() : GenericInfo::read(info),
+                                             CategoryTable(), reader, QDate(2025, 7, 16))
+                               .databaseLines.mid(1));
+    }
+    return built[name];
+}
+
 QString errorOf(const std::function<void()>& f) {
     try {
         f();
@@ -111,6 +128,15 @@ private Q_SLOTS:
     void missingFile();
     void oldGenericName_data();
     void oldGenericName();
+    void olderNamesOfTheJulyList();
+    void moleculeOf_data();
+    void moleculeOf();
+    void groupsOfTheJulyList_data();
+    void groupsOfTheJulyList();
+    void distinctBrand_data();
+    void distinctBrand();
+    void brandNamesStayAcrossEditions();
+    void repeatedBrandKeepsItsNameWhenAnotherJoins();
     void dosageForm_data();
     void dosageForm();
     void formCheckSet();
@@ -125,6 +151,7 @@ private Q_SLOTS:
     void buildWritesCompleteFolder();
     void outputCompleteOrUntouched();
     void publishTree();
+    void publishSigned();
     void newsCountsChangesAgainstPrevious();
 };
 
@@ -409,26 +436,235 @@ void TestPriceList::oldGenericName_data() {
                                               << "二塩酸ヒスタミン";
     QTest::newRow("ester") << "ベタメタゾン吉草酸エステル"
                            << "吉草酸ベタメタゾン";
-    QTest::newRow("other esters stay") << "イキサゾミブクエン酸エステル"
-                                       << "イキサゾミブクエン酸エステル";
-    QTest::newRow("no salt") << "アセトアミノフェン"
-                             << "アセトアミノフェン";
-    QTest::newRow("metal salt stays") << "ロキソプロフェンナトリウム水和物"
-                                      << "ロキソプロフェンナトリウム";
-    QTest::newRow("acid not a salt") << "アスコルビン酸"
-                                     << "アスコルビン酸";
-    QTest::newRow("unknown acid stays") << "ザルトプロフェンほげ酸塩"
-                                        << "ザルトプロフェンほげ酸塩";
-    QTest::newRow("bare salt word stays") << "塩酸塩"
-                                          << "塩酸塩";
+    QTest::newRow("acid that ends in another") << "ネオスチグミンメチル硫酸塩"
+                                               << "メチル硫酸ネオスチグミン";
+    QTest::newRow("acid that ends in another, long") << "プロメタジンメチレンジサリチル酸塩"
+                                                     << "メチレンジサリチル酸プロメタジン";
     QTest::newRow("combination") << "アムロジピンベシル酸塩・アトルバスタチンカルシウム水和物"
                                  << "ベシル酸アムロジピン・アトルバスタチンカルシウム";
+    // no older name: nothing to turn round, or not for sure
+    QTest::newRow("other esters") << "イキサゾミブクエン酸エステル"
+                                  << "";
+    QTest::newRow("no salt") << "アセトアミノフェン"
+                             << "";
+    QTest::newRow("metal salt, hydrate alone") << "ロキソプロフェンナトリウム水和物"
+                                               << "";
+    QTest::newRow("hydrate with a count") << "塩化マンガン四水和物"
+                                          << "";
+    QTest::newRow("hemipentahydrate") << "ペメトレキセドナトリウムヘミペンタ水和物"
+                                      << "";
+    QTest::newRow("acid not a salt") << "アスコルビン酸"
+                                     << "";
+    QTest::newRow("unknown acid") << "ザルトプロフェンほげ酸塩"
+                                  << "";
+    QTest::newRow("bare salt word") << "塩酸塩"
+                                    << "";
+    QTest::newRow("ester of an ester") << "プレドニゾロン吉草酸エステル酢酸エステル"
+                                       << "";
+    QTest::newRow("salt of a salt") << "チアミン塩化物塩酸塩"
+                                    << "";
+    QTest::newRow("base ending in an acid") << "アミノレブリン酸塩酸塩"
+                                            << "";
+    QTest::newRow("name with a space") << "テノホビル　アラフェナミドフマル酸塩"
+                                       << "";
+    QTest::newRow("one part not sure") << "リドカイン塩酸塩・アドレナリン酒石酸水素塩"
+                                       << "";
+    QTest::newRow("biosimilar") << "インフリキシマブ（遺伝子組換え）［インフリキシマブ後続１］"
+                                << "";
 }
 
 void TestPriceList::oldGenericName() {
     QFETCH(QString, name);
     QFETCH(QString, old);
     QCOMPARE(DrugNaming::oldGenericName(name), old);
+}
+
+// No older name of the July list is cut off inside a word: a part that was turned round never
+// ends in a count, a bound group, a salt or an acid.
+void TestPriceList::olderNamesOfTheJulyList() {
+    static const QRegularExpression garbled(
+        QStringLiteral("(?:[一二三四五六七八九十]|ヘミ|ペンタ|セスキ|メチル|エチル|ジ|トリ|フタ|水和物|"
+                       "エステル|塩|物|酸)$"));
+    int older = 0;
+    QSet<QString> seen;
+    for (const QString& line : builtLines("drug-price-list-2025-07-16.csv")) {
+        const Record r(line);
+        const QString name = r.text(Record::NewGenericName);
+        const QString old = r.text(Record::OldGenericName);
+        if (old.isEmpty() || seen.contains(name))
+            continue;
+        seen.insert(name);
+        ++older;
+        for (const QString& part : old.split(QChar(u'・')))
+            QVERIFY2(!garbled.match(part).hasMatch() ||
+                         DrugNaming::moleculeOf(name).split(QChar(u'・')).contains(part),
+                     qPrintable(name + QStringLiteral(" -> ") + old));
+    }
+    QVERIFY2(older > 400, qPrintable(QString::number(older)));
+    for (const char* name : {"塩化マンガン四水和物", "ペメトレキセドナトリウムヘミペンタ水和物",
+                             "プレドニゾロン吉草酸エステル酢酸エステル"})
+        QVERIFY2(!seen.contains(QString::fromUtf8(name)), name);
+}
+
+void TestPriceList::moleculeOf_data() {
+    QTest::addColumn<QString>("ingredient");
+    QTest::addColumn<QString>("molecule");
+    QTest::newRow("hydrate") << "ロキソプロフェンナトリウム水和物"
+                             << "ロキソプロフェンナトリウム";
+    QTest::newRow("hemipentahydrate whole") << "ペメトレキセドナトリウムヘミペンタ水和物"
+                                            << "ペメトレキセドナトリウム";
+    QTest::newRow("count whole") << "塩化マンガン四水和物"
+                                 << "塩化マンガン";
+    QTest::newRow("each part") << "リン酸二水素ナトリウム一水和物・無水リン酸水素二ナトリウム"
+                               << "リン酸二水素ナトリウム・無水リン酸水素二ナトリウム";
+    QTest::newRow("before 配合") << "塩化マンガン・硫酸亜鉛水和物配合剤"
+                                 << "塩化マンガン・硫酸亜鉛配合剤";
+    QTest::newRow("salt kept") << "ピオグリタゾン塩酸塩"
+                               << "ピオグリタゾン塩酸塩";
+    QTest::newRow("not at a word's end") << "水和物ナントカ"
+                                         << "水和物ナントカ";
+    QTest::newRow("biosimilar") << "インフリキシマブ（遺伝子組換え）［インフリキシマブ後続２］"
+                                << "インフリキシマブ（遺伝子組換え）";
+    QTest::newRow("biosimilar of another name")
+        << "エポエチンカッパ（遺伝子組換え）［エポエチンアルファ後続１］"
+        << "エポエチンアルファ（遺伝子組換え）";
+    QTest::newRow("originator") << "インフリキシマブ（遺伝子組換え）"
+                                << "インフリキシマブ（遺伝子組換え）";
+}
+
+void TestPriceList::moleculeOf() {
+    QFETCH(QString, ingredient);
+    QFETCH(QString, molecule);
+    QCOMPARE(DrugNaming::moleculeOf(ingredient), molecule);
+}
+
+// Preparations a pharmacist compares stand in one group of the July list, under the name the
+// originator is listed with.
+void TestPriceList::groupsOfTheJulyList_data() {
+    QTest::addColumn<QString>("originator");
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<QString>("group");
+    QTest::newRow("adalimumab") << "ヒュミラ"
+                                << "アダリムマブＢＳ"
+                                << "アダリムマブ（遺伝子組換え）";
+    QTest::newRow("insulin glargine") << "ランタス"
+                                      << "インスリン　グラルギンＢＳ"
+                                      << "インスリングラルギン（遺伝子組換え）";
+    QTest::newRow("infliximab") << "レミケード"
+                                << "インフリキシマブＢＳ"
+                                << "インフリキシマブ（遺伝子組換え）";
+    QTest::newRow("epoetin kappa with alfa") << "エスポー"
+                                             << "エポエチンアルファＢＳ"
+                                             << "エポエチンアルファ（遺伝子組換え）";
+    QTest::newRow("pemetrexed hemipentahydrate") << "アリムタ"
+                                                 << "ペメトレキセド"
+                                                 << "ペメトレキセドナトリウム水和物";
+}
+
+void TestPriceList::groupsOfTheJulyList() {
+    QFETCH(QString, originator);
+    QFETCH(QString, other);
+    QFETCH(QString, group);
+    QSet<QString> originators, others;
+    int otherCount = 0;
+    for (const QString& line : builtLines("drug-price-list-2025-07-16.csv")) {
+        const Record r(line);
+        const QString key = r.text(Record::CategoryNo) + QLatin1Char('/') + r.text(Record::GenericName);
+        if (r.brandName().startsWith(originator))
+            originators.insert(key);
+        if (r.brandName().startsWith(other)) {
+            others.insert(key);
+            ++otherCount;
+            // the preparation keeps its own name beside the group's
+            QVERIFY(!r.newGenericName().isEmpty());
+        }
+    }
+    QCOMPARE(originators.size(), 1);
+    QVERIFY(otherCount > 0);
+    QCOMPARE(others, originators);
+    QCOMPARE(originators.values().first().section(QLatin1Char('/'), 1), group);
+}
+
+void TestPriceList::distinctBrand_data() {
+    QTest::addColumn<QString>("brand");
+    QTest::addColumn<QString>("strength");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("strength added") << "イオパミロン注３００"
+                                    << "６１．２４％５０ｍＬ１瓶"
+                                    << "イオパミロン注３００　６１．２４％５０ｍＬ１瓶";
+    QTest::newRow("what the brand says is not said twice") << "光糖液５％"
+                                                           << "５％５００ｍＬ１袋"
+                                                           << "光糖液５％　５００ｍＬ１袋";
+    QTest::newRow("decimal said once") << "静注用フローラン０．５ｍｇ"
+                                       << "０．５ｍｇ１瓶（溶解液付）"
+                                       << "静注用フローラン０．５ｍｇ　１瓶（溶解液付）";
+    QTest::newRow("a number is never cut") << "注射用ＧＨＲＰ科研１００"
+                                           << "１００μｇ１瓶（溶解液付）"
+                                           << "注射用ＧＨＲＰ科研１００　１００μｇ１瓶（溶解液付）";
+    QTest::newRow("double quotes left out") << "ヘパリンＮａ注"
+                                            << "\"１，０００単位\"１ｍＬ"
+                                            << "ヘパリンＮａ注　１，０００単位１ｍＬ";
+}
+
+void TestPriceList::distinctBrand() {
+    QFETCH(QString, brand);
+    QFETCH(QString, strength);
+    QFETCH(QString, name);
+    QCOMPARE(DrugNaming::distinctBrand(brand, strength), name);
+}
+
+// A preparation keeps its brand name from April to July: only one whose name the list newly
+// repeats (or no longer repeats) within its group may change, and then from or to the list's own.
+void TestPriceList::brandNamesStayAcrossEditions() {
+    QHash<QString, QString> april;
+    for (const QString& line : builtLines("drug-price-list-2025-04-01.csv")) {
+        const Record r(line);
+        april.insert(r.text(2), r.text(Record::BrandName));
+    }
+    QHash<QString, QString> listed;
+    for (const PriceItem& item : PriceList::read({listFile("drug-price-list-2025-07-16.csv")}))
+        listed.insert(item.code, item.brand);
+    int kept = 0;
+    for (const QString& line : builtLines("drug-price-list-2025-07-16.csv")) {
+        const Record r(line);
+        const QString code = r.text(2);
+        if (!april.contains(code))
+            continue;
+        const QString july = r.text(Record::BrandName);
+        if (april.value(code) == july) {
+            ++kept;
+            continue;
+        }
+        QVERIFY2(april.value(code) == listed.value(code) || july == listed.value(code),
+                 qPrintable(code + QLatin1Char(' ') + april.value(code) + QStringLiteral(" -> ") + july));
+    }
+    QVERIFY(kept > 12000);
+}
+
+// A newly listed preparation of the same brand, listed before it in code order, takes nothing
+// from the name a preparation already had.
+void TestPriceList::repeatedBrandKeepsItsNameWhenAnotherJoins() {
+    Files files;
+    const QString a =
+        QStringLiteral("内用薬,1130001F2000,フェニトイン,１０ｍｇ１錠,局,,,フェニトイン錠,,,,,9.8,,");
+    const QString b =
+        QStringLiteral("内用薬,1130001F3000,フェニトイン,２０ｍｇ１錠,局,,,フェニトイン錠,,,,,12.5,,");
+    const QString joining =
+        QStringLiteral("内用薬,1130001F1000,フェニトイン,１０ｍｇ１包,局,,,フェニトイン錠,,,,,9.9,,");
+    const NameReader reader;
+    const auto brandOf = [&](const QStringList& lines, const QString& code) {
+        const QVector<PriceItem> items =
+            PriceList::read({files.csv(QStringLiteral("list%1.csv").arg(lines.size()), lines)});
+        const RecordMapper::Output out =
+            RecordMapper::map(items, GenericInfo(), CategoryTable(), reader, QDate(2025, 7, 16));
+        for (const QString& line : out.databaseLines)
+            if (Record(line).text(2) == code)
+                return Record(line).text(Record::BrandName);
+        return QString();
+    };
+    const QString before = brandOf({kHeader, a, b}, QStringLiteral("1130001F2000"));
+    QCOMPARE(before, QStringLiteral("フェニトイン錠　１０ｍｇ１錠"));
+    QCOMPARE(brandOf({kHeader, joining, a, b}, QStringLiteral("1130001F2000")), before);
 }
 
 void TestPriceList::dosageForm_data() {
@@ -712,9 +948,11 @@ void TestPriceList::recordColumns() {
     GenericInfo info = GenericInfo::read(files.csv(
         QStringLiteral("info.csv"),
         {QStringLiteral(
-             "薬価基準収載医薬品コード,成分名,品名,各先発医薬品の後発医薬品の有無に関する情報,収載年月日"),
-         QStringLiteral("2189017F1022,ピオグリタゾン塩酸塩,アクトス錠１５,2,"),
-         QStringLiteral("2189017F1030,ピオグリタゾン塩酸塩,ピオグリタゾン錠１５ｍｇ「サワイ」,3,20250521")}));
+             "薬価基準収載医薬品コード,成分名,品名,各先発医薬品の後発医薬品の有無に関する情報,収載年月日,"
+             "\"診療報酬における加算等の\n算定対象から除外する品目\",カットオフ値の計算に含める品目"),
+         QStringLiteral("2189017F1022,ピオグリタゾン塩酸塩,アクトス錠１５,2,,,1"),
+         QStringLiteral(
+             "2189017F1030,ピオグリタゾン塩酸塩,ピオグリタゾン錠１５ｍｇ「サワイ」,3,20250521,1,")}));
     const RecordMapper::Output out =
         RecordMapper::map(items, info, CategoryTable(), reader, QDate(2025, 1, 1));
     QCOMPARE(out.databaseLines.size(), 4);
@@ -726,9 +964,10 @@ void TestPriceList::recordColumns() {
     QCOMPARE(actos.text(Record::RecordFlag), QStringLiteral("1"));
     QCOMPARE(actos.text(Record::CategoryNo), QStringLiteral("218"));
     QCOMPARE(actos.text(Record::CategoryName), QStringLiteral("高脂血症用剤"));
-    QCOMPARE(actos.text(Record::GenericName), QStringLiteral("塩酸ピオグリタゾン"));
+    QCOMPARE(actos.text(Record::GenericName), QStringLiteral("ピオグリタゾン塩酸塩"));
     QCOMPARE(actos.text(Record::NewGenericName), QStringLiteral("ピオグリタゾン塩酸塩"));
-    QCOMPARE(actos.text(Record::GenericNameKana), reader.reading(QStringLiteral("塩酸ピオグリタゾン")));
+    QCOMPARE(actos.text(Record::OldGenericName), QStringLiteral("塩酸ピオグリタゾン"));
+    QCOMPARE(actos.text(Record::GenericNameKana), reader.reading(QStringLiteral("ピオグリタゾン塩酸塩")));
     QCOMPARE(actos.text(Record::NewGenericNameKana), reader.reading(QStringLiteral("ピオグリタゾン塩酸塩")));
     QCOMPARE(actos.text(Record::BrandSortKey), reader.reading(QStringLiteral("アクトス錠１５")));
     QCOMPARE(actos.text(Record::DosageForm), QStringLiteral("錠"));
@@ -741,16 +980,20 @@ void TestPriceList::recordColumns() {
     QCOMPARE(actos.text(Record::Strength), QStringLiteral("１５ｍｇ１錠"));
     QCOMPARE(actos.text(Record::ApprovalInfo), QStringLiteral("局"));
     QCOMPARE(actos.text(35), QStringLiteral("後発品がある先発品"));
+    QCOMPARE(actos.text(20), QString());           // 加算対象除外
+    QCOMPARE(actos.text(22), QStringLiteral("1")); // カットオフ
 
     const Record generic(out.databaseLines[2]);
     QCOMPARE(generic.text(Record::GenericMark), QStringLiteral("後発品"));
     QCOMPARE(generic.text(Record::ApprovalInfo), QStringLiteral("2025.05 収載 経過措置 R7.3.31まで"));
+    QCOMPARE(generic.text(20), QStringLiteral("1"));
+    QCOMPARE(generic.text(22), QString());
 
-    // one document line per ingredient group, keyed by category and older name
+    // one document line per ingredient group, under the name the group shows
     QCOMPARE(out.documentLines.size(), 2);
     const Record doc(out.documentLines[0]);
     QCOMPARE(doc.text(Record::DocCategoryNo), QStringLiteral("218"));
-    QCOMPARE(doc.text(Record::DocGenericName), QStringLiteral("塩酸ピオグリタゾン"));
+    QCOMPARE(doc.text(Record::DocGenericName), QStringLiteral("ピオグリタゾン塩酸塩"));
     QCOMPARE(doc.columnCount(), 25);
     for (int c : {Record::KyokugaiStatus, Record::KyodouStatus, Record::ButsuriStatus, Record::ButsuriPdf,
                   Record::KyodouPdf, Record::KyokugaiPdf})
@@ -787,9 +1030,11 @@ void TestPriceList::repeatedBrandNamesStayApart() {
     QStringList brands;
     for (qsizetype i = 1; i < out.databaseLines.size(); ++i)
         brands.append(Record(out.databaseLines[i]).text(Record::BrandName));
-    QCOMPARE(brands, (QStringList{QStringLiteral("アレビアチン散"), QStringLiteral("フェニトイン錠２５ｍｇ"),
-                                  QStringLiteral("フェニトイン錠１００ｍｇ"),
-                                  QStringLiteral("フェニトイン錠１００ｍｇ１錠")}));
+    // strength first; two of one strength by their maker, the one without a maker by its code
+    QCOMPARE(brands,
+             (QStringList{QStringLiteral("アレビアチン散"), QStringLiteral("フェニトイン錠　２５ｍｇ１錠"),
+                          QStringLiteral("フェニトイン錠　１００ｍｇ１錠（1130001F2000）"),
+                          QStringLiteral("フェニトイン錠　１００ｍｇ１錠（三和化学）")}));
 }
 
 void TestPriceList::categoryNames() {
@@ -816,8 +1061,10 @@ void TestPriceList::buildWritesCompleteFolder() {
     QCOMPARE(s.edition, QDate(2025, 7, 16)); // from the file name
     QCOMPARE(s.records, 3);
     QCOMPARE(s.expired, 1);
-    QCOMPARE(tree(out).keys(), (QStringList{"Data/data1.txt", "Data/data1h.txt", "Data/data1n.txt",
-                                            "Data/data1o.txt", "Data/data2.txt", "HTML/Topic.html"}));
+    QCOMPARE(tree(out).keys(),
+             (QStringList{"Data/Edition.txt", "Data/data1.txt", "Data/data1h.txt", "Data/data1n.txt",
+                          "Data/data1o.txt", "Data/data2.txt", "HTML/Topic.html"}));
+    QCOMPARE(tree(out).value(QStringLiteral("Data/Edition.txt")), QByteArray("2025-07-16\r\n"));
     const DataBuilder::Built built = DataBuilder::prepare(options, reader);
     // data1.txt holds every line, line 0 included; the index files the records
     const auto data1 =
@@ -922,6 +1169,36 @@ void TestPriceList::publishTree() {
         QCOMPARE(paths, (QStringList{dir + "/data1.txt", dir + "/data2.txt", dir + "/topic.html",
                                      "update.cgi?v=kirune&dir=" + dir + "/pdf"}));
     }
+}
+
+// Each data directory's list names its edition and carries the publisher's signature of its exact
+// bytes; a key that is no private Ed25519 key writes nothing.
+void TestPriceList::publishSigned() {
+    Files files;
+    const QString root = files.path(QStringLiteral("www"));
+    DataBuilder::Options options;
+    options.priceLists = {files.csv(QStringLiteral("list.csv"), kSmallList)};
+    options.edition = QDate(2025, 7, 16);
+    const EditionSignature::KeyPair key = EditionSignature::generate();
+    options.signingKey = key.privatePem;
+    const NameReader reader;
+    DataBuilder::publish(options, reader, root);
+    const QMap<QString, QByteArray> tree_ = tree(root);
+    for (const QString& dir : DataBuilder::dataDirectories()) {
+        const QByteArray list = tree_.value(QStringLiteral("bookdata/tansy/%1/integrity.txt").arg(dir));
+        const QByteArray signature =
+            tree_.value(QStringLiteral("bookdata/tansy/%1/integrity.txt.sig").arg(dir));
+        QVERIFY(list.contains("#edition\t2025-07-16\r\n"));
+        QVERIFY(EditionSignature::verify({key.publicPem}, list, signature));
+        QVERIFY(!EditionSignature::verify({EditionSignature::generate().publicPem}, list, signature));
+        QVERIFY(!EditionSignature::verify({key.publicPem}, list + "#\r\n", signature));
+    }
+
+    options.signingKey = key.publicPem;
+    const QString other = files.path(QStringLiteral("other"));
+    QVERIFY(
+        errorOf([&] { DataBuilder::publish(options, reader, other); }).contains(QStringLiteral("秘密鍵")));
+    QVERIFY(!QFileInfo::exists(other));
 }
 
 void TestPriceList::newsCountsChangesAgainstPrevious() {

@@ -8,12 +8,15 @@
 #include "pricelist/PriceList.h"
 #include "reading/NameReader.h"
 #include "search/SearchEngine.h"
+#include "store/AnsiCodec.h"
 #include "store/DataStore.h"
 #include "store/Record.h"
 #include "support/TempAppFolder.h"
+#include "update/EditionImport.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QEventLoop>
 #include <QFile>
 #include <QHostAddress>
 #include <QProcess>
@@ -59,6 +62,61 @@ QSet<QString> brandRows(const TempAppFolder& app) {
     return rows;
 }
 
+// The preparations whose keys changed from April to July (three renamed, one with a new ingredient
+// name) and one that kept its key, by price-list code; July delisted nothing, so the tick that
+// left is on a key no edition has.
+const char* const kRenamed[] = {"3410537D1020", "7223407D1027", "3420438A1027", "6311403D1029"};
+const char* const kUnchanged = "1149019F1560";
+
+QString keyOfCode(const QStringList& databaseLines, const QString& code) {
+    for (qsizetype i = 1; i < databaseLines.size(); ++i) {
+        const Record r(databaseLines[i]);
+        if (r.text(2) == code)
+            return r.selectionEntry();
+    }
+    return QString();
+}
+
+// Ticks on the April keys of kRenamed and kUnchanged, and one on a preparation no longer listed.
+QByteArray tickAprilKeys(const QString& aprilBuilt, const TempAppFolder& app) {
+    const auto april = DataStore::load(aprilBuilt + QStringLiteral("/Data/data1.txt")).set;
+    QStringList lines;
+    for (const Record& r : april->records)
+        lines.append(r.line().toString());
+    QStringList ticks;
+    for (const char* code : kRenamed)
+        ticks.append(keyOfCode(lines, QLatin1String(code)));
+    ticks.append(keyOfCode(lines, QLatin1String(kUnchanged)));
+    ticks.append(QStringLiteral("/9999/薬価基準から削除/削除された錠/"));
+    QByteArray bytes;
+    for (const QString& t : ticks) {
+        if (t.isEmpty())
+            qFatal("a preparation of the test is not in April's list");
+        bytes += AnsiCodec::encode(t) + "\r\n";
+    }
+    app.writeBytes(QStringLiteral("\\Data\\Checked.txt"), bytes);
+    return bytes;
+}
+
+void checkTicksMoved(const QByteArray& before, const DataBuilder::Built& july, const TempAppFolder& app,
+                     const TickMigration::Result& result) {
+    const QStringList was = AnsiCodec::decode(before).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList now = AnsiCodec::decode(app.readBytes(QStringLiteral("\\Data\\Checked.txt")))
+                                .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QStringList expected;
+    for (const char* code : kRenamed) {
+        const QString julyKey = keyOfCode(july.databaseLines, QLatin1String(code));
+        QVERIFY2(!julyKey.isEmpty() && !was.contains(julyKey), code);
+        expected.append(julyKey);
+    }
+    expected.append(keyOfCode(july.databaseLines, QLatin1String(kUnchanged)));
+    QCOMPARE(expected.last(), was[4]);
+    expected.append(was.last());
+    QCOMPARE(now, expected);
+    QCOMPARE(result.moved, 4);
+    QCOMPARE(result.left, QStringList());
+}
+
 } // namespace
 
 class TestPriceListUpdate : public QObject {
@@ -67,6 +125,7 @@ class TestPriceListUpdate : public QObject {
 private Q_SLOTS:
     void updateToTheNextEdition_data();
     void updateToTheNextEdition();
+    void importTheNextEdition();
 };
 
 enum class Served { Loopback, Python, Folder };
@@ -100,6 +159,7 @@ void TestPriceListUpdate::updateToTheNextEdition() {
     app.writeBytes(QStringLiteral("\\HTML\\Topic.html"), readAll(built + QStringLiteral("/HTML/Topic.html")));
     const QSet<QString> before = brandRows(app);
     QVERIFY(before.size() > 5000);
+    const QByteArray ticks = tickAprilKeys(built, app);
 
     // the July list published, with April as the previous edition
     DataBuilder::Options july;
@@ -180,6 +240,48 @@ void TestPriceListUpdate::updateToTheNextEdition() {
              readAll(tree + QStringLiteral("/200908/topic.html")));
     QCOMPARE(readAll(app.path(QStringLiteral("\\Data\\data2.txt"))),
              readAll(tree + QStringLiteral("/200908/data2.txt")));
+    checkTicksMoved(ticks, julyData, app, procedure.ticks());
+}
+
+// The same edition read from the ministry's files in the program.
+void TestPriceListUpdate::importTheNextEdition() {
+    const NameReader reader;
+    QTemporaryDir work;
+    DataBuilder::Options april;
+    april.priceLists = {listFile("drug-price-list-2025-04-01.csv")};
+    april.genericInfo = listFile("generic-info-2025-07-16.csv");
+    const QString built = work.filePath(QStringLiteral("april"));
+    DataBuilder::build(april, reader, built);
+    TempAppFolder app;
+    for (const char* name :
+         {"data1.txt", "data1o.txt", "data1n.txt", "data1h.txt", "data2.txt", "Edition.txt"})
+        app.writeBytes(QStringLiteral("\\Data\\") + QLatin1String(name),
+                       readAll(built + QStringLiteral("/Data/") + QLatin1String(name)));
+    const QByteArray ticks = tickAprilKeys(built, app);
+
+    EditionImport import(app.folder());
+    QEventLoop loop;
+    EditionImport::Outcome outcome = EditionImport::Outcome::Failed;
+    connect(&import, &EditionImport::finished, &loop, [&](EditionImport::Outcome o) {
+        outcome = o;
+        loop.quit();
+    });
+    import.start({listFile("generic-info-2025-07-16.csv"), listFile("drug-price-list-2025-07-16.csv")});
+    loop.exec();
+    QVERIFY2(outcome == EditionImport::Outcome::Completed, qPrintable(import.error()));
+    QCOMPARE(import.summary().edition, QDate(2025, 7, 16));
+    QCOMPARE(import.summary().changes->added, 90);
+
+    DataBuilder::Options july;
+    july.priceLists = {listFile("drug-price-list-2025-07-16.csv")};
+    july.genericInfo = listFile("generic-info-2025-07-16.csv");
+    const DataBuilder::Built julyData = DataBuilder::prepare(july, reader);
+    // the database as the data tool builds it
+    const auto installed = DataStore::load(app.path(QStringLiteral("\\Data\\data1.txt"))).set;
+    QCOMPARE(installed->records.size(), julyData.databaseLines.size());
+    for (qsizetype i = 0; i < installed->records.size(); i += 997)
+        QCOMPARE(installed->records[i].line().toString(), julyData.databaseLines[i]);
+    checkTicksMoved(ticks, julyData, app, import.ticks());
 }
 
 QTEST_GUILESS_MAIN(TestPriceListUpdate)

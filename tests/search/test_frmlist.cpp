@@ -329,6 +329,25 @@ private Q_SLOTS:
         QCOMPARE(s.page(), atStart);
     }
 
+    // A kana button pressed with a keyword left in the box searches for both; when nothing has
+    // both, the page says so instead of a bare "no match".
+    void kanaButtonWithKeywordSaysBothApplied() {
+        SearchScreen s;
+        s.list->txtKeyword->setText(QStringLiteral("アスピリン"));
+        QPushButton* ro = nullptr;
+        for (QPushButton* b : s.list->cmdIndex)
+            if (b && b->text() == QStringLiteral("ロ"))
+                ro = b;
+        QVERIFY(ro);
+        QTest::mouseClick(ro, Qt::LeftButton);
+        QCOMPARE(s.linkCount(), 0);
+        QVERIFY(s.page().contains(QStringLiteral(
+            "キーワード「アスピリン」と「ロ」ボタンの両方に一致するデータはありませんでした。")));
+        s.list->txtKeyword->clear();
+        QTest::mouseClick(ro, Qt::LeftButton);
+        QVERIFY(!s.page().contains(QStringLiteral("両方に一致")));
+    }
+
     // What a person types is forgiven: spaces of either width around it, hiragana for katakana.
     void typedKeywordIsForgiven() {
         SearchScreen s;

@@ -1,5 +1,7 @@
 #include "app/ModMain.h"
 #include "app/PageText.h"
+#include "pricelist/DataBuilder.h"
+#include "reading/NameReader.h"
 #include "search/DetailLink.h"
 #include "search/RunTable.h"
 #include "search/SearchEngine.h"
@@ -36,12 +38,12 @@ QString rec(const QString& category, const QString& name, Columns more = {}) {
 const QString kTop = QStringLiteral("<TOP>");
 const QString kBot = QStringLiteral("<BOT>");
 
-// The rows of the page as "category/name|key|forms|trait|contents|step", link values decoded on
+// The rows of the page as "category/name|key|category|forms|trait|contents|step", link values decoded on
 // their own (not through the code under test). Fails the test when the row text has any other shape.
 QStringList parseRows(const QString& rows) {
     static const QRegularExpression row(
         QStringLiteral("<tr><td><a href=\"QVDetail:([^\"/]*)/([^\"]*)\">(.*?)</a></td>"
-                       "<td>(.*?)</td><td>(.*?)</td><td>(.*?)</td><td>(.*?)</td></tr>"));
+                       "<td>(.*?)</td><td>(.*?)</td><td>(.*?)</td><td>(.*?)</td><td>(.*?)</td></tr>"));
     QStringList out;
     qsizetype at = 0;
     while (at < rows.size()) {
@@ -54,7 +56,7 @@ QStringList parseRows(const QString& rows) {
         QStringList cells;
         cells << QUrl::fromPercentEncoding(m.captured(1).toLatin1()) + QLatin1Char('/') +
                      QUrl::fromPercentEncoding(m.captured(2).toLatin1());
-        for (int i = 3; i <= 7; ++i)
+        for (int i = 3; i <= 8; ++i)
             cells << m.captured(i);
         out.append(cells.join(QLatin1Char('|')));
         at = m.capturedEnd();
@@ -128,58 +130,58 @@ private Q_SLOTS:
 
         QTest::newRow("one record, empty cells")
             << QStringList{rec("114", a, form("錠"))}
-            << QStringList{"114/アスピリン|アスピリン| 錠<br>|&nbsp;| <br>|&nbsp;"};
+            << QStringList{"114/アスピリン|アスピリン|114| 錠<br>|&nbsp;| <br>|&nbsp;"};
         QTest::newRow("consecutive records merge, form listed once")
             << QStringList{rec("114", a, form("錠", "100mg", "", "A")),
                            rec("114", a, form("錠", "300mg", "", "B")),
                            rec("114", a, form("散", "100mg", "", "C"))}
-            << QStringList{"114/アスピリン|アスピリン| 錠<br> 散<br>|C| 100mg<br> 300mg<br>|&nbsp;"};
+            << QStringList{"114/アスピリン|アスピリン|114| 錠<br> 散<br>|C| 100mg<br> 300mg<br>|&nbsp;"};
         QTest::newRow("run split by an intervening record")
             << QStringList{rec("114", a, form("錠")), rec("114", b, form("散")), rec("114", a, form("液"))}
-            << QStringList{"114/アスピリン|アスピリン| 錠<br>|&nbsp;| <br>|&nbsp;",
-                           "114/ブロチゾラム|ブロチゾラム| 散<br>|&nbsp;| <br>|&nbsp;",
-                           "114/アスピリン|アスピリン| 液<br>|&nbsp;| <br>|&nbsp;"};
+            << QStringList{"114/アスピリン|アスピリン|114| 錠<br>|&nbsp;| <br>|&nbsp;",
+                           "114/ブロチゾラム|ブロチゾラム|114| 散<br>|&nbsp;| <br>|&nbsp;",
+                           "114/アスピリン|アスピリン|114| 液<br>|&nbsp;| <br>|&nbsp;"};
         QTest::newRow("same name in another category is another run")
             << QStringList{rec("114", a, form("錠")), rec("339", a, form("錠"))}
-            << QStringList{"114/アスピリン|アスピリン| 錠<br>|&nbsp;| <br>|&nbsp;",
-                           "339/アスピリン|アスピリン| 錠<br>|&nbsp;| <br>|&nbsp;"};
+            << QStringList{"114/アスピリン|アスピリン|114| 錠<br>|&nbsp;| <br>|&nbsp;",
+                           "339/アスピリン|アスピリン|339| 錠<br>|&nbsp;| <br>|&nbsp;"};
         QTest::newRow("last run of the file is listed")
             << QStringList{rec("114", a, form("錠")), rec("112", b, form("錠", "0.25mg", "2"))}
-            << QStringList{"114/アスピリン|アスピリン| 錠<br>|&nbsp;| <br>|&nbsp;",
-                           "112/ブロチゾラム|ブロチゾラム| 錠<br>|&nbsp;| 0.25mg<br>|2"};
+            << QStringList{"114/アスピリン|アスピリン|114| 錠<br>|&nbsp;| <br>|&nbsp;",
+                           "112/ブロチゾラム|ブロチゾラム|112| 錠<br>|&nbsp;| 0.25mg<br>|2"};
         QTest::newRow("empty column 3 merges into the next record")
             << QStringList{rec("", a, form("注", "1A", "1")), rec("114", a, form("錠", "100mg", "2"))}
-            << QStringList{"114/アスピリン|アスピリン| 注<br> 錠<br>|&nbsp;| 1A<br> 100mg<br>|1"};
+            << QStringList{"114/アスピリン|アスピリン|114| 注<br> 錠<br>|&nbsp;| 1A<br> 100mg<br>|1"};
         QTest::newRow("empty column 3 merges even into another name")
             << QStringList{rec("", b, form("注")), rec("114", a, form("錠"))}
-            << QStringList{"114/アスピリン|アスピリン| 注<br> 錠<br>|&nbsp;| <br>|&nbsp;"};
+            << QStringList{"114/アスピリン|アスピリン|114| 注<br> 錠<br>|&nbsp;| <br>|&nbsp;"};
         QTest::newRow("empty column 3 after a run closes it and starts the next")
             << QStringList{rec("114", a, form("錠")), rec("", a, form("散")), rec("114", a, form("液"))}
-            << QStringList{"114/アスピリン|アスピリン| 錠<br>|&nbsp;| <br>|&nbsp;",
-                           "114/アスピリン|アスピリン| 散<br> 液<br>|&nbsp;| <br>|&nbsp;"};
+            << QStringList{"114/アスピリン|アスピリン|114| 錠<br>|&nbsp;| <br>|&nbsp;",
+                           "114/アスピリン|アスピリン|114| 散<br> 液<br>|&nbsp;| <br>|&nbsp;"};
         QTest::newRow("empty column 3 as last record is dropped")
             << QStringList{rec("114", a, form("錠")), rec("", a, form("散"))}
-            << QStringList{"114/アスピリン|アスピリン| 錠<br>|&nbsp;| <br>|&nbsp;"};
+            << QStringList{"114/アスピリン|アスピリン|114| 錠<br>|&nbsp;| <br>|&nbsp;"};
         QTest::newRow("skipped record neither shows nor splits")
             << QStringList{rec("114", a, form("錠")), rec("114", b, {{Record::RecordFlag, "0"}}),
                            rec("114", a, form("液"))}
-            << QStringList{"114/アスピリン|アスピリン| 錠<br> 液<br>|&nbsp;| <br>|&nbsp;"};
+            << QStringList{"114/アスピリン|アスピリン|114| 錠<br> 液<br>|&nbsp;| <br>|&nbsp;"};
         QTest::newRow("only flag exactly 0 skips")
             << QStringList{rec("114", a, {{Record::RecordFlag, "00"}}),
                            rec("112", b, {{Record::RecordFlag, ""}})}
-            << QStringList{"114/アスピリン|アスピリン| <br>|&nbsp;| <br>|&nbsp;",
-                           "112/ブロチゾラム|ブロチゾラム| <br>|&nbsp;| <br>|&nbsp;"};
+            << QStringList{"114/アスピリン|アスピリン|114| <br>|&nbsp;| <br>|&nbsp;",
+                           "112/ブロチゾラム|ブロチゾラム|112| <br>|&nbsp;| <br>|&nbsp;"};
         QTest::newRow("step is the first non-empty one, trait the last seen")
             << QStringList{rec("114", a, form("錠", "", "", "X")), rec("114", a, form("錠", "", "3", "")),
                            rec("114", a, form("錠", "", "4", "Y"))}
-            << QStringList{"114/アスピリン|アスピリン| 錠<br>|Y| <br>|3"};
+            << QStringList{"114/アスピリン|アスピリン|114| 錠<br>|Y| <br>|3"};
         QTest::newRow("content without double quotes, distinct by raw text")
             << QStringList{rec("114", a, form("錠", "\"100mg\"")), rec("114", a, form("錠", "100mg")),
                            rec("114", a, form("錠", "\"100mg\""))}
-            << QStringList{"114/アスピリン|アスピリン| 錠<br>|&nbsp;| 100mg<br> 100mg<br>|&nbsp;"};
+            << QStringList{"114/アスピリン|アスピリン|114| 錠<br>|&nbsp;| 100mg<br> 100mg<br>|&nbsp;"};
         QTest::newRow("a form already inside the list text is not added")
             << QStringList{rec("114", a, form("a 錠")), rec("114", a, form("錠"))}
-            << QStringList{"114/アスピリン|アスピリン| a 錠<br>|&nbsp;| <br>|&nbsp;"};
+            << QStringList{"114/アスピリン|アスピリン|114| a 錠<br>|&nbsp;| <br>|&nbsp;"};
         QTest::newRow("empty file") << QStringList{} << QStringList{};
         QTest::newRow("only skipped records")
             << QStringList{rec("114", a, {{Record::RecordFlag, "0"}})} << QStringList{};
@@ -261,6 +263,129 @@ private Q_SLOTS:
                          {Record::CompanyName, "日本ベーリンガー"},
                          {Record::NewGenericName, "新ブロチゾラム"}})});
         QCOMPARE(keysOf(Fixture::rows(f.search(mode, keyword))), keys);
+    }
+
+    // 一般名 mode lists groups by the name they show and finds them by any name their
+    // preparations go by: their own 成分名 (column 29) and their older name (column 27).
+    void otherSpellings_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QStringList>("keys");
+        using S = SearchEngine;
+        QTest::newRow("the group's name")
+            << int(S::GenericNameMode) << "ピオグリタゾン塩酸塩" << QStringList{"ピオグリタゾン塩酸塩"};
+        QTest::newRow("the older name")
+            << int(S::GenericNameMode) << "塩酸ピオグリタゾン" << QStringList{"ピオグリタゾン塩酸塩"};
+        QTest::newRow("the older name, half-width and hiragana")
+            << int(S::GenericNameMode) << "塩酸ぴおｸﾞﾘ" << QStringList{"ピオグリタゾン塩酸塩"};
+        QTest::newRow("a preparation's own name, not the first of the group")
+            << int(S::GenericNameMode) << "ヘミペンタ" << QStringList{"ペメトレキセドナトリウム水和物"};
+        QTest::newRow("the older name of a besilate")
+            << int(S::GenericNameMode) << "ベシル酸アムロジピン" << QStringList{"アムロジピンベシル酸塩"};
+        QTest::newRow("a name shared by two groups finds both")
+            << int(S::GenericNameMode) << "ナトリウム"
+            << QStringList{"ペメトレキセドナトリウム水和物", "ロキソプロフェンナトリウム水和物"};
+        QTest::newRow("新一般名 does not read the older name")
+            << int(S::NewGenericNameMode) << "塩酸ピオグリタゾン" << QStringList{};
+        QTest::newRow("新一般名 lists each 成分名 on its own")
+            << int(S::NewGenericNameMode) << "ペメトレキセド"
+            << QStringList{"ペメトレキセドナトリウム水和物", "ペメトレキセドナトリウムヘミペンタ水和物"};
+    }
+    void otherSpellings() {
+        QFETCH(int, mode);
+        QFETCH(QString, keyword);
+        QFETCH(QStringList, keys);
+        const auto r = [](const QString& category, const QString& group, const QString& own,
+                          const QString& old) {
+            return rec(category, group, {{Record::NewGenericName, own}, {Record::OldGenericName, old}});
+        };
+        const QString pemetrexed = QStringLiteral("ペメトレキセドナトリウム水和物");
+        Fixture f;
+        f.allFiles({r("189", "ピオグリタゾン塩酸塩", "ピオグリタゾン塩酸塩", "塩酸ピオグリタゾン"),
+                    r("422", pemetrexed, pemetrexed, ""),
+                    r("422", pemetrexed, "ペメトレキセドナトリウムヘミペンタ水和物", ""),
+                    r("217", "アムロジピンベシル酸塩", "アムロジピンベシル酸塩", "ベシル酸アムロジピン"),
+                    r("114", "ロキソプロフェンナトリウム水和物", "ロキソプロフェンナトリウム水和物", "")});
+        QCOMPARE(keysOf(Fixture::rows(f.search(mode, keyword))), keys);
+    }
+
+    // The names the price list prints find their groups in the default mode of data built from the
+    // committed July list, and an older name still finds its group.
+    void listedNamesFindTheirGroups_data() {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QString>("group");
+        QTest::newRow("besilate") << "アムロジピンベシル酸塩"
+                                  << "アムロジピンベシル酸塩";
+        QTest::newRow("hydrate") << "ロキソプロフェンナトリウム水和物"
+                                 << "ロキソプロフェンナトリウム水和物";
+        QTest::newRow("older name") << "塩酸ピオグリタゾン"
+                                    << "ピオグリタゾン塩酸塩";
+        QTest::newRow("biosimilar's own name") << "インフリキシマブ後続２"
+                                               << "インフリキシマブ（遺伝子組換え）";
+    }
+    void listedNamesFindTheirGroups() {
+        QFETCH(QString, keyword);
+        QFETCH(QString, group);
+        static Fixture* const f = [] {
+            auto* built = new Fixture;
+            DataBuilder::Options options;
+            options.priceLists = {
+                QStringLiteral(TANSY_SOURCE_DIR "/data/pricelist/drug-price-list-2025-07-16.csv")};
+            const NameReader reader;
+            DataBuilder::writeDatabase(DataBuilder::prepare(options, reader).databaseLines,
+                                       built->app.path(QStringLiteral("\\Data")));
+            return built;
+        }();
+        const QStringList keys = keysOf(Fixture::rows(f->search(SearchEngine::GenericNameMode, keyword)));
+        QVERIFY2(keys.contains(group), qPrintable(keys.join(QLatin1Char(','))));
+    }
+
+    // A kana button pressed with a keyword left in the box: an empty result says both applied.
+    void noMatchNamesKeywordAndButton_data() {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("row");
+        const QString plain = SearchEngine::noMatchRow();
+        QTest::newRow("keyword and button")
+            << "114"
+            << "ロ"
+            << "<tr><td bgcolor=#FFFFFF colspan=6>キーワード「114」と「ロ」ボタンの両方に一致するデータは"
+               "ありませんでした。キーワードを消すと「ロ」だけで探せます。</td></tr>";
+        QTest::newRow("the keyword as typed, escaped")
+            << " <b>&x "
+            << "ロ"
+            << "<tr><td bgcolor=#FFFFFF "
+               "colspan=6>キーワード「&lt;b&gt;&amp;x」と「ロ」ボタンの両方に一致するデータは"
+               "ありませんでした。キーワードを消すと「ロ」だけで探せます。</td></tr>";
+        QTest::newRow("button alone") << ""
+                                      << "ロ" << plain;
+        QTest::newRow("spaces alone are no keyword") << "　 "
+                                                     << "ロ" << plain;
+        QTest::newRow("keyword alone") << "114"
+                                       << "" << plain;
+    }
+    void noMatchNamesKeywordAndButton() {
+        QFETCH(QString, keyword);
+        QFETCH(QString, caption);
+        QFETCH(QString, row);
+        Fixture f;
+        f.allFiles({rec("339", "アスピリン", {{Record::GenericNameKana, "アスピリン"}})});
+        const SearchEngine::Page page =
+            f.search(SearchEngine::GenericNameMode, keyword, caption, SearchEngine::OldGenericNameSet);
+        QCOMPARE(page.rowCount, 0);
+        QCOMPARE(page.pieces.value(2), row);
+    }
+
+    // The hydrochloride rows of the 一般名 index ("塩酸カ") also go by the older name, now that
+    // groups show the official one.
+    void hydrochlorideRowsReadOlderName() {
+        Fixture f;
+        f.allFiles({rec("131", "カルテオロール塩酸塩", {{Record::OldGenericName, "塩酸カルテオロール"}}),
+                    rec("114", "カロナール", {{Record::OldGenericName, ""}}),
+                    rec("449", "セチリジン塩酸塩", {{Record::OldGenericName, "塩酸セチリジン"}})});
+        QCOMPARE(keysOf(Fixture::rows(f.search(SearchEngine::GenericNameMode, QString(),
+                                               QStringLiteral("カ行"), SearchEngine::OldGenericNameSet))),
+                 QStringList{QStringLiteral("カルテオロール塩酸塩")});
     }
 
     // The kana index: compared column per index set, half-width comparison, hydrochloride rows.
@@ -431,7 +556,7 @@ private Q_SLOTS:
         QVERIFY(!rows.contains(QLatin1String("<b>")));
         QVERIFY(!rows.contains(QLatin1String("<i>")));
         QCOMPARE(Fixture::rows(page),
-                 QStringList{"114/<script>alert(1)</script>|&lt;script&gt;alert(1)&lt;/script&gt;|"
+                 QStringList{"114/<script>alert(1)</script>|&lt;script&gt;alert(1)&lt;/script&gt;|114|"
                              " &lt;b&gt;錠&lt;/b&gt;<br>|A&amp;B| 1&lt;2&amp;&#39;x&#39;<br>|&lt;i&gt;"});
     }
 
@@ -445,7 +570,7 @@ private Q_SLOTS:
         QCOMPARE(page.text(),
                  kTop + page.pieces[1] +
                      QStringLiteral(
-                         "<tr><td bgcolor=#FFFFFF colspan=5>一致するデータはありませんでした。</td></tr>") +
+                         "<tr><td bgcolor=#FFFFFF colspan=6>一致するデータはありませんでした。</td></tr>") +
                      kBot);
     }
 
@@ -599,7 +724,7 @@ private Q_SLOTS:
         QCOMPARE(keysOf(Fixture::rows(f.search(SearchEngine::GenericNameMode))),
                  (QStringList{"ブロチゾラム", "アスピリン"}));
         QCOMPARE(Fixture::rows(f.search(SearchEngine::GenericNameMode, "ス")),
-                 QStringList{"339/アスピリン|アスピリン| 散<br>|&nbsp;| <br>|&nbsp;"});
+                 QStringList{"339/アスピリン|アスピリン|339| 散<br>|&nbsp;| <br>|&nbsp;"});
         // Another key column over the same file makes other runs.
         QCOMPARE(keysOf(Fixture::rows(f.search(SearchEngine::NewGenericNameMode))), (QStringList{"", ""}));
     }

@@ -12,6 +12,7 @@
 #include "stockpile/gui/frmDetail2.h"
 #include "store/Record.h"
 #include "support/TempAppFolder.h"
+#include "update/gui/frmImport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
@@ -253,6 +255,27 @@ int main(int argc, char* argv[]) {
         ok = false;
     }
     detail->hide();
+
+    // The import window with the builder's messages about a file it cannot use.
+    {
+        QTemporaryDir files;
+        QFile list(files.filePath(QStringLiteral("tp20250716-01_01.csv")));
+        list.open(QIODevice::WriteOnly);
+        list.write(
+            QStringLiteral(
+                "区分,薬価基準収載医薬品コード,成分名,規格,品名,メーカー名,薬価\r\n"
+                "内用薬,2189017F1022,ピオグリタゾン塩酸塩,１５ｍｇ１錠,アクトス錠１５,武田薬品工業,67.2\r\n"
+                "内用薬,2189017F103,ピオグリタゾン塩酸塩,１５ｍｇ１錠,ピオグリタゾン錠１５ｍｇ,沢井製薬,"
+                "十円\r\n")
+                .toUtf8());
+        list.close();
+        frmImport import(context, {list.fileName()}, menu);
+        import.show();
+        for (int i = 0; i < 200 && !import.txtMessages->isVisible(); ++i)
+            settle(100);
+        ok = shoot(&import, out + QStringLiteral("/frmImport_failed.png"), outline) && ok;
+        import.hide();
+    }
 
     // A question as the screens ask it, and the printer dialog, in Qt's Japanese.
     QMessageBox question(QMessageBox::Information, QStringLiteral("終了確認"),

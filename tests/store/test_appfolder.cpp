@@ -1,6 +1,8 @@
 #include "store/AppFolder.h"
 #include "store/AppFolderChoice.h"
 #include "store/FileError.h"
+#include "store/LineCodec.h"
+#include "store/Record.h"
 #include "support/TempAppFolder.h"
 
 #include <QDateTime>
@@ -272,6 +274,47 @@ private Q_SLOTS:
         // Templates and the news page go file by file.
         QCOMPARE(bytesOf(user + QStringLiteral("/HTML/List_MainTop.html")), QByteArray("<table> B"));
         QCOMPARE(bytesOf(user + QStringLiteral("/HTML/Topic.html")), QByteArray("news from the update"));
+    }
+
+    // A package whose naming changed the keys: the user's ticks follow their codes, ticks of a
+    // preparation the package no longer lists stay.
+    void upgradeMovesTicksToTheNewKeys() {
+        QTemporaryDir scratch;
+        const QString shipped = scratch.filePath(QStringLiteral("share")),
+                      user = scratch.filePath(QStringLiteral("user"));
+        const auto database = [](const QStringList& brands) {
+            QByteArray bytes = EncodeLine(QStringLiteral("titles")).toLatin1() + "\r\n";
+            for (qsizetype i = 0; i < brands.size(); ++i)
+                bytes += EncodeLine(TempAppFolder::databaseLine({{2, QString::number(100 + i)},
+                                                                 {Record::CategoryNo, QStringLiteral("2149")},
+                                                                 {Record::GenericName, QStringLiteral("G")},
+                                                                 {Record::BrandName, brands[i]}}))
+                             .toLatin1() +
+                         "\r\n";
+            return bytes;
+        };
+        shipDefaults(shipped, "B");
+        put(shipped + QStringLiteral("/Data/data1.txt"), database({S("A-new"), S("B")}), kShipped);
+        shipDefaults(user, "A");
+        put(user + QStringLiteral("/Data/data1.txt"), database({S("A"), S("B"), S("C")}), kEarlier);
+        put(user + QStringLiteral("/Data/data1h.txt"), "old", kEarlier);
+        const QByteArray ticks = "/2149/G/A/\r\n/2149/G/B/\r\n/2149/G/C/\r\n";
+        put(user + QStringLiteral("/Data/Checked.txt"), ticks, kEarlier);
+
+        TickMigration::Result moved;
+        AppFolderChoice::refresh(shipped, user, &moved);
+        QCOMPARE(bytesOf(user + QStringLiteral("/Data/Checked.txt")),
+                 QByteArray("/2149/G/A-new/\r\n/2149/G/B/\r\n/2149/G/C/\r\n"));
+        QCOMPARE(bytesOf(user + QStringLiteral("/Data/data1.txt")),
+                 bytesOf(shipped + QStringLiteral("/Data/data1.txt")));
+        QCOMPARE(moved.moved, 1);
+        QCOMPARE(moved.left, QStringList{S("2149/G/C")});
+        // Nothing stale at the next start: nothing moves.
+        TickMigration::Result again;
+        AppFolderChoice::refresh(shipped, user, &again);
+        QVERIFY(again.quiet());
+        QCOMPARE(bytesOf(user + QStringLiteral("/Data/Checked.txt")),
+                 QByteArray("/2149/G/A-new/\r\n/2149/G/B/\r\n/2149/G/C/\r\n"));
     }
 
     void userFolderThatCannotBeMadeThrows() {

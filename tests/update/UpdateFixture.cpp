@@ -17,7 +17,9 @@ namespace {
 
 QString record(const QString& flag, const QString& category, const QString& kana, const QString& generic,
                const QString& brand, const QString& newKana, const QString& sortKey) {
+    // The price-list code stays when a later edition renames the preparation.
     return TempAppFolder::databaseLine({{0, flag},
+                                        {2, category + sortKey},
                                         {3, category},
                                         {4, QStringLiteral("分類") + category},
                                         {5, kana},

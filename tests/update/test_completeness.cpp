@@ -5,6 +5,8 @@
 #include "UpdateFixture.h"
 
 #include "store/AnsiCodec.h"
+#include "store/EditionDate.h"
+#include "store/EditionSignature.h"
 #include "store/LineCodec.h"
 #include "store/TextLines.h"
 #include "update/UpdateJournal.h"
@@ -367,6 +369,115 @@ private Q_SLOTS:
             QCOMPARE(result.kind, std::optional<Kind>(kind));
             QVERIFY2(result.message.contains(expected), qPrintable(result.message));
             QVERIFY(s.unchanged());
+        }
+        QVERIFY(s.stagingGone());
+    }
+
+    // With a publisher's key in the program, only a list the publisher signed is taken; without
+    // one, an unsigned list still checks the downloads.
+    void signedList_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("completes");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("good signature") << "none" << true << QString();
+        QTest::newRow("one of two keys signed") << "second key" << true << QString();
+        QTest::newRow("no key, unsigned list") << "no key" << true << QString();
+        QTest::newRow("signed by another key")
+            << "other key" << false << QStringLiteral("発行元の鍵と合いません");
+        QTest::newRow("list changed after signing")
+            << "changed" << false << QStringLiteral("発行元の鍵と合いません");
+        QTest::newRow("signature that is no signature")
+            << "garbage" << false << QStringLiteral("発行元の鍵と合いません");
+        QTest::newRow("signature missing")
+            << "no signature" << false << QStringLiteral("署名 (integrity.txt.sig) がありません");
+        QTest::newRow("list missing, key present")
+            << "no list" << false << QStringLiteral("署名付きの検証用一覧");
+        QTest::newRow("damaged key file")
+            << "bad key" << false << QStringLiteral("発行元の公開鍵を読み込めませんでした");
+    }
+    void signedList() {
+        QFETCH(QString, change);
+        QFETCH(bool, completes);
+        QFETCH(QString, expected);
+        Setup s;
+        QVERIFY(s.start());
+        const EditionSignature::KeyPair publisher = EditionSignature::generate();
+        const EditionSignature::KeyPair other = EditionSignature::generate();
+        if (change != QLatin1String("no key"))
+            s.app.writeBytes(QStringLiteral("\\Keys\\publisher.pub"), publisher.publicPem);
+        if (change == QLatin1String("second key"))
+            s.app.writeBytes(QStringLiteral("\\Keys\\second.pub"), other.publicPem);
+        if (change == QLatin1String("bad key"))
+            s.app.writeBytes(QStringLiteral("\\Keys\\second.pub"), "-----BEGIN PUBLIC KEY-----\r\nAAAA\r\n");
+        const QByteArray list = integrityListOf(servedFiles(s.tree));
+        const QByteArray signer =
+            change == QLatin1String("other key") || change == QLatin1String("second key")
+                ? other.privatePem
+                : publisher.privatePem;
+        QByteArray signature = EditionSignature::sign(signer, list);
+        QByteArray served = list;
+        if (change == QLatin1String("changed"))
+            served += "# added later\r\n";
+        if (change == QLatin1String("garbage"))
+            signature = "not a signature\r\n";
+        if (change != QLatin1String("no list"))
+            s.server.setResponse(kDir + QStringLiteral("integrity.txt"), answer(served));
+        if (change != QLatin1String("no signature") && change != QLatin1String("no key"))
+            s.server.setResponse(kDir + QStringLiteral("integrity.txt.sig"), answer(signature));
+        s.snapshot();
+
+        UpdateProcedure procedure(s.app.folder(), false);
+        const auto result = UpdateFixture::run(procedure, 30000);
+        QVERIFY(result.ended);
+        if (completes) {
+            QVERIFY2(result.outcome == Outcome::Completed, qPrintable(result.message));
+            QVERIFY(procedure.verifiedByList());
+            QCOMPARE(readDecoded(s.app, QStringLiteral("\\Data\\data1.txt")), s.tree.database);
+        } else {
+            QCOMPARE(result.outcome, Outcome::Failed);
+            QCOMPARE(result.kind, std::optional<Kind>(Kind::Integrity));
+            QVERIFY2(result.message.contains(expected), qPrintable(result.message));
+            QVERIFY(s.unchanged());
+            // nothing but the list and its signature was fetched
+            for (const QString& r : s.server.requests())
+                QVERIFY2(r.startsWith(kDir + QStringLiteral("integrity.txt")), qPrintable(r));
+        }
+        QVERIFY(s.stagingGone());
+    }
+
+    // A signed list of an older edition (an old answer replayed) asks before it replaces a newer set.
+    void olderSignedEditionAsks_data() {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("declined") << false;
+        QTest::newRow("confirmed") << true;
+    }
+    void olderSignedEditionAsks() {
+        QFETCH(bool, confirm);
+        Setup s;
+        QVERIFY(s.start());
+        const EditionSignature::KeyPair publisher = EditionSignature::generate();
+        s.app.writeBytes(QStringLiteral("\\Keys\\publisher.pub"), publisher.publicPem);
+        s.app.writeBytes(QStringLiteral("\\Data\\Edition.txt"), EditionDate::toBytes(QDate(2025, 7, 16)));
+        const QByteArray list = "#edition\t2025-04-01\r\n" + integrityListOf(servedFiles(s.tree));
+        s.server.setResponse(kDir + QStringLiteral("integrity.txt"), answer(list));
+        s.server.setResponse(kDir + QStringLiteral("integrity.txt.sig"),
+                             answer(EditionSignature::sign(publisher.privatePem, list)));
+        s.snapshot();
+        UpdateProcedure procedure(s.app.folder(), false);
+        QList<QDate> asked;
+        procedure.setConfirmOlder([&](const QDate& installed, const QDate& incoming) {
+            asked << installed << incoming;
+            return confirm;
+        });
+        const auto result = UpdateFixture::run(procedure, 30000);
+        QCOMPARE(asked, (QList<QDate>{QDate(2025, 7, 16), QDate(2025, 4, 1)}));
+        if (confirm) {
+            QCOMPARE(result.outcome, Outcome::Completed);
+            QCOMPARE(EditionDate::of(s.app.folder()), QDate(2025, 4, 1));
+        } else {
+            QCOMPARE(result.outcome, Outcome::Cancelled);
+            QVERIFY(s.unchanged());
+            QCOMPARE(s.server.requests().size(), 2);
         }
         QVERIFY(s.stagingGone());
     }

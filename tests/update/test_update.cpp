@@ -2,6 +2,8 @@
 #include "UpdateFixture.h"
 
 #include "store/AnsiCodec.h"
+#include "store/EditionDate.h"
+#include "store/EditionSummary.h"
 #include "store/LineCodec.h"
 #include "store/TextLines.h"
 #include "support/DatabaseOracle.h"
@@ -155,6 +157,54 @@ private Q_SLOTS:
         UpdateProcedure again(app.folder(), false);
         QCOMPARE(UpdateFixture::run(again).outcome, Outcome::Completed);
         QCOMPARE(documentRequests(server), QStringList());
+    }
+
+    // The selection follows renamed preparations by their code, in the same replacement as the
+    // database; the stockpile CSV and the summary of the replaced edition come with it.
+    void ticksFollowTheUpdate() {
+        TempAppFolder app;
+        UpdateFixture::writePreviousData(app);
+        const QByteArray ticks = AnsiCodec::encode(QStringLiteral(
+            "/114/アスピリン/旧バファリン/\r\n/999/廃止/廃止錠/\r\n/112/エスタゾラム/旧ユーロジン/\r\n"));
+        app.writeBytes(QStringLiteral("\\Data\\Checked.txt"), ticks);
+        app.writeBytes(QStringLiteral("\\Data\\Edition.txt"), EditionDate::toBytes(QDate(2025, 4, 1)));
+        LoopbackServer server;
+        QVERIFY(server.listen());
+        UpdateFixture::serve(server, QStringLiteral("200908/"),
+                             UpdateFixture::sampleTree(QStringLiteral("200908/")));
+        UpdateFixture::setUpdateServer(app, server.baseUrl());
+
+        UpdateProcedure procedure(app.folder(), false);
+        QCOMPARE(UpdateFixture::run(procedure).outcome, Outcome::Completed);
+        QCOMPARE(AnsiCodec::decode(app.readBytes(QStringLiteral("\\Data\\Checked.txt"))),
+                 QStringLiteral("/114/アスピリン/バファリン配合錠200908/\r\n/999/廃止/廃止錠/\r\n"
+                                "/112/エスタゾラム/ユーロジン１ｍｇ錠/\r\n"));
+        QCOMPARE(procedure.ticks().moved, 2);
+        // a line no edition knew stays without being reported
+        QCOMPARE(procedure.ticks().left, QStringList());
+        const QString csv = AnsiCodec::decode(app.readBytes(QStringLiteral("\\Data\\Bichiku.csv")));
+        QVERIFY2(csv.contains(QStringLiteral("バファリン配合錠200908")) &&
+                     csv.contains(QStringLiteral("ユーロジン１ｍｇ錠")),
+                 qPrintable(csv));
+        QCOMPARE(csv.count(QStringLiteral("\r\n")), 3);
+        const EditionSummary previous =
+            EditionSummary::parse(app.readBytes(QStringLiteral("\\Data\\PreviousEdition.txt")),
+                                  QStringLiteral("PreviousEdition.txt"));
+        QCOMPARE(previous.edition(), QDate(2025, 4, 1));
+        QCOMPARE(previous.entries().size(), 2);
+        QCOMPARE(previous.entries().first().brandName, QStringLiteral("旧バファリン"));
+        // a server without an integrity list names no edition
+        QCOMPARE(app.readBytes(QStringLiteral("\\Data\\Edition.txt")), QByteArray());
+
+        // the same data again: nothing moves; with no edition named, the summary is of the set replaced
+        UpdateProcedure again(app.folder(), false);
+        QCOMPARE(UpdateFixture::run(again).outcome, Outcome::Completed);
+        QCOMPARE(again.ticks().moved, 0);
+        QCOMPARE(
+            EditionSummary::parse(app.readBytes(QStringLiteral("\\Data\\PreviousEdition.txt")), QString())
+                .entries()
+                .size(),
+            UpdateFixture::sampleTree(QStringLiteral("200908/")).database.size() - 1);
     }
 
     // Operation-check mode reads the server's test directory, for the files and the list alike.

@@ -3,10 +3,19 @@
 #include "pricelist/DataBuilder.h"
 #include "pricelist/PriceListError.h"
 #include "reading/NameReader.h"
+#include "store/AtomicFile.h"
+#include "store/EditionSignature.h"
+#include "store/FileError.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 #include <stdexcept>
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -19,7 +28,8 @@ const char* const kHelp =
     "  tansy-data build   --price-list FILE... [--generic-info FILE] [--previous FOLDER]\n"
     "                     [--date YYYY-MM-DD] --out DIR\n"
     "  tansy-data publish --price-list FILE... [--generic-info FILE] [--previous FOLDER]\n"
-    "                     [--date YYYY-MM-DD] --out ROOT\n"
+    "                     [--date YYYY-MM-DD] [--sign KEY] --out ROOT\n"
+    "  tansy-data keygen  --out DIR\n"
     "  tansy-data --help\n"
     "\n"
     "build   薬価基準収載品目リストから Tansy のデータを作ります。DIR に Data（data1.txt と\n"
@@ -32,6 +42,10 @@ const char* const kHelp =
     "        Writes the tree the online update reads into ROOT/bookdata/tansy/ (200908/ and\n"
     "        testdir/ with data1.txt, data2.txt, topic.html, integrity.txt; the document list\n"
     "        update.cgi). Serve ROOT with any static web server.\n"
+    "keygen  発行元の鍵の組を DIR に作ります: tansy-publisher.key（秘密鍵。外に出さないこと）と\n"
+    "        tansy-publisher.pub（公開鍵。プログラムの Keys フォルダーに置きます）。\n"
+    "        Makes the publisher's key pair in DIR: tansy-publisher.key (private, keep it\n"
+    "        secret) and tansy-publisher.pub (public, goes into the program's Keys folder).\n"
     "\n"
     "  --price-list FILE...  薬価基準収載品目リスト: .xlsx（複数可）または CSV（UTF-8 / Shift_JIS）\n"
     "                        the price list: .xlsx workbooks (one or several) or CSV\n"
@@ -40,6 +54,8 @@ const char* const kHelp =
     "                        the previous data, for the added/removed/repriced counts of the news\n"
     "  --date YYYY-MM-DD     版の日付（省略時はファイル名から） / edition date (default: from the file "
     "name)\n"
+    "  --sign KEY            検証用一覧に署名します（keygen の秘密鍵） / signs the integrity\n"
+    "                        lists with the private key from keygen\n"
     "  --out DIR|ROOT        出力先。全部書けたときだけ置き換わります。\n"
     "                        output folder; replaced only when everything was written\n"
     "\n"
@@ -50,6 +66,43 @@ int usage(const QString& message) {
     err << "tansy-data: " << message << "\n"
         << "tansy-data --help で使い方を表示します / see tansy-data --help\n";
     return kUsage;
+}
+
+// The key pair, never over an existing key.
+int keygen(const QString& dir) {
+    const QString privatePath = QDir(dir).filePath(QStringLiteral("tansy-publisher.key"));
+    const QString publicPath = QDir(dir).filePath(QStringLiteral("tansy-publisher.pub"));
+    QTextStream err(stderr);
+    if (QFileInfo::exists(privatePath) || QFileInfo::exists(publicPath)) {
+        err << "tansy-data: " << QStringLiteral("鍵がもうあります。上書きしません / a key exists already: ")
+            << QDir::toNativeSeparators(privatePath) << "\n";
+        return kFailure;
+    }
+    try {
+        if (!QDir().mkpath(dir))
+            throw FileError(FileError::Kind::Unwritable, dir);
+        const EditionSignature::KeyPair pair = EditionSignature::generate();
+#ifndef Q_OS_WIN
+        // The private key is never readable by others, not even while it is being written.
+        const mode_t mask = ::umask(077);
+        AtomicFile::write(privatePath, pair.privatePem);
+        ::umask(mask);
+#else
+        AtomicFile::write(privatePath, pair.privatePem);
+#endif
+        QFile::setPermissions(privatePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        AtomicFile::write(publicPath, pair.publicPem);
+    } catch (const FileError& e) {
+        err << "tansy-data: " << QStringLiteral("書き込めません / cannot write: ")
+            << QDir::toNativeSeparators(e.path()) << "\n";
+        return kFailure;
+    } catch (const std::exception& e) {
+        err << "tansy-data: " << QString::fromUtf8(e.what()) << "\n";
+        return kFailure;
+    }
+    QTextStream(stdout) << QDir::toNativeSeparators(privatePath) << "\n"
+                        << QDir::toNativeSeparators(publicPath) << "\n";
+    return kOk;
 }
 
 } // namespace
@@ -65,6 +118,11 @@ int main(int argc, char** argv) {
         return kOk;
     }
     const QString command = args.first();
+    if (command == QLatin1String("keygen")) {
+        if (args.size() != 3 || args[1] != QLatin1String("--out"))
+            return usage(QStringLiteral("keygen --out DIR"));
+        return keygen(args[2]);
+    }
     if (command != QLatin1String("build") && command != QLatin1String("publish"))
         return usage(QStringLiteral("不明なコマンド / unknown command: %1").arg(command));
 
@@ -95,6 +153,14 @@ int main(int argc, char** argv) {
             if (!options.edition.isValid())
                 return usage(
                     QStringLiteral("--date は YYYY-MM-DD で指定してください / --date needs YYYY-MM-DD"));
+        } else if (a == QLatin1String("--sign") && command == QLatin1String("publish")) {
+            const QString key = value();
+            if (key.isEmpty())
+                return usage(QStringLiteral("--sign に鍵のファイルがありません / --sign needs a key file"));
+            QFile file(key);
+            if (!file.open(QIODevice::ReadOnly))
+                return usage(QStringLiteral("鍵のファイルを読めません / cannot read the key: %1").arg(key));
+            options.signingKey = file.read(64 * 1024);
         } else if (a == QLatin1String("--out")) {
             outDir = value();
             if (outDir.isEmpty())

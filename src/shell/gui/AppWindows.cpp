@@ -9,6 +9,7 @@
 #include "shell/gui/frmMain.h"
 #include "stockpile/gui/frmDetail2.h"
 #include "store/FileError.h"
+#include "update/gui/frmImport.h"
 #include "update/gui/frmUpdate.h"
 
 #include <QDir>
@@ -98,6 +99,17 @@ void AppWindows::refreshStockpileCsv(QWidget* parent) {
                            "作成します。")
                 .arg(QDir::toNativeSeparators(e.path())));
     }
+}
+
+bool AppWindows::runImport(QWidget* parent, const QStringList& paths) {
+    const QStringList chosen = paths.isEmpty() ? frmImport::chooseFiles(parent) : paths;
+    if (chosen.isEmpty())
+        return false;
+    frmImport import(*this, chosen, parent);
+    import.exec();
+    if (import.replaced())
+        refreshStockpileCsv(parent);
+    return import.replaced();
 }
 
 void AppWindows::openGroup(QWidget* over, const GroupKey& group) {

@@ -9,7 +9,11 @@
 #include "shell/gui/AppWindows.h"
 #include "store/DataStore.h"
 #include "store/DatabaseHealth.h"
+#include "update/gui/frmImport.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -23,6 +27,8 @@ frmMain::frmMain(AppWindows& context)
     lblMOSetting = addPictureButton(QStringLiteral("lblMOSetting"), QRect(137, 390, 689, 40));
     lblMOBichiku = addPictureButton(QStringLiteral("lblMOBichiku"), QRect(137, 442, 689, 40));
     lblMOUpdate = addPictureButton(QStringLiteral("lblMOUpdate"), QRect(760, 26, 234, 30));
+    lblMOImport = addPictureButton(QStringLiteral("lblMOImport"), QRect(516, 26, 234, 30));
+    setAcceptDrops(true);
 
     webMain = new HtmlView(this);
     webMain->setObjectName(QStringLiteral("webMain"));
@@ -54,6 +60,7 @@ frmMain::frmMain(AppWindows& context)
     connect(lblMOSetting, &PictureButton::clicked, this, &frmMain::lblMOSetting_Click);
     connect(lblMOBichiku, &PictureButton::clicked, this, &frmMain::lblMOBichiku_Click);
     connect(lblMOUpdate, &PictureButton::clicked, this, &frmMain::lblMOUpdate_Click);
+    connect(lblMOImport, &PictureButton::clicked, this, &frmMain::lblMOImport_Click);
 }
 
 frmMain::~frmMain() = default;
@@ -145,6 +152,29 @@ void frmMain::lblMOUpdate_Click() {
         return;
     m_windows.runUpdate(this);
     reloadNews();
+}
+
+void frmMain::lblMOImport_Click() {
+    importFiles(QStringList());
+}
+
+void frmMain::importFiles(const QStringList& paths) {
+    if (m_windows.runImport(this, paths))
+        reloadNews();
+}
+
+void frmMain::dragEnterEvent(QDragEnterEvent* event) {
+    if (!frmImport::localFiles(event->mimeData()->urls()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void frmMain::dropEvent(QDropEvent* event) {
+    const QStringList paths = frmImport::localFiles(event->mimeData()->urls());
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // After the drop has ended: the import window is modal.
+    QTimer::singleShot(0, this, [this, paths] { importFiles(paths); });
 }
 
 void frmMain::reloadNews() {

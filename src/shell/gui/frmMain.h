@@ -22,6 +22,7 @@ public:
     PictureButton* lblMOSetting = nullptr;
     PictureButton* lblMOBichiku = nullptr;
     PictureButton* lblMOUpdate = nullptr;
+    PictureButton* lblMOImport = nullptr;
     HtmlView* webMain = nullptr;
     QLabel* lblDemoCaution = nullptr;
     QLabel* lblVersion = nullptr;
@@ -36,12 +37,17 @@ public:
     void lblMOSetting_Click();
     void lblMOBichiku_Click();
     void lblMOUpdate_Click();
+    void lblMOImport_Click();
+    // The ministry's files (or folders holding them) dropped onto the menu.
+    void importFiles(const QStringList& paths);
     // Rereads the news page from disk.
     void reloadNews();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     AppWindows& m_windows;

@@ -30,6 +30,18 @@ frmUpdate::frmUpdate(AppContext& context, QWidget* parent)
     prgStatus->setValue(0);
     prgStatus->setTextVisible(false);
 
+    m_procedure.setConfirmOlder([this](const QDate& installed, const QDate& incoming) {
+        const auto date = [](const QDate& d) {
+            return QStringLiteral("%1年%2月%3日").arg(d.year()).arg(d.month()).arg(d.day());
+        };
+        return MessageBoxes::show(
+                   this, QStringLiteral("古い版の確認"),
+                   QStringLiteral("サーバーのデータは %1 の版で、いま使っている %2 の版より古いものです。\r\n"
+                                  "古い版に置き換えてもよろしいですか？")
+                       .arg(date(incoming), date(installed)),
+                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Question,
+                   QMessageBox::No) == QMessageBox::Yes;
+    });
     connect(&m_procedure, &UpdateProcedure::status, lblStatus, &QLabel::setText);
     connect(&m_procedure, &UpdateProcedure::progress, this, &frmUpdate::setProgress);
     connect(&m_procedure, &UpdateProcedure::finished, this, &frmUpdate::procedureFinished);
@@ -83,6 +95,9 @@ void frmUpdate::procedureFinished(UpdateProcedure::Outcome outcome) {
                                                      "以前のファイルをそのまま使用します。\r\n") +
                                           names.join(QStringLiteral("\r\n")));
         }
+        if (!m_procedure.ticks().quiet())
+            MessageBoxes::information(this, QStringLiteral("備蓄の登録"),
+                                      TickMigration::message(m_procedure.ticks()));
         MessageBoxes::information(this, QStringLiteral("完了"), QStringLiteral("完了しました."));
         accept();
         break;
