@@ -9,6 +9,7 @@
 #include "store/HalfWidth.h"
 #include "store/Record.h"
 
+#include <QDate>
 #include <QFile>
 #include <QLocale>
 #include <cmath>
@@ -72,8 +73,7 @@ QString PrintFile::formatDifference(float value) {
 
 QStringList PrintFile::buildRows(const RecordSet& database, const QString& checkedList, const QString& number,
                                  const QString& name) {
-    const QChar wideQuote(0xFF02);
-    QVector<Row> rows;
+    QVector<const Record*> selected;
     for (const Record& record : database.records) {
         if (record.columnCount() < kMinSelectableColumns)
             continue;
@@ -81,8 +81,17 @@ QStringList PrintFile::buildRows(const RecordSet& database, const QString& check
             continue;
         if (!checkedList.contains(record.selectionEntry()))
             continue;
+        selected.append(&record);
+    }
+    return rowsOf(selected);
+}
 
-        QString converted = HalfWidth::convert(record.line());
+QStringList PrintFile::rowsOf(const QVector<const Record*>& records) {
+    const QChar wideQuote(0xFF02);
+    QVector<Row> rows;
+    rows.reserve(records.size());
+    for (const Record* record : records) {
+        QString converted = HalfWidth::asciiForms(record->line());
         converted.replace(QLatin1Char('"'), wideQuote);
         const Record fields(converted);
 
@@ -128,6 +137,10 @@ QStringList PrintFile::buildRows(const RecordSet& database, const QString& check
     return lines;
 }
 
+QString PrintFile::printDate(const QDate& date) {
+    return QStringLiteral("印刷日 %1年%2月%3日").arg(date.year()).arg(date.month()).arg(date.day());
+}
+
 ReportData PrintFile::BuildListReport(DataStore& store, const ModMain& mod, const QString& number,
                                       const QString& name) {
     const auto database = store.database();
@@ -152,7 +165,8 @@ ReportData PrintFile::BuildListReport(const ModMain& mod, const AppFolder& folde
     AtomicFile::write(path, bytes);
     report.rows = CsvTable::readFile(path);
 
-    report.fields.insert(QStringLiteral("HName"), HalfWidth::convert(name));
+    report.fields.insert(QStringLiteral("HName"), HalfWidth::asciiForms(name));
+    report.fields.insert(QStringLiteral("PrintDate"), printDate(QDate::currentDate()));
     report.fields.insert(QStringLiteral("BName"), mod.PharmacyName);
     report.fields.insert(QStringLiteral("BAddress"), mod.PharmacyAddress);
     report.fields.insert(QStringLiteral("BTel"), mod.PharmacyTel);

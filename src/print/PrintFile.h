@@ -10,6 +10,8 @@
 #include <optional>
 
 class DataStore;
+class QDate;
+class Record;
 class ModMain;
 
 // The print file Data\Print.txt of one stockpile list, and the report data read back from it.
@@ -18,10 +20,18 @@ public:
     static QString headerLine();
 
     // The data lines of one list (no header): the stockpiled records of the group in database
-    // order, each converted to half-width, quotes turned into "＂", 14 quoted fields plus the
-    // price difference as a 15th where one exists. Selection compares the stored text.
+    // order, full-width Latin letters and digits made ASCII (kana stay as they are), quotes turned into "＂",
+    // 14 quoted fields plus the price difference as a 15th where one exists. Selection compares the stored
+    // text.
     static QStringList buildRows(const RecordSet& database, const QString& checkedList, const QString& number,
                                  const QString& name);
+
+    // The same rows for records already selected, in the order given; the price difference
+    // compares only these records.
+    static QStringList rowsOf(const QVector<const Record*>& records);
+
+    // "印刷日 2025年7月16日", as the report's PrintDate field shows it.
+    static QString printDate(const QDate& date);
 
     // A unit price as a single-precision number; empty when the text is not a number.
     static std::optional<float> parsePrice(QStringView text);

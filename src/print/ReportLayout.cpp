@@ -2,6 +2,8 @@
 
 #include "app/PreparationRole.h"
 
+#include <iterator>
+
 namespace {
 
 using Kind = ReportLayout::Kind;
@@ -10,11 +12,13 @@ using Item = ReportLayout::Item;
 constexpr int kInner = 10;
 constexpr int kRuleWidth = 10545;
 constexpr int kRowHeight = 420;
-constexpr int kHeadingTop = 1140;
+constexpr int kHeadingHeight = 420;
 
-// Left edges of the table's columns and its right edge.
-constexpr int kBoundaries[] = {0,    705,  1140, 1425, 1710, 4005, 5700, 6555,
-                               7255, 7935, 8605, 9025, 9460, 9880, 10545};
+// Left edges of the table's columns and its right edge. 規格 and 公示 承認 are wide enough for
+// their values in a readable size, 区分 for a four-character mark (準先発品), 会社名 for a
+// ten-character company on one line.
+constexpr int kBoundaries[] = {0,    600,  1020, 1350, 1620, 3460, 4860, 5560,
+                               6260, 6900, 7540, 8100, 9100, 9980, 10545};
 
 Item label(const QString& text, int l, int t, int w, int h, qreal pt, Qt::Alignment a, int margin = kInner) {
     Item i;
@@ -52,92 +56,156 @@ void addRules(QVector<Item>& items, int top) {
         items.append(line(x, top, 0, kRowHeight));
 }
 
-ReportLayout makeStockpileReport() {
-    const auto left = Qt::AlignLeft | Qt::AlignVCenter;
-    const auto centre = Qt::AlignHCenter | Qt::AlignVCenter;
-    const auto right = Qt::AlignRight | Qt::AlignVCenter;
+const auto kLeft = Qt::AlignLeft | Qt::AlignVCenter;
+const auto kCentre = Qt::AlignHCenter | Qt::AlignVCenter;
+const auto kRight = Qt::AlignRight | Qt::AlignVCenter;
 
+struct Column {
+    const char* heading;
+    const char* field;
+    qreal fieldPoints;
+    Qt::Alignment fieldAlign;
+    bool wholeWords;
+};
+// In the order of kBoundaries.
+const Column kColumns[] = {
+    {"剤形", "GZaikei", 7.5, kCentre, true},
+    {"製剤\n特性", "GTokusei", 7.5, kCentre, true},
+    {"ステ\nップ", "GStep", 8, kCentre, true},
+    {"標準", "GBasic", 8, kCentre, true},
+    {"販売名", "GHName", 9, kLeft, false},
+    {"会社名", "GCorp", 8, kLeft, false},
+    {"含量", "GGanyu", 8, kCentre, true},
+    {"単位薬価", "GYakka", 8, kRight, true},
+    {"１日薬価\n（最小）", "GYakkaL", 8, kRight, true},
+    {"１日薬価\n（最大）", "GYakkaH", 8, kRight, true},
+    {"区分", "GKohatsu", 8, kCentre, true},
+    {"規格", "GKikaku", 8, kCentre, true},
+    {"公示 承認", "GShonin", 7.5, kCentre, true},
+    {"単位当り\n薬価差額", "GBichiku", 8, kRight, true},
+};
+
+void addHeadings(QVector<Item>& items, int top) {
+    for (size_t c = 0; c < std::size(kColumns); ++c) {
+        Item heading = label(QString::fromUtf8(kColumns[c].heading), kBoundaries[c], top,
+                             kBoundaries[c + 1] - kBoundaries[c], kRowHeight, 7.5, kCentre);
+        heading.wholeWords = true;
+        items.append(heading);
+    }
+    items.append(line(0, top, kRuleWidth, 0));
+    items.append(line(0, top + kRowHeight, kRuleWidth, 0));
+    addRules(items, top);
+}
+
+void addDetail(ReportLayout& r) {
+    auto& d = r.detail;
+    d.name = QStringLiteral("Detail");
+    d.height = kRowHeight;
+    for (size_t c = 0; c < std::size(kColumns); ++c) {
+        Item value = field(Kind::DataField, QString::fromLatin1(kColumns[c].field), kBoundaries[c], 0,
+                           kBoundaries[c + 1] - kBoundaries[c], kRowHeight, kColumns[c].fieldPoints,
+                           kColumns[c].fieldAlign);
+        value.wholeWords = kColumns[c].wholeWords;
+        d.items.append(value);
+    }
+    addRules(d.items, 0);
+    d.items.append(line(0, kRowHeight, kRuleWidth, 0));
+}
+
+// The print date at the top right of every page.
+void addPrintDate(ReportLayout::Section& section) {
+    section.items.append(field(Kind::Field, QStringLiteral("PrintDate"), 6045, 0, 4500, 390, 9, kRight));
+}
+
+void addPageFooter(ReportLayout& r) {
+    auto& pf = r.pageFooter;
+    pf.name = QStringLiteral("PageFooter");
+    pf.height = 1155;
+    pf.items.append(label(PreparationRole::legend(), 0, 0, 10560, 285, 7, kLeft));
+    pf.items.append(label(QString(), 0, 285, 1140, 300, 9, kCentre));
+    Item name = field(Kind::Field, QStringLiteral("BName"), 1140, 285, 9420, 300, 12, kLeft);
+    name.bold = true;
+    pf.items.append(name);
+    pf.items.append(label(QStringLiteral("所在地"), 0, 570, 1140, 300, 9, kCentre));
+    pf.items.append(field(Kind::Field, QStringLiteral("BAddress"), 1140, 570, 9420, 300, 9, kLeft));
+    pf.items.append(label(QStringLiteral("電話番号"), 0, 855, 1140, 300, 9, kCentre));
+    pf.items.append(field(Kind::Field, QStringLiteral("BTel"), 1140, 855, 4860, 300, 9, kLeft));
+    Item pageNo = field(Kind::Expression, QStringLiteral("FooterRight"), 5985, 855, 4512, 300, 9.75, kRight);
+    pageNo.text = QStringLiteral("\"ページ \" & [Page] & \" / \" & [Pages]");
+    pageNo.margin = 0;
+    pf.items.append(pageNo);
+}
+
+ReportLayout baseLayout() {
     ReportLayout r;
     r.fontFamily = QStringLiteral("ＭＳ Ｐゴシック");
     r.fontPoints = 9;
     r.width = 10560;
     r.margin = 700;
-
     r.reportHeader = {QStringLiteral("Header"), 0, {}};
     r.reportFooter = {QStringLiteral("Footer"), 0, {}};
+    r.groupHeader = {QStringLiteral("GroupHeader"), 0, {}};
+    return r;
+}
 
-    // Page Header: title, the 一般名 row, the column headings.
+Item title() {
+    Item t = label(QStringLiteral("備蓄医薬品一覧"), 0, 0, 6000, 390, 15.75, kLeft, 0);
+    t.name = QStringLiteral("TitleLbl");
+    return t;
+}
+
+ReportLayout makeStockpileReport() {
+    ReportLayout r = baseLayout();
+    // Page Header: title and print date, the 一般名 row, the column headings.
     auto& ph = r.pageHeader;
     ph.name = QStringLiteral("PageHeader");
     ph.height = 1560;
-    Item title = label(QStringLiteral("備蓄医薬品一覧"), 0, 0, 9030, 390, 15.75, left, 0);
-    title.name = QStringLiteral("TitleLbl");
-    ph.items.append(title);
-    ph.items.append(label(QStringLiteral("一般名"), 0, 570, 1155, 285, 12, centre));
-    ph.items.append(field(Kind::Field, QStringLiteral("HName"), 1140, 570, 9420, 285, 12, left));
+    ph.items.append(title());
+    addPrintDate(ph);
+    ph.items.append(label(QStringLiteral("一般名"), 0, 570, 1155, 285, 12, kCentre));
+    ph.items.append(field(Kind::Field, QStringLiteral("HName"), 1140, 570, 9420, 285, 12, kLeft));
     Item frame = line(0, 570, 10560, 300);
     frame.kind = Kind::Box;
     ph.items.append(frame);
     ph.items.append(line(1140, 570, 0, 300));
+    addHeadings(ph.items, 1140);
+    addDetail(r);
+    addPageFooter(r);
+    return r;
+}
 
-    struct Column {
-        const char* heading;
-        int headLeft, headWidth;
-        const char* field;
-        int fieldLeft, fieldWidth;
-        qreal fieldPoints;
-        Qt::Alignment fieldAlign;
-    };
-    const Column columns[] = {
-        {"剤形", 0, 720, "GZaikei", 0, 720, 6.75, centre},
-        {"製剤特性", 705, 435, "GTokusei", 705, 435, 8.25, centre},
-        {"ｽﾃ ｯﾌﾟ", 1140, 300, "GStep", 1140, 300, 8.25, centre},
-        {"標準", 1425, 300, "GBasic", 1425, 315, 8.25, centre},
-        {"販売名", 1710, 2290, "GHName", 1710, 2290, 9, left},
-        {"会社名", 4005, 1730, "GCorp", 3990, 1730, 8.25, left},
-        {"含量", 5700, 870, "GGanyu", 5700, 870, 8.25, centre},
-        {"単位薬価", 6555, 690, "GYakka", 6555, 670, 8.25, right},
-        {"１日薬価 （最小）", 7255, 680, "GYakkaL", 7255, 660, 8.25, right},
-        {"１日薬価 （最大）", 7935, 680, "GYakkaH", 7935, 660, 8.25, right},
-        {"区分", 8605, 435, "GKohatsu", 8605, 435, 8.25, centre},
-        {"規格", 9025, 450, "GKikaku", 9025, 450, 8.25, centre},
-        {"公示 承認", 9460, 435, "GShonin", 9460, 435, 8.25, centre},
-        {"単位当り薬価差額", 9880, 680, "GBichiku", 9880, 660, 8.25, right},
-    };
-    for (const Column& c : columns)
-        ph.items.append(label(QString::fromUtf8(c.heading), c.headLeft, kHeadingTop, c.headWidth, kRowHeight,
-                              8.25, centre));
-    ph.items.append(line(0, kHeadingTop, kRuleWidth, 0));
-    ph.items.append(line(0, kHeadingTop + kRowHeight, kRuleWidth, 0));
-    addRules(ph.items, kHeadingTop);
+ReportLayout makeContinuousReport() {
+    ReportLayout r = baseLayout();
+    auto& ph = r.pageHeader;
+    ph.name = QStringLiteral("PageHeader");
+    ph.height = 990;
+    ph.items.append(title());
+    addPrintDate(ph);
+    ph.items.append(field(Kind::Field, QStringLiteral("HScope"), 0, 390, 10545, 180, 9, kLeft));
+    addHeadings(ph.items, 570);
 
-    // Detail: one ruled row per record.
-    auto& d = r.detail;
-    d.name = QStringLiteral("Detail");
-    d.height = kRowHeight;
-    for (const Column& c : columns)
-        d.items.append(field(Kind::DataField, QString::fromLatin1(c.field), c.fieldLeft, 0, c.fieldWidth,
-                             kRowHeight, c.fieldPoints, c.fieldAlign));
-    addRules(d.items, 0);
-    d.items.append(line(0, kRowHeight, kRuleWidth, 0));
+    // Each group: category and name on a shaded band, framed like the rows.
+    auto& gh = r.groupHeader;
+    gh.name = QStringLiteral("GroupHeader");
+    gh.height = kHeadingHeight;
+    Item band = line(0, 0, kRuleWidth, kHeadingHeight);
+    band.kind = Kind::Box;
+    band.name = QStringLiteral("Shade");
+    gh.items.append(band);
+    Item heading =
+        field(Kind::Field, QStringLiteral("GroupHeading"), 0, 0, kRuleWidth, kHeadingHeight, 10, kLeft);
+    heading.bold = true;
+    heading.margin = 60;
+    gh.items.append(heading);
 
-    // Page Footer: pharmacy data and the page number.
-    auto& pf = r.pageFooter;
-    pf.name = QStringLiteral("PageFooter");
-    pf.height = 1155;
-    pf.items.append(label(PreparationRole::legend(), 0, 0, 10560, 285, 7, left));
-    pf.items.append(label(QString(), 0, 285, 1140, 300, 9, centre));
-    Item name = field(Kind::Field, QStringLiteral("BName"), 1140, 285, 9420, 300, 12, left);
-    name.bold = true;
-    pf.items.append(name);
-    pf.items.append(label(QStringLiteral("所在地"), 0, 570, 1140, 300, 9, centre));
-    pf.items.append(field(Kind::Field, QStringLiteral("BAddress"), 1140, 570, 9420, 300, 9, left));
-    pf.items.append(label(QStringLiteral("電話番号"), 0, 855, 1140, 300, 9, centre));
-    pf.items.append(field(Kind::Field, QStringLiteral("BTel"), 1140, 855, 4860, 300, 9, left));
-    Item pageNo = field(Kind::Expression, QStringLiteral("FooterRight"), 5985, 855, 4512, 300, 9.75, right);
-    pageNo.text = QStringLiteral("\"ページ \" & [Page] & \" / \" & [Pages]");
-    pageNo.margin = 0;
-    pf.items.append(pageNo);
+    addDetail(r);
+
+    auto& rf = r.reportFooter;
+    rf.height = 480;
+    Item totals = field(Kind::Field, QStringLiteral("Totals"), 0, 60, kRuleWidth, 420, 10.5, kRight);
+    totals.bold = true;
+    rf.items.append(totals);
+    addPageFooter(r);
     return r;
 }
 
@@ -145,6 +213,11 @@ ReportLayout makeStockpileReport() {
 
 const ReportLayout& ReportLayout::stockpileReport() {
     static const ReportLayout layout = makeStockpileReport();
+    return layout;
+}
+
+const ReportLayout& ReportLayout::continuousStockpileReport() {
+    static const ReportLayout layout = makeContinuousReport();
     return layout;
 }
 

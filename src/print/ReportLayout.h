@@ -28,6 +28,9 @@ public:
         bool bold = false;
         Qt::Alignment alignment = Qt::AlignLeft;
         int margin = 0; // inner margin on each side
+        // The value is set smaller rather than broken inside a word (規格, 後発品, prices); words
+        // are split only at spaces and line ends.
+        bool wholeWords = false;
     };
     struct Section {
         QString name;
@@ -44,9 +47,13 @@ public:
     Section reportFooter;
     Section pageHeader;
     Section pageFooter;
+    // A continuous report's heading of each ingredient group, in the flow (height 0: none).
+    Section groupHeader;
 
-    // The report "備蓄医薬品一覧".
+    // The report "備蓄医薬品一覧" of one ingredient group.
     static const ReportLayout& stockpileReport();
+    // The whole stockpile as one report: the groups headed in the flow, the totals at the end.
+    static const ReportLayout& continuousStockpileReport();
 
     // Evaluates an expression of string literals and the names [Page] and [Pages] joined by &.
     static QString evaluate(const QString& expression, int page, int pages);

@@ -2,6 +2,7 @@
 
 #include "selection/EntryHashes.h"
 #include "selection/SelectionIndex.h"
+#include "selection/StockpileCsvState.h"
 #include "store/AnsiCodec.h"
 #include "store/AtomicFile.h"
 #include "store/DataStore.h"
@@ -111,7 +112,12 @@ qint64 StockpileCsv::progressMaximum(const DataStore& store) {
 int StockpileCsv::ExportStockpileCsv(DataStore& store, const QString& checkedList, const Progress& progress) {
     const QString path = store.databasePath();
     const auto database = store.database();
-    return exportRecords(store, checkedList, database, QFileInfo(path).size(), progress);
+    const QByteArray databaseFingerprint = StockpileCsvState::databaseFingerprint(store, database);
+    const int written = exportRecords(store, checkedList, database, QFileInfo(path).size(), progress);
+    StockpileCsvState::record(store.folder().path(QStringLiteral("\\Data")),
+                              StockpileCsvState::selectionFingerprint(checkedList), databaseFingerprint,
+                              path);
+    return written;
 }
 
 int StockpileCsv::exportRecords(DataStore& store, const QString& checkedList,
@@ -146,5 +152,20 @@ int StockpileCsv::exportRecords(DataStore& store, const QString& checkedList,
     FileError::about(FileError::Subject::StockpileCsv, [&] {
         AtomicFile::write(store.folder().path(QStringLiteral("\\Data\\Bichiku.csv")), AnsiCodec::encode(out));
     });
+    return written;
+}
+
+int StockpileCsv::writeCsv(const QString& path, const QString& checkedList, const RecordSet& database) {
+    const SelectionIndex selection(checkedList);
+    QString out = headerLine();
+    int written = 0;
+    for (const Record& r : database.records) {
+        if (r.columnCount() < 25 || !selection.contains(r.selectionEntry()))
+            continue;
+        out += recordLine(r);
+        ++written;
+    }
+    FileError::about(FileError::Subject::StockpileCsv,
+                     [&] { AtomicFile::write(path, AnsiCodec::encode(out)); });
     return written;
 }

@@ -18,16 +18,22 @@ public:
     static constexpr int kProgressEvery = 300;
 
     // Rewrites Bichiku.csv whole and atomically from the store's data1.txt and the selection
-    // text (the selection file's lines). Returns the number of preparations written. Throws FileError when
-    // data1.txt cannot be read or Bichiku.csv cannot be written; the file is then left as it was.
+    // text (the selection file's lines), then records what it was made from (StockpileCsvState).
+    // Returns the number of preparations written. Throws FileError when data1.txt cannot be read or
+    // Bichiku.csv cannot be written; the file is then left as it was.
     static int ExportStockpileCsv(DataStore& store, const QString& checkedList,
                                   const Progress& progress = Progress());
 
-    // The same from database records already read; fileSize is the size of the file they come
-    // from. Throws FileError when Bichiku.csv cannot be written.
+    // The same from database records already read, without the record of what the CSV was made
+    // from (it may be any folder's); fileSize is the size of the file they come from. Throws
+    // FileError when Bichiku.csv cannot be written.
     static int exportRecords(DataStore& store, const QString& checkedList,
                              const std::shared_ptr<const RecordSet>& database, qint64 fileSize,
                              const Progress& progress = Progress());
+
+    // Bichiku.csv at path from a database away from the store (an update's staging folder).
+    // Throws FileError (StockpileCsv) when it cannot be written.
+    static int writeCsv(const QString& path, const QString& checkedList, const RecordSet& database);
 
     // The bar's maximum for the store's database.
     static qint64 progressMaximum(const DataStore& store);

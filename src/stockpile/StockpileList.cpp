@@ -12,6 +12,8 @@
 #include "store/FileError.h"
 
 #include <QDir>
+#include <QHash>
+#include <QLocale>
 #include <QSet>
 
 namespace {
@@ -94,6 +96,8 @@ struct Stockpile {
     QString checkedList;
     QVector<StockpiledRow> rows; // every stockpiled record, in file order
     QStringList categories;      // filter items after " 全て", first met first
+    QStringList categoryLabels;  // what the filter list shows for them
+    qint32 groups = 0;
 };
 
 QString rowHead(const Record& record) {
@@ -154,6 +158,9 @@ stockpileOf(DataStore& store, const std::shared_ptr<const RecordSet>& database, 
     const EntryHashes::Keys& keys = *hashes;
     const SelectionIndex selection(checkedList);
     SeenCategories seen;
+    QStringList categoryNames;
+    QHash<QString, qint32> perCategory;
+    QSet<QString> groups;
     QString entry;
     const qsizetype count = database->records.size();
     for (qsizetype i = 0; i < count; ++i) {
@@ -167,9 +174,20 @@ stockpileOf(DataStore& store, const std::shared_ptr<const RecordSet>& database, 
         if (!seen.contains(category)) {
             seen.add(category);
             last->categories.append(category.toString());
+            categoryNames.append(record.categoryName().toString());
         }
+        ++perCategory[category.toString()];
+        groups.insert(category.toString() + QLatin1Char('\t') + record.genericName().toString());
         last->rows.append(StockpiledRow{category, record.line().toString(), rowHeadOf(*heads, *database, i)});
     }
+    for (qsizetype c = 0; c < last->categories.size(); ++c) {
+        QString label = last->categories[c];
+        if (!categoryNames[c].isEmpty())
+            label += QLatin1Char(' ') + categoryNames[c];
+        label += QStringLiteral("（%1品目）").arg(perCategory.value(last->categories[c]));
+        last->categoryLabels.append(label);
+    }
+    last->groups = qint32(groups.size());
     last->checkedList = checkedList;
     store.keepDerived(key, database, last);
     return last;
@@ -189,7 +207,11 @@ StockpileListResult StockpileList::RenderStockpileList(DataStore& store, const M
     if (result.filterRebuilt) {
         result.filterItems.append(allItem());
         result.filterItems.append(stockpile.categories);
+        result.filterLabels.append(allItem());
+        result.filterLabels.append(stockpile.categoryLabels);
     }
+    result.preparations = qint32(stockpile.rows.size());
+    result.groups = stockpile.groups;
     result.rowLines.reserve(stockpile.rows.size() + 1);
     result.rowLines.append(QString());
 
@@ -222,6 +244,15 @@ StockpileListResult StockpileList::RenderStockpileList(DataStore& store, const M
 
     result.rowCount = rows;
     return result;
+}
+
+QString StockpileList::countText(const StockpileListResult& result, bool filtered) {
+    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    QString text = QStringLiteral("備蓄 %1品目（%2成分）")
+                       .arg(japanese.toString(result.preparations), japanese.toString(result.groups));
+    if (filtered)
+        text += QStringLiteral("\n表示中 %1品目").arg(japanese.toString(result.rowCount));
+    return text;
 }
 
 QString StockpileList::filterValue(int selectedIndex, const QString& selectedText, bool filterListReady) {

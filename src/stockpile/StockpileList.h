@@ -19,7 +19,13 @@ struct StockpileListResult {
     // category numbers of the stockpiled records in the order first met.
     bool filterRebuilt = false;
     QStringList filterItems;
+    // What the list shows for each filter item: the category number with its name and how many
+    // preparations it holds ("114 解熱鎮痛消炎剤（12品目）"); " 全て" stays as it is.
+    QStringList filterLabels;
     qint32 rowCount = 0;
+    // The whole stockpile, whatever the filter: preparations and ingredient groups.
+    qint32 preparations = 0;
+    qint32 groups = 0;
 };
 
 // The stockpile list page: every stockpiled preparation of data1.txt in file order, optionally
@@ -34,6 +40,9 @@ public:
     // the database cannot be read.
     static StockpileListResult RenderStockpileList(DataStore& store, const ModMain& mod,
                                                    const QString& filterValue);
+
+    // The count line above the list: the whole stockpile, and what the filter shows of it.
+    static QString countText(const StockpileListResult& result, bool filtered);
 
     // The filter value for a list selection: the selected item's text once the list is complete
     // and an item other than " 全て" is chosen, otherwise " 全て".

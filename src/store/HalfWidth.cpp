@@ -76,3 +76,18 @@ QString HalfWidth::convert(QStringView text) {
     }
     return out;
 }
+
+QString HalfWidth::asciiForms(QStringView text) {
+    QString out(text.size(), Qt::Uninitialized);
+    QChar* p = out.data();
+    for (const QChar qc : text) {
+        const char16_t c = qc.unicode();
+        if (c >= 0xFF01 && c <= 0xFF5E)
+            *p++ = QChar(char16_t(c - 0xFEE0));
+        else if (c == 0x3000)
+            *p++ = QLatin1Char(' ');
+        else
+            *p++ = qc;
+    }
+    return out;
+}

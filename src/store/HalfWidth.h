@@ -11,4 +11,8 @@
 class HalfWidth {
 public:
     static QString convert(QStringView text);
+    // Only the full-width Latin letters, digits and ASCII signs become ASCII, and the ideographic
+    // space a space: a printed name keeps its full-width kana, which half-width forms set apart
+    // from their sound marks.
+    static QString asciiForms(QStringView text);
 };

@@ -7,11 +7,15 @@
 //     the careless writer the test must catch)
 //   tansy_crash_child register <app folder> <selection entry>...
 //   tansy_crash_child export <app folder>
+//   tansy_crash_child registerexport <app folder> <selection entry>...   (the detail screen's
+//     registration: Checked.txt, then Bichiku.csv from it)
+//   tansy_crash_child startup <app folder>   (the start-up's check that the CSV is in step)
 //   tansy_crash_child lock <app folder> <lock file>   (takes the lock as the program does, says
 //     "locked" and holds it until killed: a running copy, or a stale lock once killed)
 // TANSY_FSIZE=<bytes> makes every write past that file size fail (instead of a kill).
 #include "app/ModMain.h"
 #include "selection/StockpileCsv.h"
+#include "selection/StockpileCsvState.h"
 #include "selection/StockpileRegistration.h"
 #include "store/AppFolder.h"
 #include "store/DataStore.h"
@@ -122,6 +126,22 @@ int exportCsv(const AppFolder& folder) {
     return 0;
 }
 
+int registerAndExport(const AppFolder& folder, const QStringList& entries) {
+    if (registerEntries(folder, entries) != 0)
+        return 2;
+    return exportCsv(folder);
+}
+
+int startupCheck(const AppFolder& folder) {
+    DataStore store(folder);
+    try {
+        StockpileCsvState::ensureCurrent(store);
+    } catch (const FileError&) {
+        return 2;
+    }
+    return 0;
+}
+
 int holdLock(const QString& path) {
     QLockFile lock(path);
     lock.setStaleLockTime(0);
@@ -154,6 +174,10 @@ int main(int argc, char** argv) {
         return registerEntries(folder, args.mid(3));
     if (args[1] == QLatin1String("export"))
         return exportCsv(folder);
+    if (args[1] == QLatin1String("registerexport"))
+        return registerAndExport(folder, args.mid(3));
+    if (args[1] == QLatin1String("startup"))
+        return startupCheck(folder);
     if (args[1] == QLatin1String("lock") && args.size() > 3)
         return holdLock(args[3]);
     return 64;

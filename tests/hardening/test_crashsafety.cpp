@@ -8,8 +8,9 @@
 
 #include "pricelist/DataBuilder.h"
 #include "reading/NameReader.h"
-
+#include "selection/StockpileCsvState.h"
 #include "store/AnsiCodec.h"
+#include "store/DataStore.h"
 #include "store/LineCodec.h"
 #include "store/Record.h"
 #include "store/TextLines.h"
@@ -226,7 +227,57 @@ class TestCrashSafety : public QObject {
         return w;
     }
 
+    // The registration as the detail screen makes it: the selection, then its CSV. Stopped
+    // anywhere, the next start brings the two back in step: both old or both new.
+    Writer registrationWithCsv() {
+        Writer w = registration();
+        const auto registrationArgs = w.args;
+        w.args = [registrationArgs](const TempAppFolder& app) {
+            QStringList args = registrationArgs(app);
+            args[0] = QStringLiteral("registerexport");
+            return args;
+        };
+        // The old pair in step, as an earlier registration left it.
+        w.prepare = [](TempAppFolder& app) {
+            prepareSelection(app);
+            DataStore store(app.folder());
+            StockpileCsvState::ensureCurrent(store);
+        };
+        w.guarded = {QStringLiteral("\\Data\\Checked.txt"), QStringLiteral("\\Data\\Bichiku.csv")};
+        w.together = true;
+        w.restart = [](const TempAppFolder& app) {
+            DataStore store(app.folder());
+            StockpileCsvState::ensureCurrent(store);
+        };
+        return w;
+    }
+
+    // The start-up's own rebuild, stopped: the CSV is old or new, and the next start finishes it.
+    Writer startupRebuild() {
+        Writer w;
+        w.prepare = [](TempAppFolder& app) {
+            prepareSelection(app);
+            app.writeLines(QStringLiteral("\\Data\\Checked.txt"),
+                           {QStringLiteral("/110/一般名0/販売名0 \"錠\"/")});
+        };
+        w.args = [](const TempAppFolder& app) {
+            return QStringList{QStringLiteral("startup"), app.folder().root()};
+        };
+        w.guarded = {QStringLiteral("\\Data\\Bichiku.csv"), QStringLiteral("\\Data\\Checked.txt")};
+        w.restart = [](const TempAppFolder& app) {
+            DataStore store(app.folder());
+            StockpileCsvState::ensureCurrent(store);
+        };
+        // The next start finishes what a stopped one began, as it does for an update.
+        w.together = true;
+        return w;
+    }
+
     Writer writer(const QString& name) {
+        if (name == QLatin1String("registerexport"))
+            return registrationWithCsv();
+        if (name == QLatin1String("startup"))
+            return startupRebuild();
         if (name == QLatin1String("update"))
             return update();
         if (name == QLatin1String("register"))
@@ -310,6 +361,9 @@ private Q_SLOTS:
         QTest::newRow("import (database files)") << QStringLiteral("import");
         QTest::newRow("registration (Checked.txt)") << QStringLiteral("register");
         QTest::newRow("CSV export (Bichiku.csv)") << QStringLiteral("export");
+        QTest::newRow("registration with its CSV (Checked.txt, Bichiku.csv)")
+            << QStringLiteral("registerexport");
+        QTest::newRow("start-up rebuild of the CSV (Bichiku.csv)") << QStringLiteral("startup");
     }
     void killedAtEveryStep() {
         QFETCH(QString, writer);

@@ -3,7 +3,9 @@
 // registration is kept there, and an upgrade refreshes what the package ships and nothing else.
 #include "app/ModMain.h"
 #include "app/ProductInfo.h"
+#include "selection/StockpileCsv.h"
 #include "settings/ServerSetting.h"
+#include "store/AnsiCodec.h"
 #include "store/AppFolder.h"
 
 #include <QDateTime>
@@ -216,7 +218,10 @@ private Q_SLOTS:
         QCOMPARE(bytesOf(user + QStringLiteral("/Data/Name.txt")), name);
         QCOMPARE(bytesOf(user + QStringLiteral("/Data/UpdateServer.txt")), setting);
         QCOMPARE(bytesOf(user + QStringLiteral("/Data/Checked.txt")), QByteArray("/114/X/Y/\r\n"));
-        QCOMPARE(bytesOf(user + QStringLiteral("/Data/Bichiku.csv")), QByteArray("a,b\r\n"));
+        // The CSV is the selection's, made again from it and the new data: "/114/X/Y/" names no
+        // preparation, so only its header is left of what was there.
+        QCOMPARE(bytesOf(user + QStringLiteral("/Data/Bichiku.csv")),
+                 AnsiCodec::encode(StockpileCsv::headerLine()));
         ModMain reread(folder);
         reread.LoadPharmacyInfo();
         QCOMPARE(reread.PharmacyName, QStringLiteral("みどり調剤薬局"));

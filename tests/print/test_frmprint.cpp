@@ -1,5 +1,6 @@
 #include "PdfText.h"
 #include "app/gui/Modal.h"
+#include "print/PrintFile.h"
 #include "print/gui/PrintProgress.h"
 #include "print/gui/frmPrint.h"
 #include "shell/gui/AppWindows.h"
@@ -7,9 +8,11 @@
 #include "support/TempAppFolder.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QFile>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace {
 
@@ -22,6 +25,11 @@ QString prep(const QString& number, const QString& name, const QString& brand, c
                                         {13, brand},
                                         {18, price},
                                         {23, generic}});
+}
+
+QString squeezed(QString s) {
+    s.remove(QRegularExpression(QStringLiteral("\\s")));
+    return s;
 }
 
 QString entry(const QString& number, const QString& name, const QString& brand) {
@@ -122,9 +130,10 @@ private Q_SLOTS:
         QCOMPARE(PdfText::pageCount(m_output), 1);
         const QString text = PdfText::page(m_output, 1);
         QVERIFY(text.contains(QStringLiteral("備蓄医薬品一覧")));
-        QVERIFY(text.contains(QStringLiteral("ｿﾞﾙﾋﾟﾃﾞﾑ")));
-        QVERIFY(text.contains(QStringLiteral("ﾏｲｽﾘｰ錠")));
+        QVERIFY(text.contains(QStringLiteral("ゾルピデム")));
+        QVERIFY(text.contains(QStringLiteral("マイスリー錠")));
         QVERIFY(text.contains(QStringLiteral("9.50")));
+        QVERIFY(text.contains(PrintFile::printDate(QDate::currentDate())));
         QVERIFY(text.contains(QStringLiteral("タンジー薬局")));
         QVERIFY(text.contains(QStringLiteral("03-1111-2222")));
         QVERIFY(text.contains(QStringLiteral("ページ 1 / 1")));
@@ -152,10 +161,10 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(m_output));
     }
 
-    // Lists in order of first occurrence after one dialog, all in the one chosen file, each list
-    // from a new page with its own page numbers; a key that selects nothing shows the message and
-    // is skipped.
-    void allListsIntoOneFile() {
+    // The whole stockpile as one report after one question and one dialog: groups in database
+    // order headed in the flow, a group that goes on over a page break headed again, page numbers
+    // over the whole report, the totals at its end.
+    void allListsAsOneReport() {
         makeFolder({entry("214", "アムロジピン", "ノルバスク錠"), entry("112", "ゾルピデム", "X/Y"),
                     entry("112", "ゾルピデム", "マイスリー錠"), entry("214", "アムロジピン", "ノルバスク錠"),
                     entry("112", "ゾルピデム", "ゾルピデム錠「サワイ」")},
@@ -164,28 +173,61 @@ private Q_SLOTS:
         expectPrintDialog();
         run(QString(), QString());
         const auto shown = MessageBoxes::shown();
-        QCOMPARE(shown.size(), 2);
-        QCOMPARE(shown[0].text, QStringLiteral("全ての備蓄一覧(3つの一覧)を印刷します. よろしいですか?"));
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text,
+                 QStringLiteral("備蓄医薬品 44品目（2成分） を印刷します。よろしいですか？\r\n\r\n"
+                                "「はい」：すべてを続けて一つの一覧に印刷します。\r\n"
+                                "「いいえ」：成分ごとに別々の一覧として印刷します（3件）。"));
         QCOMPARE(shown[0].title, QStringLiteral("確認"));
-        QCOMPARE(shown[0].icon, QMessageBox::Information);
-        QCOMPARE(shown[0].buttons, QMessageBox::Yes | QMessageBox::No);
-        QCOMPARE(shown[0].defaultButton, QMessageBox::No);
+        QCOMPARE(shown[0].buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        QCOMPARE(m_dialogs, 1);
+
+        QCOMPARE(PdfText::pageCount(m_output), 2);
+        // Compared without spaces: the extraction spaces words as it measures them.
+        const QString first = squeezed(PdfText::page(m_output, 1));
+        const QString second = squeezed(PdfText::page(m_output, 2));
+        QVERIFY2(first.contains(QStringLiteral("【112】ゾルピデム（43品目）")), qPrintable(first));
+        QVERIFY(first.indexOf(QStringLiteral("マイスリー錠")) < first.indexOf(QStringLiteral("追加1")));
+        QVERIFY(first.contains(QStringLiteral("ページ1/2")));
+        QVERIFY(first.contains(squeezed(PrintFile::printDate(QDate::currentDate()))));
+        QVERIFY(!first.contains(QStringLiteral("合計")));
+        QVERIFY2(second.contains(QStringLiteral("【112】ゾルピデム（43品目）（続き）")), qPrintable(second));
+        QVERIFY(second.contains(QStringLiteral("【214】アムロジピン（1品目）")));
+        QVERIFY(second.indexOf(QStringLiteral("追加40")) < second.indexOf(QStringLiteral("ノルバスク錠")));
+        QVERIFY(second.contains(QStringLiteral("合計44品目（2成分）")));
+        QVERIFY(second.contains(QStringLiteral("ページ2/2")));
+        QVERIFY(second.contains(QStringLiteral("タンジー薬局")));
+        QVERIFY(PdfText::pageSize(m_output).contains(QStringLiteral("A4")));
+    }
+
+    // One list per group, when asked for: in order of first occurrence after one dialog, all in
+    // the one chosen file, each list from a new page with its own page numbers; a key that selects
+    // nothing shows the message and is skipped.
+    void allListsOneByOne() {
+        makeFolder({entry("214", "アムロジピン", "ノルバスク錠"), entry("112", "ゾルピデム", "X/Y"),
+                    entry("112", "ゾルピデム", "マイスリー錠"), entry("214", "アムロジピン", "ノルバスク錠"),
+                    entry("112", "ゾルピデム", "ゾルピデム錠「サワイ」")},
+                   40);
+        MessageBoxes::queueAnswer(QMessageBox::No);
+        expectPrintDialog();
+        run(QString(), QString());
+        const auto shown = MessageBoxes::shown();
+        QCOMPARE(shown.size(), 2);
         // The key "112/ゾルピデム/X" (brand with "/") is list 2 and prints nothing.
         QCOMPARE(shown[1].text, QStringLiteral("印刷するデータがありません。"));
         QCOMPARE(m_dialogs, 1);
 
         QCOMPARE(PdfText::pageCount(m_output), 3);
         const QString first = PdfText::page(m_output, 1);
-        QVERIFY(first.contains(QStringLiteral("ｱﾑﾛｼﾞﾋﾟﾝ")));
+        QVERIFY(first.contains(QStringLiteral("アムロジピン")));
         QVERIFY(first.contains(QStringLiteral("ページ 1 / 1")));
         for (int page = 2; page <= 3; ++page) {
             const QString text = PdfText::page(m_output, page);
-            QVERIFY(text.contains(QStringLiteral("ｿﾞﾙﾋﾟﾃﾞﾑ")));
-            QVERIFY(!text.contains(QStringLiteral("ｱﾑﾛｼﾞﾋﾟﾝ")));
+            QVERIFY(text.contains(QStringLiteral("ゾルピデム")));
+            QVERIFY(!text.contains(QStringLiteral("アムロジピン")));
             QVERIFY(text.contains(QStringLiteral("ページ %1 / 2").arg(page - 1)));
             QVERIFY(text.contains(QStringLiteral("タンジー薬局")));
         }
-        QVERIFY(PdfText::pageSize(m_output).contains(QStringLiteral("A4")));
         for (int n = 1; n <= 3; ++n)
             QVERIFY(!QFile::exists(out(n)));
     }
@@ -197,8 +239,8 @@ private Q_SLOTS:
         MessageBoxes::queueAnswer(QMessageBox::Yes);
         expectPrintDialog();
         run(QString(), QString());
-        QCOMPARE(PdfText::pageCount(m_output), 2);
-        QVERIFY(PdfText::page(m_output, 2).contains(QStringLiteral("ページ 1 / 1")));
+        QCOMPARE(PdfText::pageCount(m_output), 1);
+        QVERIFY(PdfText::page(m_output, 1).contains(QStringLiteral("ページ 1 / 1")));
     }
 
     void unwritableFileSaysSo() {
@@ -214,38 +256,51 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(m_output));
     }
 
-    void allListsAnsweredNo() {
+    void allListsCancelled() {
         makeFolder(
             {entry("214", "アムロジピン", "ノルバスク錠"), entry("112", "ゾルピデム", "マイスリー錠")});
-        MessageBoxes::queueAnswer(QMessageBox::No);
+        MessageBoxes::queueAnswer(QMessageBox::Cancel);
         run(QString(), QString());
         QCOMPARE(MessageBoxes::shown().size(), 1);
-        QCOMPARE(MessageBoxes::last().text,
-                 QStringLiteral("全ての備蓄一覧(2つの一覧)を印刷します. よろしいですか?"));
+        QVERIFY(
+            MessageBoxes::last().text.startsWith(QStringLiteral("備蓄医薬品 2品目（2成分） を印刷します。")));
         QCOMPARE(m_dialogs, 0);
         QVERIFY(!QFile::exists(out(1)) && !QFile::exists(out(2)) && !QFile::exists(m_output));
     }
 
+    // Nothing to print is said at once: no question, no dialog.
     void allListsEmptySelection() {
         makeFolder({});
-        MessageBoxes::queueAnswer(QMessageBox::Yes);
-        expectPrintDialog();
         run(QString(), QString());
         QCOMPARE(MessageBoxes::shown().size(), 1);
-        QCOMPARE(MessageBoxes::last().text,
-                 QStringLiteral("全ての備蓄一覧(0つの一覧)を印刷します. よろしいですか?"));
-        QCOMPARE(m_dialogs, 1);
+        QCOMPARE(MessageBoxes::last().text, QStringLiteral("印刷する備蓄医薬品がありません。"));
+        QCOMPARE(m_dialogs, 0);
         QVERIFY(!QFile::exists(m_output) && !QFile::exists(out(1)));
     }
 
     // Only one of the two names set counts as all lists.
     void halfFilledParametersMeanAllLists() {
         makeFolder({entry("112", "ゾルピデム", "マイスリー錠")});
-        MessageBoxes::queueAnswer(QMessageBox::No);
+        MessageBoxes::queueAnswer(QMessageBox::Cancel);
         run(QString(), QStringLiteral("ゾルピデム"));
-        QCOMPARE(MessageBoxes::last().text,
-                 QStringLiteral("全ての備蓄一覧(1つの一覧)を印刷します. よろしいですか?"));
+        QVERIFY(
+            MessageBoxes::last().text.startsWith(QStringLiteral("備蓄医薬品 1品目（1成分） を印刷します。")));
         QCOMPARE(m_dialogs, 0);
+    }
+
+    // From the stockpile screen with a category chosen: that category's groups only.
+    void oneCategory() {
+        makeFolder(
+            {entry("214", "アムロジピン", "ノルバスク錠"), entry("112", "ゾルピデム", "マイスリー錠")});
+        MessageBoxes::queueAnswer(QMessageBox::Yes);
+        expectPrintDialog();
+        frmPrint window(*m_context);
+        window.printAll(QStringLiteral("214"));
+        QVERIFY(
+            MessageBoxes::last().text.startsWith(QStringLiteral("備蓄医薬品 1品目（1成分） を印刷します。")));
+        const QString text = PdfText::page(m_output, 1);
+        QVERIFY(text.contains(QStringLiteral("ノルバスク錠")));
+        QVERIFY(!text.contains(QStringLiteral("マイスリー錠")));
     }
 
     void progressWindowAndCancel() {
@@ -275,7 +330,7 @@ private Q_SLOTS:
         makeFolder(
             {entry("214", "アムロジピン", "ノルバスク錠"), entry("112", "ゾルピデム", "マイスリー錠")});
         frmPrint::setPageHook([&](PrintProgress& progress, int) { progress.cmdCancel->click(); });
-        MessageBoxes::queueAnswer(QMessageBox::Yes);
+        MessageBoxes::queueAnswer(QMessageBox::No);
         expectPrintDialog();
         run(QString(), QString());
         QVERIFY(!QFile::exists(m_output) && !QFile::exists(out(1)));
@@ -285,10 +340,8 @@ private Q_SLOTS:
         makeFolder(
             {entry("214", "アムロジピン", "ノルバスク錠"), entry("112", "ゾルピデム", "マイスリー錠")});
         QFile::remove(m_app->path(QStringLiteral("\\Data\\data1.txt")));
-        MessageBoxes::queueAnswer(QMessageBox::Yes);
-        expectPrintDialog();
         run(QString(), QString());
-        QCOMPARE(MessageBoxes::shown().size(), 2);
+        QCOMPARE(MessageBoxes::shown().size(), 1);
         QCOMPARE(MessageBoxes::last().title, QStringLiteral("エラー"));
         QVERIFY(MessageBoxes::last().text.startsWith(QStringLiteral("印刷データを作成できませんでした。")));
         QVERIFY(!QFile::exists(m_output));

@@ -7,6 +7,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/TempAppFolder.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -205,6 +206,8 @@ private Q_SLOTS:
     }
 
     // The line format: 14 quoted fields in their order, half-width text, "＂" for quotes.
+    // Printed names keep their full-width kana: half-width forms set sound marks apart
+    // (ﾛｷｿﾌﾟ ﾛﾌｪﾝ); only full-width Latin letters, digits and signs become ASCII.
     void lineFormatAndConversion() {
         QMap<int, QString> c;
         c[3] = QStringLiteral("１１２");
@@ -229,8 +232,9 @@ private Q_SLOTS:
             PrintFile::buildRows(db, checked, QStringLiteral("１１２"), QStringLiteral("ゾルピデム"));
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0],
-                 QStringLiteral("\"錠\",\"ﾌｨﾙﾑ\",\"A\",\"○\",\"ｿﾞﾙﾋﾟﾃﾞﾑ\",\"ﾏｲｽﾘｰ錠5mg\",\"ｱｽﾃﾗｽ\","
-                                "\"5＂mg,x\",\"30.2\",\"30.2\",\"60.4\",\"\",\"＂規格＂\",\"承認\""));
+                 QStringLiteral(
+                     "\"錠\",\"フィルム\",\"A\",\"○\",\"ゾルピデム\",\"マイスリー錠5mg\",\"アステラス\","
+                     "\"5＂mg,x\",\"30.2\",\"30.2\",\"60.4\",\"\",\"＂規格＂\",\"承認\""));
         // Selection is on the stored text: the half-width forms select nothing.
         QVERIFY(
             PrintFile::buildRows(db, checked, QStringLiteral("112"), QStringLiteral("ゾルピデム")).isEmpty());
@@ -284,8 +288,10 @@ private Q_SLOTS:
         QCOMPARE(report.rows.value(0, QStringLiteral("GHName")), QStringLiteral("O"));
         QVERIFY(report.rows.value(0, QStringLiteral("GBichiku")).isEmpty());
         QCOMPARE(report.rows.value(1, QStringLiteral("GBichiku")), QStringLiteral("9.50"));
-        QCOMPARE(report.rows.value(1, QStringLiteral("GName")), QStringLiteral("ｿﾞﾙﾋﾟﾃﾞﾑ"));
-        QCOMPARE(report.fields.value(QStringLiteral("HName")), QStringLiteral("ｿﾞﾙﾋﾟﾃﾞﾑ"));
+        QCOMPARE(report.rows.value(1, QStringLiteral("GName")), QStringLiteral("ゾルピデム"));
+        QCOMPARE(report.fields.value(QStringLiteral("HName")), QStringLiteral("ゾルピデム"));
+        QCOMPARE(report.fields.value(QStringLiteral("PrintDate")),
+                 PrintFile::printDate(QDate::currentDate()));
         QCOMPARE(report.fields.value(QStringLiteral("BName")), QStringLiteral("タンジー薬局"));
         QCOMPARE(report.fields.value(QStringLiteral("BAddress")), QStringLiteral("東京都"));
         QCOMPARE(report.fields.value(QStringLiteral("BTel")), QStringLiteral("03-0000-0000"));

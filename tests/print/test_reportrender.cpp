@@ -1,12 +1,14 @@
 #include "PdfText.h"
 #include "app/ModMain.h"
 #include "print/PrintFile.h"
+#include "print/StockpileReport.h"
 #include "print/gui/ReportRenderer.h"
 #include "store/DataStore.h"
 #include "store/HalfWidth.h"
 #include "support/GuiTest.h"
 #include "support/TempAppFolder.h"
 
+#include <QDate>
 #include <QFile>
 #include <QFontInfo>
 #include <QPrinter>
@@ -19,11 +21,12 @@ namespace {
 constexpr qreal kMarginPt = 700 / 20.0;
 
 // A report of n rows; rows whose index is in withDifference carry a 15th field.
-ReportData makeReport(int n, const QList<int>& withDifference = {}, const QString& longBrandAt0 = QString()) {
+ReportData makeReport(int n, const QList<int>& withDifference = {}, const QString& longBrand = QString(),
+                      int longBrandAt = 0) {
     QString csv = PrintFile::headerLine() + QStringLiteral("\r\n");
     for (int i = 0; i < n; ++i) {
         const QString brand =
-            (i == 0 && !longBrandAt0.isEmpty()) ? longBrandAt0 : QStringLiteral("ﾌﾞﾗﾝﾄﾞ%1").arg(i + 1);
+            (i == longBrandAt && !longBrand.isEmpty()) ? longBrand : QStringLiteral("ﾌﾞﾗﾝﾄﾞ%1").arg(i + 1);
         csv += QStringLiteral(
                    "\"錠\",\"普通\",\"A\",\"○\",\"ｿﾞﾙﾋﾟﾃﾞﾑ\",\"%1\",\"会社%2\",\"5mg\",\"%3\",\"30.2\","
                    "\"60.4\",\"%4\",\"局\",\"承認\"")
@@ -111,7 +114,8 @@ class TestReportRender : public QObject {
                 continue;
             const QRectF cell(kMarginPt + item.left / 20.0, kMarginPt + item.top / 20.0, item.width / 20.0,
                               item.height / 20.0);
-            QCOMPARE(cellText(words, cell), QString(item.text).remove(QLatin1Char(' ')));
+            QCOMPARE(cellText(words, cell),
+                     QString(item.text).remove(QLatin1Char(' ')).remove(QLatin1Char('\n')));
         }
         QVERIFY(s.contains(QStringLiteral("タンジー薬局")));
         // The marks of the 区分 column are explained on every page.
@@ -166,14 +170,17 @@ private Q_SLOTS:
     void valuesInTheirColumns() {
         const QString file = pdf(QStringLiteral("cols.pdf"));
         const QString longBrand =
-            QStringLiteral("ﾏｲｽﾘｰ錠5mg｢ｻﾜｲ｣とても長い販売名の折り返し確認用ﾃｷｽﾄABCDEFGHIJ");
-        QCOMPARE(renderToPdf(file, makeReport(3, {1}, longBrand)), 1);
+            QStringLiteral("ﾏｲｽﾘｰ錠5mg｢ｻﾜｲ｣とても長い販売名の折り返し確認用ﾃｷｽﾄABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                           "ABCDEFGHIJ さらに長くして一行にも二行にも収まらない販売名");
+        QCOMPARE(renderToPdf(file, makeReport(3, {1}, longBrand, 2)), 1);
         const auto words = PdfText::words(file, 1);
         const qreal rowTop = kMarginPt + 1560 / 20.0;
         const qreal rowHeight = 420 / 20.0;
+        // The last row grows as far as its value needs.
         auto cell = [&](const QString& field, int row) {
             const Span c = columnOf(field);
-            return QRectF(c.left, rowTop + row * rowHeight, c.right - c.left, rowHeight);
+            return QRectF(c.left, rowTop + row * rowHeight, c.right - c.left,
+                          row == 2 ? 4 * rowHeight : rowHeight);
         };
         QCOMPARE(cellText(words, cell(QStringLiteral("GBichiku"), 1)), QStringLiteral("2.50"));
         QCOMPARE(cellText(words, cell(QStringLiteral("GYakka"), 1)), QStringLiteral("11"));
@@ -181,9 +188,13 @@ private Q_SLOTS:
         QCOMPARE(cellText(words, cell(QStringLiteral("GGanyu"), 0)), QStringLiteral("5mg"));
         QCOMPARE(cellText(words, cell(QStringLiteral("GKohatsu"), 1)), QStringLiteral("後発品"));
         QCOMPARE(cellText(words, cell(QStringLiteral("GZaikei"), 2)), QStringLiteral("錠"));
-        // A long brand name is wrapped and set smaller, never cut off or spilling into 会社名.
-        QCOMPARE(cellText(words, cell(QStringLiteral("GHName"), 0)),
+        // A long brand name is wrapped, never cut off or spilling into 会社名; the row takes the
+        // lines it needs instead of a size too small to read.
+        QCOMPARE(cellText(words, cell(QStringLiteral("GHName"), 2)),
                  QString(longBrand).remove(QLatin1Char(' ')));
+        for (const auto& w : words)
+            if (cell(QStringLiteral("GHName"), 2).contains(w.box))
+                QVERIFY2(w.box.height() >= 6.0, qPrintable(w.text));
         QCOMPARE(cellText(words, cell(QStringLiteral("GCorp"), 0)), QStringLiteral("会社1"));
         // Only row 2 has a difference; the other rows leave the 15th column empty.
         QVERIFY(cellText(words, cell(QStringLiteral("GBichiku"), 0)).isEmpty());
@@ -285,6 +296,82 @@ private Q_SLOTS:
             }
         }
         QVERIFY(differences > 0);
+    }
+
+    // The shipped July 2025 list printed as one continuous report: every group headed, page
+    // numbers over the whole report, the totals at its end; names in full-width kana; 後発品 and
+    // 規格 values whole, never broken inside; 経過措置 text at a readable size.
+    void continuousReportOfRealData() {
+        DataStore store{AppFolder(QStringLiteral(TANSY_SHIPPED_DATA))};
+        const auto database = store.database();
+        QString checked;
+        int transitional = 0;
+        for (const Record& r : database->records) {
+            const QStringView name = r.genericName();
+            const bool wanted = (r.categoryNo() == u"114" && name.contains(u"ロキソプロフェン")) ||
+                                (r.categoryNo() == u"214" && name.contains(u"アムロジピン")) ||
+                                (r.approvalInfo().contains(u"経過措置") && transitional < 12);
+            if (!wanted || r.columnCount() < 26)
+                continue;
+            transitional += r.approvalInfo().contains(u"経過措置");
+            checked += r.selectionEntry() + QStringLiteral("\r\n");
+        }
+        ModMain mod{AppFolder(QStringLiteral(TANSY_SHIPPED_DATA))};
+        mod.PharmacyName = QStringLiteral("タンジー薬局");
+        const ReportData data = StockpileReport::build(*database, checked, mod, QDate(2025, 8, 1));
+        QVERIFY(data.rows.rowCount() > 60);
+        QVERIFY(data.groups.size() > 3);
+        QVERIFY(transitional > 0);
+
+        const QString file = pdf(QStringLiteral("continuous.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        const ReportLayout& layout = ReportLayout::continuousStockpileReport();
+        ReportRenderer::preparePage(printer, layout);
+        const int pages = ReportRenderer::render(printer, layout, data);
+        QVERIFY(pages >= 3);
+        QCOMPARE(PdfText::pageCount(file), pages);
+
+        QString all;
+        QMap<QString, int> wordCount;
+        QVector<PdfText::Word> transitionalWords;
+        for (int page = 1; page <= pages; ++page) {
+            const QString text = PdfText::page(file, page);
+            QVERIFY(text.contains(QStringLiteral("ページ %1 / %2").arg(page).arg(pages)));
+            QVERIFY(squeezed(text).contains(QStringLiteral("印刷日2025年8月1日")));
+            QVERIFY2(!text.contains(QRegularExpression(QStringLiteral("[\\x{FF61}-\\x{FF9F}]"))),
+                     qPrintable(text));
+            all += squeezed(text);
+            for (const auto& w : PdfText::words(file, page)) {
+                ++wordCount[w.text];
+                if (w.text == QStringLiteral("経過措置"))
+                    transitionalWords.append(w);
+            }
+        }
+        for (const ReportData::Group& g : data.groups)
+            QVERIFY2(all.contains(QStringLiteral("】") + squeezed(g.name) +
+                                  QStringLiteral("（%1品目）").arg(g.rowCount)),
+                     qPrintable(g.name));
+        QVERIFY(squeezed(PdfText::page(file, pages))
+                    .contains(QStringLiteral("合計%1品目（%2成分）")
+                                  .arg(data.rows.rowCount())
+                                  .arg(data.groups.size())));
+
+        // Each value a word of its own (a value broken inside would come out as two): the heading
+        // 後発品 once per page besides.
+        QMap<QString, int> expected;
+        for (int r = 0; r < data.rows.rowCount(); ++r) {
+            ++expected[data.rows.value(r, QStringLiteral("GKikaku"))];
+            ++expected[data.rows.value(r, QStringLiteral("GKohatsu"))];
+        }
+        expected[QStringLiteral("後発品")] += pages;
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            if (!it.key().isEmpty() && !it.key().contains(QLatin1Char(' ')))
+                QVERIFY2(wordCount.value(it.key()) >= it.value(), qPrintable(it.key()));
+        QVERIFY(transitionalWords.size() >= transitional);
+        for (const auto& w : transitionalWords)
+            QVERIFY2(w.box.height() >= 6.0, qPrintable(QString::number(w.box.height())));
     }
 
     void stopsAfterTheCurrentPage() {

@@ -586,15 +586,15 @@ private Q_SLOTS:
         QCOMPARE(s.opened[0], qMakePair(QStringLiteral("114"), QStringLiteral("a")));
     }
 
-    // The print label prints every list: the print window asks about all stockpiled groups.
+    // The print label prints every list: the print window asks about the whole stockpile.
     void printLabelPrintsAllLists() {
         SearchScreen s;
         s.app.writeLines("\\Data\\Checked.txt",
                          {"/114/アスピリン/バイアスピリン錠/", "/112/ブロチゾラム/レンドルミン錠/"});
-        MessageBoxes::queueAnswer(QMessageBox::No);
+        MessageBoxes::queueAnswer(QMessageBox::Cancel);
         s.list->lblMOPrint->click();
         QVERIFY(!MessageBoxes::shown().isEmpty());
-        QVERIFY2(MessageBoxes::shown().first().text.contains(QStringLiteral("2つの一覧")),
+        QVERIFY2(MessageBoxes::shown().first().text.contains(QStringLiteral("2品目（2成分）")),
                  qPrintable(MessageBoxes::shown().first().text));
         QVERIFY(s.list->isVisible());
     }

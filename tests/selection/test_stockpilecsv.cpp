@@ -1,11 +1,15 @@
 #include "app/ModMain.h"
 #include "selection/StockpileCsv.h"
+#include "selection/StockpileCsvState.h"
+#include "selection/StockpileExport.h"
 #include "store/AnsiCodec.h"
 #include "store/DataStore.h"
 #include "store/FileError.h"
 #include "support/DetailFixture.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 using DetailFixture::preparation;
@@ -255,6 +259,113 @@ private Q_SLOTS:
         DataStore store(app.folder());
         QVERIFY_THROWS_EXCEPTION(FileError, exportCsv(store, mod));
         QCOMPARE(app.readBytes("\\Data\\Bichiku.csv"), QByteArray("old"));
+    }
+
+    // The CSV made again exactly when what it was made from changed, whoever changed it: a
+    // registration stopped before its CSV, an update's new database, a lost record of the two.
+    void csvFollowsSelectionAndDatabase_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("rebuilt");
+        QTest::newRow("in step") << "none" << false;
+        QTest::newRow("selection saved, CSV not") << "selection" << true;
+        QTest::newRow("database replaced") << "database" << true;
+        QTest::newRow("record of the sources lost") << "stamp" << true;
+        // A restored copy: another file with the same bytes is still the database it was made from.
+        QTest::newRow("database copied back unchanged") << "copy" << false;
+    }
+    void csvFollowsSelectionAndDatabase() {
+        QFETCH(QString, change);
+        QFETCH(bool, rebuilt);
+        TempAppFolder app;
+        app.writeScrambled("\\Data\\data1.txt", {full("1", "G", "A"), full("1", "G", "B")});
+        app.writeLines("\\Data\\Checked.txt", {"/1/G/A/"});
+        {
+            DataStore store(app.folder());
+            ModMain mod(app.folder());
+            exportCsv(store, mod);
+        }
+        if (change == QLatin1String("selection"))
+            app.writeLines("\\Data\\Checked.txt", {"/1/G/A/", "/1/G/B/"});
+        else if (change == QLatin1String("database"))
+            app.writeScrambled("\\Data\\data1.txt", {full("1", "G", "A", "新社"), full("1", "G", "B")});
+        else if (change == QLatin1String("copy")) {
+            const QString path = app.path("\\Data\\data1.txt");
+            QVERIFY(QFile::copy(path, path + QStringLiteral(".copy")));
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QFile::rename(path + QStringLiteral(".copy"), path));
+        } else if (change == QLatin1String("stamp"))
+            QVERIFY(QFile::remove(app.path("\\Data\\" + StockpileCsvState::stampFileName())));
+        const QByteArray before = app.readBytes("\\Data\\Bichiku.csv");
+
+        DataStore store(app.folder());
+        QCOMPARE(StockpileCsvState::ensureCurrent(store), rebuilt);
+        // Whatever happened, the CSV is now what an export of the files gives, and a second
+        // check finds it in step.
+        const QByteArray now = app.readBytes("\\Data\\Bichiku.csv");
+        ModMain mod(app.folder());
+        exportCsv(store, mod);
+        QCOMPARE(now, app.readBytes("\\Data\\Bichiku.csv"));
+        QVERIFY(!StockpileCsvState::ensureCurrent(store));
+        if (change == QLatin1String("selection") || change == QLatin1String("database"))
+            QVERIFY(now != before);
+    }
+
+    // An update builds the CSV in its staging folder beside the new data1.txt; once both are moved
+    // into place the CSV counts as in step.
+    void stagingFolderRebuild() {
+        TempAppFolder app;
+        app.writeScrambled("\\Data\\data1.txt", {full("1", "G", "A")});
+        app.writeLines("\\Data\\Checked.txt", {"/1/G/A/"});
+        const QString staging = app.path("\\Data\\staging");
+        QVERIFY(QDir().mkpath(staging));
+        app.writeScrambled("\\Data\\staging\\data1.txt", {full("1", "G", "A", "新社"), full("1", "G", "B")});
+        const QString checked = QStringLiteral("/1/G/A/\r\n/1/G/B/\r\n");
+        QCOMPARE(StockpileCsvState::rebuild(staging, checked, staging + QStringLiteral("/data1.txt")), 2);
+        QVERIFY(!QFileInfo::exists(app.path("\\Data\\Bichiku.csv")));
+
+        for (const QString& name : {QStringLiteral("data1.txt"), QStringLiteral("Bichiku.csv"),
+                                    StockpileCsvState::stampFileName()}) {
+            QFile::remove(app.path("\\Data\\" + name));
+            QVERIFY(QFile::rename(staging + QLatin1Char('/') + name, app.path("\\Data\\" + name)));
+        }
+        app.writeBytes("\\Data\\Checked.txt", AnsiCodec::encode(checked));
+        DataStore store(app.folder());
+        QVERIFY(!StockpileCsvState::ensureCurrent(store));
+        QCOMPARE(csvText(app),
+                 kHeader + QStringLiteral("\"1\",\"G\",\"\",\"A\",\"新社\",\"9.80\",\"後\",\"規\"\r\n"
+                                          "\"1\",\"G\",\"\",\"B\",\"\",\"9.80\",\"後\",\"規\"\r\n"));
+    }
+
+    // The user's own copy: the columns of Bichiku.csv and the drug code, in UTF-8 with a byte
+    // order mark for spreadsheet programs (the code page's extension characters such as 髙 come
+    // out as themselves) or in Windows-31J.
+    void exportWhereTheUserChooses_data() {
+        QTest::addColumn<int>("encoding");
+        QTest::newRow("UTF-8") << int(StockpileExport::Encoding::Utf8);
+        QTest::newRow("Windows-31J") << int(StockpileExport::Encoding::Windows31J);
+    }
+    void exportWhereTheUserChooses() {
+        QFETCH(int, encoding);
+        TempAppFolder app;
+        QStringList cols = full("112", "G", "髙田錠", "=髙田製薬（販売）").split(QLatin1Char('\t'));
+        cols[2] = QStringLiteral("1124009F1020");
+        app.writeScrambled("\\Data\\data1.txt", {full("112", "G", "other"), cols.join(QLatin1Char('\t'))});
+        const QString target = app.path("\\mine.csv");
+        DataStore store(app.folder());
+        QCOMPARE(StockpileExport::write(target, store, QStringLiteral("/112/G/髙田錠/\r\n"),
+                                        StockpileExport::Encoding(encoding)),
+                 1);
+        const QString expected = QStringLiteral(
+            "\"薬効群\",\"有効成分\",\"含量\",\"販売名\",\"製造販売\",\"現行薬価\",\"後発品\",\"規格\","
+            "\"薬価基準収載医薬品コード\"\r\n"
+            "\"112\",\"G\",\"\",\"髙田錠\",\"'=髙田製薬\",\"9.80\",\"後\",\"規\",\"1124009F1020\"\r\n");
+        const QByteArray bytes = app.readBytes("\\mine.csv");
+        if (StockpileExport::Encoding(encoding) == StockpileExport::Encoding::Utf8) {
+            QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+            QCOMPARE(QString::fromUtf8(bytes.mid(3)), expected);
+        } else {
+            QCOMPARE(AnsiCodec::decode(bytes), expected);
+        }
     }
 };
 

@@ -3,6 +3,7 @@
 #include "app/gui/PictureButton.h"
 #include "detail/gui/NameBox.h"
 #include "documents/gui/OpenReferencePdf.h"
+#include "print/PdfText.h"
 #include "shell/gui/AppWindows.h"
 #include "shell/gui/frmMain.h"
 #include "stockpile/gui/frmDetail2.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QWebEngineView>
 
@@ -43,11 +45,26 @@ QString documentLine(const QString& category, const QString& generic, const QStr
                                        25);
 }
 
+// The filter values of the list's items.
 QStringList items(const QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out.append(list->item(i)->data(Qt::UserRole).toString());
+    return out;
+}
+
+QStringList labels(const QListWidget* list) {
     QStringList out;
     for (int i = 0; i < list->count(); ++i)
         out.append(list->item(i)->text());
     return out;
+}
+
+QListWidgetItem* itemOf(const QListWidget* list, const QString& value) {
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->data(Qt::UserRole).toString() == value)
+            return list->item(i);
+    return nullptr;
 }
 
 } // namespace
@@ -104,10 +121,10 @@ private Q_SLOTS:
         QCOMPARE(linkCount(w), 5);
         const QUrl before = w->webMain->view()->page()->url();
         ShowRecorder recorder(w->webMain);
-        const auto found = w->lstGrepList->findItems(QStringLiteral("213"), Qt::MatchExactly);
-        QCOMPARE(found.size(), 1);
+        QListWidgetItem* found = itemOf(w->lstGrepList, QStringLiteral("213"));
+        QVERIFY(found);
         QTest::mouseClick(w->lstGrepList->viewport(), Qt::LeftButton, {},
-                          w->lstGrepList->visualItemRect(found[0]).center());
+                          w->lstGrepList->visualItemRect(found).center());
         QVERIFY(!w->webMain->isVisible());
         QVERIFY(w->lblStatus1->isVisible());
         QTRY_VERIFY(w->webMain->isVisible());
@@ -115,6 +132,63 @@ private Q_SLOTS:
         QVERIFY(recorder.seen[0].url != before);
         QVERIFY(!recorder.seen[0].loading);
         QCOMPARE(linkCount(w), 2);
+    }
+
+    // The filter names each category and counts its preparations; the count line says how much is
+    // stockpiled and how much of it the filter shows.
+    void countsAndCategoryNames() {
+        frmDetail2* w = nullptr;
+        QVERIFY(openFromMenu(w));
+        QCOMPARE(labels(w->lstGrepList), QStringList({" 全て", "112 解熱鎮痛剤（2品目）",
+                                                      "213 利尿剤（2品目）", "399 糖尿病用剤（1品目）"}));
+        QCOMPARE(w->lblCount->text(), QStringLiteral("備蓄 5品目（4成分）"));
+        clickItem(w, QStringLiteral("213"));
+        QCOMPARE(w->lblCount->text(), QStringLiteral("備蓄 5品目（4成分）\n表示中 2品目"));
+        QVERIFY(w->lblCount->isVisible());
+    }
+
+    // Printing from the screen prints what the filter shows, as one report.
+    void printFromTheScreen() {
+        frmDetail2* w = nullptr;
+        QVERIFY(openFromMenu(w));
+        clickItem(w, QStringLiteral("213"));
+        const QString output = m_app->path(QStringLiteral("\\out.pdf"));
+        MessageBoxes::queueAnswer(QMessageBox::Yes);
+        Modal::queuePrintDialog([&](QPrinter& printer, QWidget*) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(output);
+            return true;
+        });
+        QVERIFY(w->cmdPrint->isVisible());
+        QTest::mouseClick(w->cmdPrint, Qt::LeftButton);
+        QVERIFY(MessageBoxes::shown().value(0).text.startsWith(
+            QStringLiteral("備蓄医薬品 2品目（2成分） を印刷します。")));
+        const QString text = PdfText::page(output, 1);
+        QVERIFY2(text.contains(QStringLiteral("ルプラック錠")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("ラシックス錠")));
+        QVERIFY(!text.contains(QStringLiteral("バイアスピリン錠")));
+    }
+
+    // Saving asks where and in which form; cancelling the dialog saves nothing and says nothing.
+    void exportFromTheScreen() {
+        frmDetail2* w = nullptr;
+        QVERIFY(openFromMenu(w));
+        Modal::queueSaveFile({});
+        QTest::mouseClick(w->cmdExportCsv, Qt::LeftButton);
+        QVERIFY(MessageBoxes::shown().isEmpty());
+
+        const QString target = m_app->path(QStringLiteral("\\備蓄.csv"));
+        Modal::queueSaveFile({target, 0});
+        QTest::mouseClick(w->cmdExportCsv, Qt::LeftButton);
+        QCOMPARE(Modal::saveDialogs().size(), 2);
+        QCOMPARE(MessageBoxes::last().icon, QMessageBox::Information);
+        QVERIFY(MessageBoxes::last().text.startsWith(QStringLiteral("備蓄一覧（5品目）を保存しました。")));
+        const QByteArray bytes = m_app->readBytes(QStringLiteral("\\備蓄.csv"));
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        const QString text = QString::fromUtf8(bytes.mid(3));
+        QVERIFY(text.startsWith(QStringLiteral("\"薬効群\"")));
+        QVERIFY(text.contains(QStringLiteral("\"薬価基準収載医薬品コード\"\r\n")));
+        QCOMPARE(text.count(QStringLiteral("\r\n")), 6);
     }
 
     void openFilterAndFollowLink() {
@@ -302,10 +376,10 @@ private:
         return w->webMain->waitForLoad();
     }
 
-    void clickItem(frmDetail2* w, const QString& text) {
-        const auto found = w->lstGrepList->findItems(text, Qt::MatchExactly);
-        QCOMPARE(found.size(), 1);
-        const QRect r = w->lstGrepList->visualItemRect(found[0]);
+    void clickItem(frmDetail2* w, const QString& value) {
+        QListWidgetItem* found = itemOf(w->lstGrepList, value);
+        QVERIFY(found);
+        const QRect r = w->lstGrepList->visualItemRect(found);
         QTest::mouseClick(w->lstGrepList->viewport(), Qt::LeftButton, {}, r.center());
         QTRY_VERIFY(w->webMain->isVisible());
         QVERIFY(w->webMain->waitForLoad());

@@ -35,7 +35,8 @@ public:
     // for one group's list or for every list.
     virtual void openGroup(QWidget* over, const GroupKey& group) = 0;
     virtual void printGroup(QWidget* parent, const GroupKey& group) = 0;
-    virtual void printAll(QWidget* parent) = 0;
+    // Every list: the whole stockpile, or only one category's groups when category is given.
+    virtual void printAll(QWidget* parent, const QString& category = QString()) = 0;
     // The detail window discards itself on its close control; the next opening builds it anew.
     virtual void discardDetail() = 0;
 

@@ -1,5 +1,6 @@
 #include "app/gui/Modal.h"
 
+#include <QFileDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <optional>
@@ -12,6 +13,8 @@ struct State {
     QList<QMessageBox::StandardButton> answers;
     QList<Modal::PrintAnswer> printAnswers;
     QList<std::optional<bool>> pdfAnswers; // nothing: the real viewer
+    QList<Modal::SavedFile> saveAnswers;
+    QStringList saveDialogs;
     QList<Modal::Box> boxes;
     QStringList printDialogs;
     QStringList openedPdfs;
@@ -80,6 +83,28 @@ bool Modal::printDialog(QWidget* parent, QPrinter& printer, int lastPage) {
     return dialog.exec() == QDialog::Accepted;
 }
 
+Modal::SavedFile Modal::saveFileDialog(QWidget* parent, const QString& title, const QString& suggested,
+                                       const QStringList& filters) {
+    State& s = state();
+    if (s.testMode) {
+        s.saveDialogs.append(title);
+        if (s.saveAnswers.isEmpty()) {
+            reportUnanswered(QStringLiteral("save dialog \"%1\"").arg(title));
+            return SavedFile();
+        }
+        return s.saveAnswers.takeFirst();
+    }
+    QFileDialog dialog(parent, title, suggested);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    dialog.selectFile(suggested);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return SavedFile();
+    return SavedFile{dialog.selectedFiles().constFirst(),
+                     int(qMax<qsizetype>(0, filters.indexOf(dialog.selectedNameFilter())))};
+}
+
 bool Modal::openPdf(const QString& path, const std::function<bool()>& show) {
     State& s = state();
     if (!s.testMode)
@@ -108,6 +133,12 @@ void Modal::queueAnswer(QMessageBox::StandardButton answer) {
 void Modal::queuePrintDialog(PrintAnswer answer) {
     state().printAnswers.append(std::move(answer));
 }
+void Modal::queueSaveFile(const SavedFile& answer) {
+    state().saveAnswers.append(answer);
+}
+QStringList Modal::saveDialogs() {
+    return state().saveDialogs;
+}
 void Modal::queuePdfOpened(bool opened) {
     state().pdfAnswers.append(opened);
 }
@@ -128,13 +159,15 @@ QStringList Modal::openedPdfs() {
 }
 int Modal::pendingAnswers() {
     const State& s = state();
-    return int(s.answers.size() + s.printAnswers.size() + s.pdfAnswers.size());
+    return int(s.answers.size() + s.printAnswers.size() + s.pdfAnswers.size() + s.saveAnswers.size());
 }
 void Modal::clear() {
     State& s = state();
     s.answers.clear();
     s.printAnswers.clear();
     s.pdfAnswers.clear();
+    s.saveAnswers.clear();
+    s.saveDialogs.clear();
     s.boxes.clear();
     s.printDialogs.clear();
     s.openedPdfs.clear();

@@ -28,6 +28,15 @@ public:
     // The printer dialog over parent; true when the user confirmed. lastPage > 0 offers a page range
     // from 1 to lastPage.
     static bool printDialog(QWidget* parent, QPrinter& printer, int lastPage = 0);
+    // The file dialog that asks where to save: the chosen path (empty when cancelled) and the
+    // index of the chosen filter.
+    struct SavedFile {
+        QString path;
+        int filter = 0;
+    };
+    static SavedFile saveFileDialog(QWidget* parent, const QString& title, const QString& suggested,
+                                    const QStringList& filters);
+
     // Shows a checked PDF file; `show` is the real viewer, called outside test mode. True when the
     // file opened.
     static bool openPdf(const QString& path, const std::function<bool()>& show);
@@ -42,6 +51,9 @@ public:
     // parent; returns whether the dialog was confirmed.
     using PrintAnswer = std::function<bool(QPrinter& printer, QWidget* parent)>;
     static void queuePrintDialog(PrintAnswer answer);
+    // The answer of the next save dialog (an empty path: cancelled).
+    static void queueSaveFile(const SavedFile& answer);
+    static QStringList saveDialogs();
     // Whether the viewer opened the next PDF; or the real viewer shows it.
     static void queuePdfOpened(bool opened);
     static void queueRealPdfViewer();

@@ -11,6 +11,9 @@ constexpr QRect kMenu(848, 11, 165, 30);
 constexpr QRect kPrint(676, 11, 160, 30);
 constexpr QRect kRegist(504, 11, 160, 30);
 
+// The stockpile screen's counts, in the title band left of its buttons.
+constexpr QRect kStockpileCount(280, 8, 220, 38);
+
 // Header panel picture: eight captioned cells, value controls beneath each.
 constexpr QRect kPanelPicture(8, 56, 808, 26);
 constexpr int kPanelValueTop = 82;

@@ -9,7 +9,8 @@ class QPagedPaintDevice;
 class QPainter;
 
 // Draws a report onto paged output (a printer, a PDF): A4 portrait, the layout's margins, Page
-// Header and Page Footer on every page, as many Detail rows per page as fit between them.
+// Header and Page Footer on every page, the flow of group headings, rows and totals between them.
+// A row grows where a value needs more lines than the row holds.
 class ReportRenderer {
 public:
     // Called after each finished page with its number and the page count; returning false
@@ -20,9 +21,9 @@ public:
     static void installFontSubstitution();
     // Sets A4 portrait with the layout's margins on the device.
     static void preparePage(QPagedPaintDevice& device, const ReportLayout& layout);
-    // Detail rows per page for a printable area of the given height in twips (at least 1).
+    // Detail rows of the layout's own height per page, for a printable area of the given height
+    // in twips (at least 1).
     static int rowsPerPage(const ReportLayout& layout, int printableHeight);
-    static int pageCount(const ReportLayout& layout, int printableHeight, qsizetype rows);
 
     // Renders the whole report as one document. Returns the number of pages drawn, or -1 when
     // the device cannot be painted on.

@@ -7,13 +7,16 @@
 #include "print/GroupKeys.h"
 #include "print/PrintFile.h"
 #include "print/ReportLayout.h"
+#include "print/StockpileReport.h"
 #include "print/gui/PrintOutput.h"
 #include "print/gui/PrintProgress.h"
 #include "print/gui/ReportRenderer.h"
 #include "store/FileError.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDir>
+#include <QLocale>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -69,7 +72,8 @@ int frmPrint::printGroup(const GroupKey& group) {
     return exec();
 }
 
-int frmPrint::printAll() {
+int frmPrint::printAll(const QString& category) {
+    m_category = category;
     return printGroup(GroupKey{});
 }
 
@@ -115,12 +119,56 @@ void frmPrint::runOneList(const QString& number, const QString& name) {
 }
 
 void frmPrint::runAllLists() {
-    const QStringList keys = GroupKeys::fromCheckedList(m_context.mod().CheckedList);
-    const QString question =
-        QStringLiteral("全ての備蓄一覧(%1つの一覧)を印刷します. よろしいですか?").arg(keys.size());
-    if (MessageBoxes::show(this, QStringLiteral("確認"), question, QMessageBox::Yes | QMessageBox::No,
-                           QMessageBox::Information, QMessageBox::No) != QMessageBox::Yes)
+    ModMain& mod = m_context.mod();
+    ReportData report;
+    try {
+        const auto database = m_context.store().database();
+        report = StockpileReport::build(*database, mod.CheckedList, mod, QDate::currentDate(), m_category);
+    } catch (const FileError& e) {
+        MessageBoxes::error(this, QStringLiteral("エラー"),
+                            QStringLiteral("印刷データを作成できませんでした。\n%1").arg(e.path()));
         return;
+    }
+    if (report.isEmpty()) {
+        MessageBoxes::exclamation(this, QStringLiteral("エラー"),
+                                  QStringLiteral("印刷する備蓄医薬品がありません。"));
+        return;
+    }
+    // The lists one by one, in the order the selection first names their groups.
+    QStringList keys;
+    for (const QString& key : GroupKeys::fromCheckedList(mod.CheckedList)) {
+        const auto group = GroupKeys::split(key);
+        if (m_category.isEmpty() || (group && group->number == m_category))
+            keys.append(key);
+    }
+    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    const QString question =
+        QStringLiteral("備蓄医薬品 %1 を印刷します。よろしいですか？\r\n\r\n"
+                       "「はい」：すべてを続けて一つの一覧に印刷します。\r\n"
+                       "「いいえ」：成分ごとに別々の一覧として印刷します（%2件）。")
+            .arg(StockpileReport::countText(report.rows.rowCount(), report.groups.size()),
+                 japanese.toString(keys.size()));
+    const auto answer = MessageBoxes::show(this, QStringLiteral("確認"), question,
+                                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                           QMessageBox::Information, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes)
+        printContinuous(std::move(report));
+    else if (answer == QMessageBox::No)
+        printEachGroup(keys);
+}
+
+void frmPrint::printContinuous(ReportData report) {
+    QPrinter printer(QPrinter::HighResolution);
+    if (!openPrintDialog(printer))
+        return;
+    const auto run = startRun(printer);
+    m_report = std::move(report);
+    m_layout = &ReportLayout::continuousStockpileReport();
+    printCurrent(*run);
+    finishRun(*run);
+}
+
+void frmPrint::printEachGroup(const QStringList& keys) {
     QPrinter printer(QPrinter::HighResolution);
     if (!openPrintDialog(printer))
         return;
@@ -139,6 +187,7 @@ void frmPrint::runAllLists() {
 }
 
 bool frmPrint::BuildListReport(const QString& number, const QString& name) {
+    m_layout = &ReportLayout::stockpileReport();
     // Let the window paint itself before the database is read.
     QApplication::processEvents();
     try {
@@ -184,7 +233,7 @@ std::unique_ptr<frmPrint::Run> frmPrint::startRun(QPrinter& printer) {
 }
 
 bool frmPrint::printCurrent(Run& run) {
-    const ReportLayout& layout = ReportLayout::stockpileReport();
+    const ReportLayout& layout = *m_layout;
     QPagedPaintDevice& device = run.output.device();
     run.progress.setPage(run.pages + 1);
     if (run.painter.isActive()) {

@@ -2,6 +2,7 @@
 
 #include "app/gui/GroupKey.h"
 #include "print/ReportData.h"
+#include "print/ReportLayout.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -31,8 +32,9 @@ public:
 
     // The list of one group; the dialog's result.
     int printGroup(const GroupKey& group);
-    // Every list of the selection, after asking.
-    int printAll();
+    // The whole stockpile (only one category when given) as one continuous report, or, when the
+    // user asks for it, one list per group; after asking.
+    int printAll(const QString& category = QString());
 
     // Builds the report of one list as the current document; false (after its message) when the
     // list has nothing to print or its data cannot be made.
@@ -49,6 +51,8 @@ private:
     void Timer1_Timer();
     void runOneList(const QString& number, const QString& name);
     void runAllLists();
+    void printContinuous(ReportData report);
+    void printEachGroup(const QStringList& keys);
     bool openPrintDialog(QPrinter& printer);
     // The output chosen in the dialog, with the progress window showing.
     std::unique_ptr<Run> startRun(QPrinter& printer);
@@ -60,6 +64,8 @@ private:
 
     AppContext& m_context;
     ReportData m_report;
+    const ReportLayout* m_layout = nullptr;
+    QString m_category;
     // A data file that cannot be read fails every list alike, so the run stops at the first.
     bool m_dataFailed = false;
 };

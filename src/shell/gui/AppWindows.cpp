@@ -1,15 +1,20 @@
 #include "shell/gui/AppWindows.h"
 
+#include "app/gui/MessageBoxes.h"
 #include "app/gui/WindowPlacement.h"
 #include "detail/gui/frmDetail.h"
 #include "print/gui/frmPrint.h"
 #include "review/gui/frmReview.h"
 #include "search/gui/frmList.h"
+#include "selection/StockpileCsvState.h"
 #include "settings/gui/frmSetting.h"
 #include "shell/gui/frmMain.h"
 #include "stockpile/gui/frmDetail2.h"
+#include "store/FileError.h"
 #include "update/gui/frmImport.h"
 #include "update/gui/frmUpdate.h"
+
+#include <QDir>
 
 AppWindows::AppWindows(AppFolder folder) : AppContext(std::move(folder)) {}
 
@@ -95,7 +100,24 @@ void AppWindows::showReview(Screen* from) {
 
 void AppWindows::runUpdate(QWidget* parent) {
     frmUpdate update(*this, parent);
-    update.exec();
+    if (update.exec() == QDialog::Accepted)
+        refreshStockpileCsv(parent);
+}
+
+void AppWindows::refreshStockpileCsv(QWidget* parent) {
+    try {
+        StockpileCsvState::ensureCurrent(store());
+    } catch (const FileError& e) {
+        // Without a readable database the screens report the damage themselves.
+        if (e.subject() == FileError::Subject::Database)
+            return;
+        MessageBoxes::exclamation(
+            parent, QStringLiteral("備蓄一覧"),
+            QStringLiteral("備蓄一覧のCSVファイルを最新の内容にできませんでした。\r\n%1\r\n\r\n"
+                           "備蓄の登録はそのまま残っています。次に起動したときに、もう一度"
+                           "作成します。")
+                .arg(QDir::toNativeSeparators(e.path())));
+    }
 }
 
 bool AppWindows::runImport(QWidget* parent, const QStringList& paths) {
@@ -104,6 +126,8 @@ bool AppWindows::runImport(QWidget* parent, const QStringList& paths) {
         return false;
     frmImport import(*this, chosen, parent);
     import.exec();
+    if (import.replaced())
+        refreshStockpileCsv(parent);
     return import.replaced();
 }
 
@@ -122,8 +146,8 @@ void AppWindows::printGroup(QWidget* parent, const GroupKey& group) {
     delete window.data();
 }
 
-void AppWindows::printAll(QWidget* parent) {
+void AppWindows::printAll(QWidget* parent, const QString& category) {
     const QPointer<frmPrint> window = new frmPrint(*this, parent);
-    window->printAll();
+    window->printAll(category);
     delete window.data();
 }

@@ -32,15 +32,18 @@ public:
     void showSetting(Screen* from);
     void showStockpile(Screen* from);
     void showReview(Screen* from) override;
-    // The update window, modal over parent.
+    // The update window, modal over parent; a completed update brings the stockpile CSV in step.
     void runUpdate(QWidget* parent);
+    // Makes Data\Bichiku.csv again when the selection or the database changed since it was made
+    // (a run stopped between the two, an update, an import); says so when it cannot.
+    void refreshStockpileCsv(QWidget* parent);
     // The import from the ministry's files (picked when `paths` is empty), modal over parent. True
     // when the data set was replaced.
     bool runImport(QWidget* parent, const QStringList& paths);
 
     void openGroup(QWidget* over, const GroupKey& group) override;
     void printGroup(QWidget* parent, const GroupKey& group) override;
-    void printAll(QWidget* parent) override;
+    void printAll(QWidget* parent, const QString& category = QString()) override;
     void discardDetail() override;
 
 private:

@@ -66,6 +66,8 @@ bool Startup::run(AppWindows& context, QLockFile* lock) {
                     "すぐにデータアップデートを行ってください。"));
         return false;
     }
+    // A run that stopped between the selection and its CSV, or data replaced meanwhile.
+    context.refreshStockpileCsv(nullptr);
     frmMain* menu = context.mainWindow();
     try {
         menu->load();

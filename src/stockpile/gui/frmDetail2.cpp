@@ -5,23 +5,26 @@
 #include "app/gui/BusyCaption.h"
 #include "app/gui/HtmlView.h"
 #include "app/gui/MessageBoxes.h"
+#include "app/gui/Modal.h"
 #include "app/gui/PictureButton.h"
 #include "app/gui/ScreenLayout.h"
 #include "detail/gui/GroupPanel.h"
 #include "detail/gui/NameBox.h"
 #include "documents/gui/OpenReferencePdf.h"
+#include "selection/StockpileExport.h"
 #include "stockpile/StockpileLink.h"
 #include "stockpile/StockpileList.h"
 #include "stockpile/StockpileRow.h"
 #include "store/FileError.h"
 
 #include <QCoreApplication>
+#include <QDate>
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-
-namespace {} // namespace
+#include <QStandardPaths>
 
 frmDetail2::frmDetail2(AppContext& context) : Screen(context, QStringLiteral(":/assets/frmDetail2.svg")) {
     setObjectName(QStringLiteral("frmDetail2"));
@@ -53,6 +56,9 @@ frmDetail2::frmDetail2(AppContext& context) : Screen(context, QStringLiteral(":/
     lstGrepList->setObjectName(QStringLiteral("lstGrepList"));
     lstGrepList->setGeometry(ScreenLayout::kFilterList);
     lstGrepList->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A long category name is cut at its end (its tip shows it whole) rather than scrolled.
+    lstGrepList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lstGrepList->setTextElideMode(Qt::ElideRight);
 
     panel = new GroupPanel(this);
     // The stockpile screen's panel is tinted green, as its picture is.
@@ -78,6 +84,21 @@ frmDetail2::frmDetail2(AppContext& context) : Screen(context, QStringLiteral(":/
     cmdReview->setObjectName(QStringLiteral("cmdReview"));
     cmdReview->setGeometry(ScreenLayout::kPrint);
     connect(cmdReview, &QPushButton::clicked, this, [this] { this->context().showReview(this); });
+
+    lblCount = new QLabel(this);
+    lblCount->setObjectName(QStringLiteral("lblCount"));
+    lblCount->setGeometry(ScreenLayout::kStockpileCount);
+    lblCount->setStyleSheet(
+        QStringLiteral("background: transparent; color: #1F5F57; font-weight: bold; font-size: 12px;"));
+    lblCount->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    cmdExportCsv = new QPushButton(QStringLiteral("CSVファイルに保存"), this);
+    cmdExportCsv->setObjectName(QStringLiteral("cmdExportCsv"));
+    cmdExportCsv->setGeometry(ScreenLayout::kRegist);
+    cmdPrint = new QPushButton(QStringLiteral("印刷"), this);
+    cmdPrint->setObjectName(QStringLiteral("cmdPrint"));
+    cmdPrint->setGeometry(ScreenLayout::kPrint);
+    connect(cmdPrint, &QPushButton::clicked, this, &frmDetail2::cmdPrint_Click);
+    connect(cmdExportCsv, &QPushButton::clicked, this, &frmDetail2::cmdExportCsv_Click);
 
     panel->hide();
 
@@ -120,13 +141,16 @@ void frmDetail2::RenderStockpileList() {
     panel->hide();
     if (!mod.FilterListReady) {
         lstGrepList->clear();
-        lstGrepList->addItem(StockpileList::allItem());
+        auto* all = new QListWidgetItem(StockpileList::allItem());
+        all->setData(Qt::UserRole, StockpileList::allItem());
+        lstGrepList->addItem(all);
     }
     yieldOnce();
 
     const int selected = lstGrepList->currentRow();
     const QString filter = StockpileList::filterValue(
-        selected, selected >= 0 ? lstGrepList->item(selected)->text() : QString(), mod.FilterListReady);
+        selected, selected >= 0 ? lstGrepList->item(selected)->data(Qt::UserRole).toString() : QString(),
+        mod.FilterListReady);
 
     QString page;
     QString failure;
@@ -135,16 +159,23 @@ void frmDetail2::RenderStockpileList() {
         StockpileListResult result = StockpileList::RenderStockpileList(context().store(), mod, filter);
         mod.DetailRowCount = result.rowCount;
         if (result.filterRebuilt) {
-            // The first item is already there; the numbers follow it.
-            for (qsizetype i = 1; i < result.filterItems.size(); ++i)
-                lstGrepList->addItem(result.filterItems[i]);
+            // The first item is already there; the categories follow it, each shown by its name
+            // and filtering by its number.
+            for (qsizetype i = 1; i < result.filterItems.size(); ++i) {
+                auto* item = new QListWidgetItem(result.filterLabels.value(i, result.filterItems[i]));
+                item->setData(Qt::UserRole, result.filterItems[i]);
+                item->setToolTip(item->text());
+                lstGrepList->addItem(item);
+            }
         }
+        lblCount->setText(StockpileList::countText(result, filter != StockpileList::allItem()));
         m_rowLines = std::move(result.rowLines);
         page = std::move(result.pageText);
     } catch (const FileError& e) {
         // No retrying a file that is not there: an empty list, a message, and the screen stays usable.
         m_rowLines = QStringList{QString()};
         mod.DetailRowCount = 0;
+        lblCount->clear();
         page = StockpileList::emptyPage(mod, context().folder());
         failure = StockpileList::failureMessage(e);
     }
@@ -196,4 +227,50 @@ void frmDetail2::reloadList() {
 
 void frmDetail2::lblMOMenu_Click() {
     context().showMenu(this);
+}
+
+QString frmDetail2::filterCategory() const {
+    const int selected = lstGrepList->currentRow();
+    if (selected <= 0)
+        return QString();
+    return lstGrepList->item(selected)->data(Qt::UserRole).toString();
+}
+
+void frmDetail2::cmdPrint_Click() {
+    context().printAll(this, filterCategory());
+}
+
+void frmDetail2::cmdExportCsv_Click() {
+    const QString title = QStringLiteral("備蓄一覧をCSVファイルに保存");
+    ModMain& mod = context().mod();
+    try {
+        mod.LoadCheckedList();
+    } catch (const FileError& e) {
+        MessageBoxes::error(this, title,
+                            QStringLiteral("備蓄の登録ファイルを読み込めませんでした。\n%1")
+                                .arg(QDir::toNativeSeparators(e.path())));
+        return;
+    }
+    const QString suggested =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+            .filePath(QStringLiteral("備蓄一覧_%1.csv")
+                          .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
+    // The first choice suits spreadsheet programs; the second is the form of Bichiku.csv.
+    const QStringList filters = {QStringLiteral("CSV UTF-8 - 表計算ソフト向け (*.csv)"),
+                                 QStringLiteral("CSV Shift_JIS (Windows-31J) (*.csv)")};
+    const Modal::SavedFile chosen = Modal::saveFileDialog(this, title, suggested, filters);
+    if (chosen.path.isEmpty())
+        return;
+    const auto encoding =
+        chosen.filter == 1 ? StockpileExport::Encoding::Windows31J : StockpileExport::Encoding::Utf8;
+    const QString shown = QDir::toNativeSeparators(chosen.path);
+    try {
+        const int written = StockpileExport::write(chosen.path, context().store(), mod.CheckedList, encoding);
+        MessageBoxes::information(
+            this, title, QStringLiteral("備蓄一覧（%1品目）を保存しました。\n%2").arg(written).arg(shown));
+    } catch (const FileError& e) {
+        MessageBoxes::error(this, title,
+                            QStringLiteral("CSVファイルを保存できませんでした。\n%1\n\n%2")
+                                .arg(QDir::toNativeSeparators(e.path()), e.detail()));
+    }
 }

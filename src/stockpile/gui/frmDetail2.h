@@ -47,6 +47,10 @@ public:
     QLabel* lblStatus3 = nullptr;
     PictureButton* lblMOMenu = nullptr;
     QPushButton* cmdReview = nullptr;
+    // The stockpile's counts, and printing and saving it from here.
+    QLabel* lblCount = nullptr;
+    QPushButton* cmdPrint = nullptr;
+    QPushButton* cmdExportCsv = nullptr;
     QTimer Timer1;
 
     // Renders the list anew once the window is on screen, the old page hidden meanwhile.
@@ -57,12 +61,18 @@ public:
     void RenderStockpileList();
     void ShowStockpileRow(qint32 row);
     void lblMOMenu_Click();
+    // The whole stockpile, or the category the filter shows, as one continuous report.
+    void cmdPrint_Click();
+    // Asks where, and in which encoding, to save the stockpile as CSV.
+    void cmdExportCsv_Click();
 
     // The rows of the current page (entry 0 unused).
     const QStringList& rowLines() const { return m_rowLines; }
 
 private:
     void webMain_BeforeNavigate(const QString& url, bool& cancel);
+    // The category number the filter shows; empty for every row.
+    QString filterCategory() const;
     static void yieldOnce();
 
     QStringList m_rowLines;
