@@ -41,11 +41,14 @@ QString ExpiryMark::cellHtml(QStringView approvalInfo, int lineWidth) {
         return QStringLiteral("&nbsp;");
     const QDate expiry = dateOf(approvalInfo);
     QString text;
-    CellText::appendKeepingNumbers(text, approvalInfo, lineWidth);
+    if (lineWidth > 0)
+        CellText::appendKeepingNumbers(text, approvalInfo, lineWidth);
+    else
+        text = PageText::escape(approvalInfo);
     if (!expiry.isValid())
         return text;
     // the date on a line of its own, unbroken, fits the lists' narrow approval column
-    return QStringLiteral("<span class=\"expiry-mark\" style=\"color:#C00000;font-weight:bold;font-size:11px;"
+    return QStringLiteral("<span class=\"expiry-mark\" style=\"color:#C00000;font-weight:bold;font-size:10px;"
                           "white-space:nowrap\" title=\"経過措置による使用期限\">&#9888;期限<br>") +
            dateText(expiry) + QStringLiteral("</span><br>") + text;
 }

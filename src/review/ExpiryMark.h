@@ -18,8 +18,8 @@ public:
 
     // The approval cell's HTML: the escaped text, preceded by the mark when the preparation has an
     // expiry ("&nbsp;" for an empty column, as every cell). The mark does not depend on today, so
-    // a page kept for a session never shows a stale state. Numbers in the text stay whole within a
-    // column of lineWidth (see CellText).
+    // a page kept for a session never shows a stale state. With a lineWidth, numbers in the text stay
+    // whole within a column that wide (see CellText).
     static QString cellHtml(QStringView approvalInfo, int lineWidth = 0);
     // yyyy/MM/dd, as the lists print dates.
     static QString dateText(const QDate& date);

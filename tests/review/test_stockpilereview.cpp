@@ -356,8 +356,10 @@ void TestStockpileReview::marksInTheLists() {
     ModMain mod(m_app->folder());
     mod.CheckedList = checkedListOf({QStringLiteral("4291011F1060"), QStringLiteral("2171022F2025")});
     const QString mark = QStringLiteral("&#9888;期限<br>2026/03/31");
-    const StockpileListResult list = StockpileList::RenderStockpileList(store, mod, StockpileList::allItem());
+    StockpileListResult list = StockpileList::RenderStockpileList(store, mod, StockpileList::allItem());
     QCOMPARE(list.rowCount, 2);
+    // numbers are held whole in the cells; the words are what matters here
+    list.pageText.remove(QStringLiteral("<nobr>")).remove(QStringLiteral("</nobr>"));
     QCOMPARE(list.pageText.count(QStringLiteral("class=\"expiry-mark\"")), 1);
     // in the row of the preparation it belongs to
     const qsizetype brandAt = list.pageText.indexOf(QStringLiteral("イマチニブ錠１００ｍｇ「ヤクルト」"));

@@ -178,20 +178,23 @@ private Q_SLOTS:
             << line("112", "アムロジピンベシル酸塩", "ノルバスク錠２．５ｍｇ",
                     {{17, "先発品"}, {33, "○"}, {24, "２．５ｍｇ１錠"}, {25, "経過措置 R8.3.31まで"}})
             << entry("112", "アムロジピンベシル酸塩", "ノルバスク錠２．５ｍｇ")
-            << QStringList{nb,
-                           nb,
-                           nb,
-                           nb,
-                           "ノルバスク錠２．５ｍｇ",
-                           "アムロジピンベシル酸塩",
-                           nb,
-                           nb,
-                           nb,
-                           nb,
-                           "先発品○",
-                           "<nobr>２．５ｍｇ</nobr><nobr>１錠</nobr>",
-                           "経過措置 <nobr>R8.3.31</nobr>まで",
-                           link(1)};
+            << QStringList{
+                   nb,
+                   nb,
+                   nb,
+                   nb,
+                   "ノルバスク錠２．５ｍｇ",
+                   "アムロジピンベシル酸塩",
+                   nb,
+                   nb,
+                   nb,
+                   nb,
+                   "先発品○",
+                   "<nobr>２．５ｍｇ</nobr><nobr>１錠</nobr>",
+                   "<span class=\"expiry-mark\" style=\"color:#C00000;font-weight:bold;font-size:10px;"
+                   "white-space:nowrap\" title=\"経過措置による使用期限\">&#9888;期限<br>2026/03/31</span>"
+                   "<br>経過措置 <nobr>R8.3.31</nobr>まで",
+                   link(1)};
         QTest::newRow("generic not counted for the add-ons")
             << line("112", "g", "b", {{23, "★"}, {35, "先発品と同額以上の後発品"}}) << entry("112", "g", "b")
             << QStringList{nb, nb, nb, nb, "b", "g", nb, nb, nb, nb, "★", nb, nb, link(1)};

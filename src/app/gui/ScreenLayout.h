@@ -11,8 +11,11 @@ constexpr QRect kMenu(848, 11, 165, 30);
 constexpr QRect kPrint(676, 11, 160, 30);
 constexpr QRect kRegist(504, 11, 160, 30);
 
-// The stockpile screen's counts, in the title band left of its buttons.
-constexpr QRect kStockpileCount(280, 8, 220, 38);
+// The stockpile screen's counts and its own buttons, in the title band left of the menu button.
+constexpr QRect kStockpileCount(280, 8, 200, 38);
+constexpr QRect kStockpileReview(486, 11, 110, 30);
+constexpr QRect kStockpileExport(602, 11, 140, 30);
+constexpr QRect kStockpilePrint(748, 11, 90, 30);
 
 // Header panel picture: eight captioned cells, value controls beneath each.
 constexpr QRect kPanelPicture(8, 56, 808, 26);

@@ -82,7 +82,7 @@ frmDetail2::frmDetail2(AppContext& context) : Screen(context, QStringLiteral(":/
     lblMOMenu = addPictureButton(QStringLiteral("lblMOMenu"), ScreenLayout::kMenu);
     cmdReview = new QPushButton(QStringLiteral("備蓄の見直し"), this);
     cmdReview->setObjectName(QStringLiteral("cmdReview"));
-    cmdReview->setGeometry(ScreenLayout::kPrint);
+    cmdReview->setGeometry(ScreenLayout::kStockpileReview);
     connect(cmdReview, &QPushButton::clicked, this, [this] { this->context().showReview(this); });
 
     lblCount = new QLabel(this);
@@ -93,10 +93,10 @@ frmDetail2::frmDetail2(AppContext& context) : Screen(context, QStringLiteral(":/
     lblCount->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     cmdExportCsv = new QPushButton(QStringLiteral("CSVファイルに保存"), this);
     cmdExportCsv->setObjectName(QStringLiteral("cmdExportCsv"));
-    cmdExportCsv->setGeometry(ScreenLayout::kRegist);
+    cmdExportCsv->setGeometry(ScreenLayout::kStockpileExport);
     cmdPrint = new QPushButton(QStringLiteral("印刷"), this);
     cmdPrint->setObjectName(QStringLiteral("cmdPrint"));
-    cmdPrint->setGeometry(ScreenLayout::kPrint);
+    cmdPrint->setGeometry(ScreenLayout::kStockpilePrint);
     connect(cmdPrint, &QPushButton::clicked, this, &frmDetail2::cmdPrint_Click);
     connect(cmdExportCsv, &QPushButton::clicked, this, &frmDetail2::cmdExportCsv_Click);
 
