@@ -15,10 +15,10 @@ constexpr int kRowHeight = 420;
 constexpr int kHeadingHeight = 420;
 
 // Left edges of the table's columns and its right edge. 規格 and 公示 承認 are wide enough for
-// their values in a readable size, 区分 for a four-character mark (準先発品), 会社名 for a
+// their values in a readable size, 区分 for a five-character mark (準先発品○), 会社名 for a
 // ten-character company on one line.
-constexpr int kBoundaries[] = {0,    600,  1020, 1350, 1620, 3460, 4860, 5560,
-                               6260, 6900, 7540, 8100, 9100, 9980, 10545};
+constexpr int kBoundaries[] = {0,    600,  1020, 1350, 1620, 3300, 4700, 5400,
+                               6100, 6740, 7380, 8100, 9100, 9980, 10545};
 
 Item label(const QString& text, int l, int t, int w, int h, qreal pt, Qt::Alignment a, int margin = kInner) {
     Item i;

@@ -359,13 +359,13 @@ private Q_SLOTS:
                                   .arg(data.groups.size())));
 
         // Each value a word of its own (a value broken inside would come out as two): the heading
-        // 後発品 once per page besides.
+        // 区分 once per page besides.
         QMap<QString, int> expected;
         for (int r = 0; r < data.rows.rowCount(); ++r) {
             ++expected[data.rows.value(r, QStringLiteral("GKikaku"))];
             ++expected[data.rows.value(r, QStringLiteral("GKohatsu"))];
         }
-        expected[QStringLiteral("後発品")] += pages;
+        expected[QStringLiteral("区分")] += pages;
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
             if (!it.key().isEmpty() && !it.key().contains(QLatin1Char(' ')))
                 QVERIFY2(wordCount.value(it.key()) >= it.value(), qPrintable(it.key()));
