@@ -1,31 +1,13 @@
 #include "app/PageText.h"
 
+#include "app/CellText.h"
+
 #include <QUrl>
 
 QString PageText::escape(QStringView text) {
     QString out;
     out.reserve(text.size() + 8);
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        case '\'':
-            out += QLatin1String("&#39;");
-            break;
-        default:
-            out += c;
-        }
-    }
+    CellText::appendEscaped(out, text);
     return out;
 }
 
