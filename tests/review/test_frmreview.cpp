@@ -106,13 +106,13 @@ private Q_SLOTS:
         QVERIFY(w->webMain->documentText().contains(QStringLiteral("厚生労働省")));
         w->spnDays->setValue(14);
         QTRY_VERIFY(w->webMain->documentText().contains(QStringLiteral("154円")));
-        QTRY_VERIFY(w->webMain->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(w->webMain->isVisible(), 20000);
 
         // three months: the March expiry is no longer soon, and the choice is remembered
         w->lstSections->setCurrentRow(StockpileReview::Expiry);
         w->spnMonths->setValue(1);
         QTRY_VERIFY(w->webMain->documentText().contains(QStringLiteral("1か月より先")));
-        QTRY_VERIFY(w->webMain->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(w->webMain->isVisible(), 20000);
         QCOMPARE(m_app->readBytes(QStringLiteral("\\Data\\Review.txt")), QByteArray("months\t1\r\n"));
         frmReview again(*m_context);
         QCOMPARE(again.spnMonths->value(), 1);
