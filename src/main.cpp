@@ -6,6 +6,7 @@
 #include "shell/gui/Startup.h"
 #include "store/AppFolderChoice.h"
 #include "store/FileError.h"
+#include "store/FileErrorMessage.h"
 
 #include <QApplication>
 #include <QDir>
@@ -38,9 +39,7 @@ int main(int argc, char* argv[]) {
         folder = AppFolderChoice::resolve(options.appFolder(), &ticks);
     } catch (const FileError& e) {
         MessageBoxes::error(nullptr, QStringLiteral("エラー"),
-                            QStringLiteral("アプリケーションフォルダを用意できませんでした。\r\n") +
-                                QDir::toNativeSeparators(e.path()) +
-                                QStringLiteral("\r\nプログラムを終了します。"));
+                            FileErrorMessage::text(FileErrorMessage::Task::PrepareAppFolder, e));
         return 1;
     }
     if (!ticks.quiet() && !options.startupCheck())

@@ -70,7 +70,7 @@ void refuseLinesTheUpdateRefuses(const QStringList& lines, const QVector<PriceIt
 QByteArray signature(const QByteArray& key, const QByteArray& list) {
     try {
         return EditionSignature::sign(key, list);
-    } catch (const std::runtime_error&) {
+    } catch (const AppError&) {
         throw PriceListError(QStringLiteral(
             "署名の鍵が Ed25519 の秘密鍵ではありません（tansy-data keygen で作ってください）"));
     }

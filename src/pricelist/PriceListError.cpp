@@ -13,8 +13,7 @@ QString located(const QString& file, int row, const QString& column, const QStri
 
 } // namespace
 
-PriceListError::PriceListError(const QString& message)
-    : std::runtime_error(message.toStdString()), m_message(message) {}
+PriceListError::PriceListError(const QString& message) : AppError(message) {}
 
 PriceListError::PriceListError(const QString& file, int row, const QString& column, const QString& detail)
     : PriceListError(located(file, row, column, detail)) {}

@@ -1,5 +1,6 @@
 #include "reading/NameReader.h"
 
+#include "store/FileError.h"
 #include "store/HalfWidth.h"
 
 #include <QFile>
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <array>
 #include <limits>
-#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -233,6 +233,10 @@ QPair<QString, qsizetype> spokenStart(QStringView name) {
     return {spoken, at};
 }
 
+FileError tableError(FileError::Kind kind, const QString& path, const QString& detail, qsizetype line = -1) {
+    return FileError(FileError::Subject::Readings, kind, path, detail, line);
+}
+
 } // namespace
 
 struct NameReader::Impl {
@@ -260,23 +264,27 @@ struct NameReader::Impl {
         delete model;
     }
 
+    // The table is built into the program; a fault in it is one of the build, named by its line.
     void loadTable() {
-        QFile file(QStringLiteral(":/reading/words.tsv"));
+        const QString path = QStringLiteral(":/reading/words.tsv");
+        QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error("the table of word readings is missing from the program");
+            throw tableError(FileError::Kind::Missing, path,
+                             QStringLiteral("the table of word readings is missing from the program"));
         const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
         QSet<QString> words;
-        for (const QString& raw : lines) {
-            const QString line = raw.trimmed();
+        for (qsizetype at = 0; at < lines.size(); ++at) {
+            const QString line = lines[at].trimmed();
             if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
                 continue;
             const QStringList f = line.split(QLatin1Char('\t'));
             if (f.size() != 2 || f[0].isEmpty() || f[1].isEmpty())
-                throw std::runtime_error("malformed line in the table of word readings: " +
-                                         line.toStdString());
+                throw tableError(FileError::Kind::Malformed, path,
+                                 QStringLiteral("malformed line in the table of word readings: ") + line, at);
             if (words.contains(f[0]))
-                throw std::runtime_error("word listed twice in the table of word readings: " +
-                                         f[0].toStdString());
+                throw tableError(FileError::Kind::Malformed, path,
+                                 QStringLiteral("word listed twice in the table of word readings: ") + f[0],
+                                 at);
             words.insert(f[0]);
             wordsFrom[f[0].front()].push_back(static_cast<int>(table.size()));
             startsWord[f[0].front().unicode()] = true;
@@ -286,13 +294,17 @@ struct NameReader::Impl {
 
     void openDictionary() {
         // Opening through a model keeps MeCab's reason when the configuration or dictionary is missing.
+        // MeCab finds its dictionary through its own configuration: its reason names the folder.
         model = MeCab::createModel("");
         if (!model)
-            throw std::runtime_error(std::string("cannot open the MeCab dictionary: ") +
-                                     MeCab::getTaggerError());
+            throw tableError(FileError::Kind::Unreadable, QString(),
+                             QStringLiteral("cannot open the MeCab dictionary: ") +
+                                 QString::fromUtf8(MeCab::getTaggerError()));
         tagger = model->createTagger();
         if (!tagger)
-            throw std::runtime_error(std::string("cannot start MeCab: ") + MeCab::getTaggerError());
+            throw tableError(FileError::Kind::Unreadable, QString(),
+                             QStringLiteral("cannot start MeCab: ") +
+                                 QString::fromUtf8(MeCab::getTaggerError()));
     }
 
     void appendHalfWidth(QString& out, char16_t c) const {
@@ -485,59 +497,73 @@ struct NameReader::Impl {
         return any;
     }
 
-    Result readName(QStringView name) const {
-        const qsizetype n = name.size();
+    // The pieces of the name, last first: table words where they do not cut a word the dictionary
+    // reads whole, the rest character by character.
+    const std::vector<Piece>& piecesOf(QStringView name) const {
         std::vector<char>& blocked = blockedBuffer;
-        blocked.assign(static_cast<std::size_t>(n), 0);
+        blocked.assign(static_cast<std::size_t>(name.size()), 0);
         segment(name, blocked);
         if (blockSplitWords(name, blocked))
             segment(name, blocked);
-        const std::vector<Piece>& pieces = pieceBuffer; // last first
+        return pieceBuffer;
+    }
 
+    // Counts a word the dictionary read, or could not, once over all names.
+    void noteDictionaryWord(const QString& word, bool known) const {
+        QSet<QString>& seen = known ? dictionaryWordsSeen : unknownWordsSeen;
+        if (seen.contains(word))
+            return;
+        seen.insert(word);
+        (known ? stats.dictionaryWords : stats.unknownWords).append(word);
+    }
+
+    // A run of kanji the table left, read by the dictionary; the name's source falls to the
+    // weakest word.
+    void readKanjiRun(const QString& run, QString& kana, Source& source) const {
+        const WordReading w = dictionaryReading(run);
+        kana += w.kana;
+        if (!w.known)
+            source = Source::Unknown;
+        else if (source == Source::Table)
+            source = Source::Dictionary;
+        noteDictionaryWord(run, w.known);
+    }
+
+    // Kana and signs read as themselves; brackets, the middle dot and spaces not at all.
+    void readCharacter(char16_t c, QString& kana) const {
+        if (!isSilent(c))
+            appendHalfWidth(kana, toKatakana(c));
+    }
+
+    // Table words give their reading; kanji left between them are gathered into runs, so the
+    // dictionary reads a run whole rather than character by character.
+    Result readName(QStringView name) const {
+        const std::vector<Piece>& pieces = piecesOf(name);
         Result result;
         QString kana;
-        kana.reserve(2 * n);
+        kana.reserve(2 * name.size());
         qsizetype kanjiFrom = 0, kanjiTo = 0; // the run of kanji pieces not yet read
-        auto flushKanji = [&] {
+        auto readPendingKanji = [&] {
             if (kanjiFrom == kanjiTo)
                 return;
-            const QString pendingKanji = name.mid(kanjiFrom, kanjiTo - kanjiFrom).toString();
+            readKanjiRun(name.mid(kanjiFrom, kanjiTo - kanjiFrom).toString(), kana, result.source);
             kanjiFrom = kanjiTo;
-            const WordReading w = dictionaryReading(pendingKanji);
-            kana += w.kana;
-            if (w.known) {
-                if (result.source == Source::Table)
-                    result.source = Source::Dictionary;
-                if (!dictionaryWordsSeen.contains(pendingKanji)) {
-                    dictionaryWordsSeen.insert(pendingKanji);
-                    stats.dictionaryWords.append(pendingKanji);
-                }
-            } else {
-                result.source = Source::Unknown;
-                if (!unknownWordsSeen.contains(pendingKanji)) {
-                    unknownWordsSeen.insert(pendingKanji);
-                    stats.unknownWords.append(pendingKanji);
-                }
-            }
         };
         for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
-            if (piece->tableWord >= 0) {
-                flushKanji();
-                kana += table[static_cast<std::size_t>(piece->tableWord)].kana;
-                continue;
-            }
             const char16_t c = name[piece->from].unicode();
-            if (isKanji(c)) {
+            if (piece->tableWord < 0 && isKanji(c)) {
                 if (kanjiFrom == kanjiTo)
                     kanjiFrom = piece->from;
                 kanjiTo = piece->to;
                 continue;
             }
-            flushKanji();
-            if (!isSilent(c))
-                appendHalfWidth(kana, toKatakana(c));
+            readPendingKanji();
+            if (piece->tableWord >= 0)
+                kana += table[static_cast<std::size_t>(piece->tableWord)].kana;
+            else
+                readCharacter(c, kana);
         }
-        flushKanji();
+        readPendingKanji();
         result.kana = kana;
         return result;
     }

@@ -34,7 +34,9 @@ public:
         QStringList unknownWords;
     };
 
-    NameReader(); // throws std::runtime_error naming what failed if the dictionary cannot be opened
+    // Throws FileError (subject Readings) naming what failed if the table or the dictionary
+    // cannot be used.
+    NameReader();
     ~NameReader();
     NameReader(const NameReader&) = delete;
     NameReader& operator=(const NameReader&) = delete;

@@ -6,6 +6,7 @@
 #include "selection/SelectionIndex.h"
 #include "store/DataStore.h"
 #include "store/FileError.h"
+#include "store/FileErrorMessage.h"
 #include "store/TextLines.h"
 
 #include <QFileInfo>
@@ -325,8 +326,7 @@ StockpileReview::Previous StockpileReview::readPrevious(const DataStore& store) 
     try {
         p.summary = EditionSummary::parse(TextLines::readBytes(path), path);
     } catch (const FileError& e) {
-        p.failure = QStringLiteral("前の版の記録「%1」を読み込めませんでした（%2）。比較できません。")
-                        .arg(path, e.detail().isEmpty() ? QString::fromUtf8(e.what()) : e.detail());
+        p.failure = FileErrorMessage::text(FileErrorMessage::Task::ReadPreviousEdition, e);
     }
     return p;
 }

@@ -11,7 +11,6 @@
 #include "store/DataStore.h"
 #include "store/FileError.h"
 
-#include <QDir>
 #include <QHash>
 #include <QLocale>
 #include <QSet>
@@ -264,14 +263,6 @@ QString StockpileList::filterValue(int selectedIndex, const QString& selectedTex
 QString StockpileList::emptyPage(const ModMain& mod, const AppFolder& folder) {
     return mod.DetailMainTop + PageText::baseTag(folder) + mod.DetailMainBot;
 }
-
-QString StockpileList::failureMessage(const FileError& error) {
-    const QString shown = QDir::toNativeSeparators(error.path());
-    if (error.subject() == FileError::Subject::Database) {
-        return QStringLiteral("備蓄一覧を表示できません。データファイル「") + shown +
-               QStringLiteral("」が見つからないか、読み込めませんでした。\r\n"
-                              "メインメニューからデータの更新を行ってください。");
-    }
-    return QStringLiteral("備蓄一覧を表示できません。ファイル「") + shown +
-           QStringLiteral("」を読み込めませんでした。");
+return QStringLiteral("備蓄一覧を表示できません。ファイル「") + shown +
+       QStringLiteral("」を読み込めませんでした。");
 }

@@ -50,7 +50,4 @@ public:
 
     // The page shown when the list cannot be produced: the templates around an empty table.
     static QString emptyPage(const ModMain& mod, const AppFolder& folder);
-
-    // The Japanese message for a rendering that failed on a file.
-    static QString failureMessage(const FileError& error);
 };

@@ -105,5 +105,7 @@ void AtomicFile::cancel() {
 
 void AtomicFile::fail(bool outOfSpace, const QString& why) {
     m_outOfSpace = outOfSpace;
+    if (outOfSpace)
+        throw FileError::outOfSpace(m_file.fileName(), why);
     throw FileError(FileError::Kind::Unwritable, m_file.fileName(), why);
 }

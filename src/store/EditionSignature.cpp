@@ -1,5 +1,6 @@
 #include "store/EditionSignature.h"
 
+#include "store/AppError.h"
 #include "store/FileError.h"
 
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
-#include <stdexcept>
 
 namespace {
 
@@ -47,13 +47,13 @@ Owned<EVP_PKEY> publicKey(const QByteArray& pem) {
 EditionSignature::KeyPair EditionSignature::generate() {
     Owned<EVP_PKEY> key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"));
     if (!key)
-        throw std::runtime_error("Ed25519 key generation failed");
+        throw AppError(QStringLiteral("Ed25519 key generation failed"));
     Owned<BIO> priv(BIO_new(BIO_s_mem()));
     Owned<BIO> pub(BIO_new(BIO_s_mem()));
     if (!priv || !pub ||
         PEM_write_bio_PrivateKey(priv.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1 ||
         PEM_write_bio_PUBKEY(pub.get(), key.get()) != 1)
-        throw std::runtime_error("writing the Ed25519 key failed");
+        throw AppError(QStringLiteral("writing the Ed25519 key failed"));
     return {bioText(priv.get()), bioText(pub.get())};
 }
 
@@ -61,7 +61,7 @@ QByteArray EditionSignature::sign(const QByteArray& privatePem, const QByteArray
     Owned<BIO> bio = readBio(privatePem);
     Owned<EVP_PKEY> key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr) : nullptr);
     if (!key || EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519)
-        throw std::runtime_error("not an Ed25519 private key");
+        throw AppError(QStringLiteral("not an Ed25519 private key"));
     Owned<EVP_MD_CTX> ctx(EVP_MD_CTX_new());
     unsigned char signature[kSignatureBytes];
     size_t size = sizeof signature;
@@ -69,7 +69,7 @@ QByteArray EditionSignature::sign(const QByteArray& privatePem, const QByteArray
         EVP_DigestSign(ctx.get(), signature, &size,
                        reinterpret_cast<const unsigned char*>(message.constData()),
                        static_cast<size_t>(message.size())) != 1)
-        throw std::runtime_error("Ed25519 signing failed");
+        throw AppError(QStringLiteral("Ed25519 signing failed"));
     return QByteArray(reinterpret_cast<const char*>(signature), static_cast<qsizetype>(size)).toBase64() +
            "\r\n";
 }

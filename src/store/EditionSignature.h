@@ -20,9 +20,9 @@ public:
         QByteArray publicPem;  // SubjectPublicKeyInfo
     };
 
-    // Throws std::runtime_error when OpenSSL cannot make a key.
+    // Throws AppError when OpenSSL cannot make a key.
     static KeyPair generate();
-    // The signature file of `message`. Throws std::runtime_error when the key is no Ed25519
+    // The signature file of `message`. Throws AppError when the key is no Ed25519
     // private key.
     static QByteArray sign(const QByteArray& privatePem, const QByteArray& message);
     // Whether one of the keys signed `message`.

@@ -17,7 +17,9 @@ std::string describe(FileError::Kind kind, const QString& path, const QString& d
         what = "malformed";
         break;
     }
-    QString text = path + QStringLiteral(": ") + QLatin1String(what);
+    // The reading dictionary and resources built into the program have no path to show.
+    QString text =
+        path.isEmpty() ? QString(QLatin1String(what)) : path + QStringLiteral(": ") + QLatin1String(what);
     if (!detail.isEmpty())
         text += QStringLiteral(" (") + detail + QLatin1Char(')');
     return text.toStdString();
@@ -25,5 +27,15 @@ std::string describe(FileError::Kind kind, const QString& path, const QString& d
 } // namespace
 
 FileError::FileError(Kind kind, const QString& path, const QString& detail, qsizetype line)
-    : std::runtime_error(describe(kind, path, detail)), m_kind(kind), m_path(path), m_detail(detail),
-      m_line(line) {}
+    : AppError(detail, describe(kind, path, detail)), m_kind(kind), m_path(path), m_line(line) {}
+
+FileError::FileError(Subject subject, Kind kind, const QString& path, const QString& detail, qsizetype line)
+    : FileError(kind, path, detail, line) {
+    m_subject = subject;
+}
+
+FileError FileError::outOfSpace(const QString& path, const QString& detail) {
+    FileError e(Kind::Unwritable, path, detail);
+    e.m_outOfSpace = true;
+    return e;
+}

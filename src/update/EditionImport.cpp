@@ -8,6 +8,7 @@
 #include "store/DatabaseWriter.h"
 #include "store/EditionDate.h"
 #include "store/FileError.h"
+#include "store/FileErrorMessage.h"
 #include "update/DatabaseCheck.h"
 #include "update/EditionStaging.h"
 #include "update/UpdateError.h"
@@ -79,8 +80,7 @@ struct EditionImport::Work {
         } catch (const UpdateError& e) {
             error = e.detail();
         } catch (const FileError& e) {
-            error =
-                QStringLiteral("作業用ファイルに書き込めませんでした: ") + QDir::toNativeSeparators(e.path());
+            error = FileErrorMessage::text(FileErrorMessage::Task::StageData, e);
         } catch (const std::bad_alloc&) {
             error = QStringLiteral("メモリが足りません。");
         } catch (const std::exception& e) {
@@ -203,7 +203,7 @@ void EditionImport::workDone() {
         m_error = e.detail();
         finish(Outcome::Failed);
     } catch (const FileError& e) {
-        m_error = QStringLiteral("ファイルを読み書きできませんでした: ") + QDir::toNativeSeparators(e.path());
+        m_error = FileErrorMessage::text(FileErrorMessage::Task::DataStep, e);
         finish(Outcome::Failed);
     }
 }

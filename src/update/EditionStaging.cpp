@@ -7,6 +7,7 @@
 #include "store/EditionDate.h"
 #include "store/EditionSummary.h"
 #include "store/FileError.h"
+#include "store/FileErrorMessage.h"
 #include "store/TextLines.h"
 #include "update/UpdateError.h"
 
@@ -17,8 +18,7 @@
 namespace {
 
 UpdateError stagingError(const FileError& e) {
-    return UpdateError(UpdateError::Kind::Disk, QStringLiteral("作業用ファイルに書き込めませんでした: ") +
-                                                    QDir::toNativeSeparators(e.path()));
+    return UpdateError(UpdateError::Kind::Disk, FileErrorMessage::text(FileErrorMessage::Task::StageData, e));
 }
 
 void writeStaged(const UpdateJournal& journal, const QString& name, const QByteArray& bytes) {

@@ -1,6 +1,7 @@
 #include "update/UpdateDownload.h"
 
 #include "store/FileError.h"
+#include "store/FileErrorMessage.h"
 
 #include <QDir>
 #include <QLocale>
@@ -26,12 +27,9 @@ QString tooLarge(qint64 limit) {
 }
 
 QString diskFailure(const AtomicFile& file, const FileError& e) {
-    return file.outOfSpace()
-               ? QStringLiteral(
-                     "ディスクの空き容量が足りないため、ダウンロードしたファイルを保存できませんでした。"
-                     "空き容量を増やしてから、もう一度アップデートしてください。")
-               : QStringLiteral("ダウンロードしたファイルを保存できませんでした: ") +
-                     QDir::toNativeSeparators(e.path());
+    return file.outOfSpace() ? FileErrorMessage::diskFull()
+                             : QStringLiteral("ダウンロードしたファイルを保存できませんでした: ") +
+                                   QDir::toNativeSeparators(e.path());
 }
 
 bool isRedirect(int status) {

@@ -1,7 +1,6 @@
 #include "update/UpdateError.h"
 
-UpdateError::UpdateError(Kind kind, const QString& detail)
-    : std::runtime_error(detail.toStdString()), m_kind(kind), m_detail(detail) {}
+UpdateError::UpdateError(Kind kind, const QString& detail) : AppError(detail), m_kind(kind) {}
 
 QString UpdateError::serverText(const QString& text, int maxChars) {
     QString shown;

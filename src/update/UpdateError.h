@@ -1,11 +1,12 @@
 #pragma once
 
+#include "store/AppError.h"
+
 #include <QString>
-#include <stdexcept>
 
 // A step of the update cannot go on. kind() says what failed; detail() is the Japanese fact (what
 // happened to which file); the update window turns both into its message (UpdateMessage).
-class UpdateError : public std::runtime_error {
+class UpdateError : public AppError {
 public:
     enum class Kind {
         Setting,   // Data\UpdateServer.txt
@@ -20,9 +21,8 @@ public:
 
     UpdateError(Kind kind, const QString& detail);
     Kind kind() const { return m_kind; }
-    const QString& detail() const { return m_detail; }
     // The detail, for readers that only show it.
-    const QString& message() const { return m_detail; }
+    const QString& message() const { return detail(); }
 
     // Text that came from the server (a reason phrase, an address, a line of a list) as it may be
     // shown: control characters replaced and cut to a length a message box can hold.
@@ -30,5 +30,4 @@ public:
 
 private:
     Kind m_kind;
-    QString m_detail;
 };

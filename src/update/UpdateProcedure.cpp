@@ -5,6 +5,7 @@
 #include "store/EditionDate.h"
 #include "store/EditionSignature.h"
 #include "store/FileError.h"
+#include "store/FileErrorMessage.h"
 #include "update/EditionStaging.h"
 
 #include <QDir>
@@ -56,13 +57,9 @@ QByteArray readWhole(const QString& path) {
     return file.readAll();
 }
 
-UpdateError diskError(const AtomicFile& file, const QString& path) {
-    return UpdateError(
-        UpdateError::Kind::Disk,
-        file.outOfSpace()
-            ? QStringLiteral("ディスクの空き容量が足りないため、新しいデータを保存できませんでした。"
-                             "空き容量を増やしてから、もう一度アップデートしてください。")
-            : QStringLiteral("作業用ファイルに書き込めませんでした: ") + QDir::toNativeSeparators(path));
+UpdateError diskError(const FileError& e) {
+    return UpdateError(UpdateError::Kind::Disk,
+                       FileErrorMessage::text(FileErrorMessage::Task::StoreUpdate, e));
 }
 
 } // namespace
@@ -126,8 +123,8 @@ void UpdateProcedure::run(Step step) {
     } catch (const UpdateError& e) {
         fail(e);
     } catch (const FileError& e) {
-        fail(UpdateError(UpdateError::Kind::Disk, QStringLiteral("ファイルを読み書きできませんでした: ") +
-                                                      QDir::toNativeSeparators(e.path())));
+        fail(UpdateError(UpdateError::Kind::Disk,
+                         FileErrorMessage::text(FileErrorMessage::Task::DataStep, e)));
     } catch (const std::bad_alloc&) {
         fail(UpdateError(UpdateError::Kind::Memory, QStringLiteral("メモリが足りません。")));
     }
@@ -289,8 +286,8 @@ void UpdateProcedure::startDownload(const QUrl& url, const QString& requestPath,
         } catch (const UpdateError& e) {
             fail(e);
         } catch (const FileError& e) {
-            fail(UpdateError(UpdateError::Kind::Disk, QStringLiteral("ファイルを読み書きできませんでした: ") +
-                                                          QDir::toNativeSeparators(e.path())));
+            fail(UpdateError(UpdateError::Kind::Disk,
+                             FileErrorMessage::text(FileErrorMessage::Task::DataStep, e)));
         }
     });
     UpdateDownload::Limits limits;
@@ -353,8 +350,8 @@ void UpdateProcedure::buildData() {
     AtomicFile file(path);
     try {
         m_writer->writeData(file);
-    } catch (const FileError&) {
-        throw diskError(file, path);
+    } catch (const FileError& e) {
+        throw diskError(e);
     }
     Q_EMIT progress(steps, steps);
     schedule(&UpdateProcedure::orderO);
@@ -374,8 +371,8 @@ void UpdateProcedure::writeIndex(const QString& name) {
     AtomicFile file(path);
     try {
         m_writer->writeIndex(file);
-    } catch (const FileError&) {
-        throw diskError(file, path);
+    } catch (const FileError& e) {
+        throw diskError(e);
     }
     Q_EMIT progress(n, n);
 }

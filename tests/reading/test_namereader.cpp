@@ -1,10 +1,9 @@
 #include "reading/NameReader.h"
+#include "store/FileError.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <stdexcept>
 
 #include <memory>
 
@@ -186,9 +185,10 @@ private Q_SLOTS:
         try {
             NameReader broken;
             QFAIL("a reader without its dictionary was built");
-        } catch (const std::runtime_error& e) {
-            const QString what = QString::fromUtf8(e.what());
-            QVERIFY2(what.contains(QStringLiteral("MeCab dictionary")) && what.contains(missing), e.what());
+        } catch (const FileError& e) {
+            QCOMPARE(e.subject(), FileError::Subject::Readings);
+            QVERIFY2(e.detail().contains(QStringLiteral("MeCab dictionary")) && e.detail().contains(missing),
+                     e.what());
         }
     }
 

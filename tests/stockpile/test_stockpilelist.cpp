@@ -4,6 +4,7 @@
 #include "stockpile/StockpileRow.h"
 #include "store/DataStore.h"
 #include "store/FileError.h"
+#include "store/FileErrorMessage.h"
 #include "support/TempAppFolder.h"
 
 #include <QRegularExpression>
@@ -348,7 +349,7 @@ private Q_SLOTS:
         } catch (const FileError& e) {
             QCOMPARE(e.kind(), FileError::Kind::Missing);
             QCOMPARE(e.subject(), FileError::Subject::Database);
-            const QString message = StockpileList::failureMessage(e);
+            const QString message = FileErrorMessage::text(FileErrorMessage::Task::ShowStockpile, e);
             QVERIFY(message.contains(QStringLiteral("data1.txt")));
             QVERIFY(message.contains(QStringLiteral("データの更新")));
         }

@@ -67,8 +67,10 @@ private Q_SLOTS:
             QCOMPARE(error->kind(), FileError::Kind::Unwritable);
             QCOMPARE(error->path(), path);
         }
-        if (how == QLatin1String("stream"))
+        if (how == QLatin1String("stream")) {
             QVERIFY(outOfSpace);
+            QVERIFY(error->isOutOfSpace());
+        }
         QCOMPARE(app.readBytes(QStringLiteral("\\Data\\Bichiku.csv")), old);
         QCOMPARE(entries(dir), before);
     }

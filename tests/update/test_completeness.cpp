@@ -7,6 +7,7 @@
 #include "store/AnsiCodec.h"
 #include "store/EditionDate.h"
 #include "store/EditionSignature.h"
+#include "store/FileErrorMessage.h"
 #include "store/LineCodec.h"
 #include "store/TextLines.h"
 #include "update/UpdateJournal.h"
@@ -510,8 +511,7 @@ private Q_SLOTS:
         }
         QCOMPARE(result.outcome, Outcome::Failed);
         QCOMPARE(result.kind, std::optional<Kind>(Kind::Disk));
-        QVERIFY2(result.message.contains(QStringLiteral("ディスクの空き容量が足りない")),
-                 qPrintable(result.message));
+        QVERIFY2(result.message.contains(FileErrorMessage::diskFull()), qPrintable(result.message));
         QVERIFY2(result.message.contains(QStringLiteral("データベース (data1.txt)")),
                  qPrintable(result.message));
         QVERIFY(s.unchanged());

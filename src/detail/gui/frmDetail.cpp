@@ -13,9 +13,9 @@
 #include "selection/StockpileCsv.h"
 #include "selection/StockpileRegistration.h"
 #include "store/FileError.h"
+#include "store/FileErrorMessage.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -32,56 +32,16 @@ namespace {
 const QString kSearching = QStringLiteral("検索中...");
 const QString kRegistering = QStringLiteral("登録中...");
 
-QString shownPath(const FileError& e) {
-    return QDir::toNativeSeparators(e.path());
-}
-
-// Every message of the detail screen.
+// The detail screen's own messages; a file that failed reads through FileErrorMessage.
 namespace Messages {
 
 const QString kError = QStringLiteral("エラー");
 const QString kRegistration = QStringLiteral("備蓄一覧更新");
 
-// The database comes only from the update, so the user is sent there; the selection file is the
-// user's own.
-QString pageFailed(const FileError& e) {
-    if (e.subject() == FileError::Subject::Database)
-        return QStringLiteral("データファイルを読み込めませんでした。\n%1\n\n"
-                              "メインメニューからデータの更新を行ってください。")
-            .arg(shownPath(e));
-    return QStringLiteral("ファイルを読み込めませんでした。\n%1").arg(shownPath(e));
-}
-
-QString selectionUnreadable(const FileError& e) {
-    return QStringLiteral("備蓄の登録ファイルを読み込めませんでした。\n%1\n\n登録は行われていません。")
-        .arg(shownPath(e));
-}
-
 QString ticksUnreadable() {
     return QStringLiteral("一覧のチェックを読み取れませんでした。\n"
                           "一覧の表示が終わってから、もう一度「登録する」を押してください。\n\n"
                           "登録は行われていません。");
-}
-
-QString selectionUnsaved(const FileError& e) {
-    return QStringLiteral("備蓄の登録を保存できませんでした。\n%1\n\n"
-                          "これまでの登録はそのまま残っています。チェックはそのままですので、"
-                          "原因を取り除いてから、もう一度「登録する」を押してください。")
-        .arg(shownPath(e));
-}
-
-// The registration is saved before the export starts, so both messages say it stands.
-QString exportFailed(const FileError& e) {
-    if (e.subject() == FileError::Subject::StockpileCsv)
-        return QStringLiteral("備蓄一覧のCSVファイルを書き込めませんでした。\n%1\n\n"
-                              "表計算ソフトなどでこのファイルを開いている場合は閉じてから、"
-                              "もう一度「登録する」を押してください。\n"
-                              "備蓄の登録は保存されています。")
-            .arg(shownPath(e));
-    return QStringLiteral("データファイルを読み込めなかったため、備蓄一覧のCSVファイルを作成できま"
-                          "せんでした。\n%1\n\n"
-                          "備蓄の登録は保存されています。")
-        .arg(shownPath(e));
 }
 
 QString registered() {
@@ -286,7 +246,8 @@ void frmDetail::RenderDetailPage() {
         // registering from it changes nothing.
         webMain->showPage(DetailPage::emptyPage(mod, context().folder()));
         panel->showGroup(GroupPanel::Content{group.number, {}, group.name, {}, {}, {}});
-        MessageBoxes::error(this, Messages::kError, Messages::pageFailed(e));
+        MessageBoxes::error(this, Messages::kError,
+                            FileErrorMessage::text(FileErrorMessage::Task::ShowGroup, e));
         return;
     }
 
@@ -324,7 +285,7 @@ bool frmDetail::lblMORegist_Click() {
     try {
         mod.LoadCheckedList();
     } catch (const FileError& e) {
-        MessageBoxes::error(this, title, Messages::selectionUnreadable(e));
+        MessageBoxes::error(this, title, FileErrorMessage::text(FileErrorMessage::Task::ReadRegistration, e));
         return false;
     }
 
@@ -347,7 +308,7 @@ bool frmDetail::lblMORegist_Click() {
     try {
         StockpileRegistration::save(context().folder(), *merged);
     } catch (const FileError& e) {
-        MessageBoxes::error(this, title, Messages::selectionUnsaved(e));
+        MessageBoxes::error(this, title, FileErrorMessage::text(FileErrorMessage::Task::SaveRegistration, e));
         return false;
     }
     mod.CheckedList = *merged;
@@ -380,7 +341,7 @@ void frmDetail::ExportStockpileCsv() {
                 QCoreApplication::processEvents();
             });
     } catch (const FileError& e) {
-        problem = Messages::exportFailed(e);
+        problem = FileErrorMessage::text(FileErrorMessage::Task::ExportRegistered, e);
     }
     if (!self)
         return;

@@ -6,11 +6,11 @@
 #include "app/gui/WindowPlacement.h"
 #include "print/gui/PrintOutput.h"
 #include "store/FileError.h"
+#include "store/FileErrorMessage.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -316,8 +316,7 @@ bool PdfViewerWindow::printTo(QPrinter& printer) {
         output.commit();
     } catch (const FileError& e) {
         MessageBoxes::error(this, QStringLiteral("エラー"),
-                            QStringLiteral("PDFファイルを保存できませんでした。\n%1\n\n%2")
-                                .arg(QDir::toNativeSeparators(e.path()), e.detail()));
+                            FileErrorMessage::text(FileErrorMessage::Task::SavePdf, e));
         return false;
     }
     return true;

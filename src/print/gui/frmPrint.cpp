@@ -12,10 +12,10 @@
 #include "print/gui/PrintProgress.h"
 #include "print/gui/ReportRenderer.h"
 #include "store/FileError.h"
+#include "store/FileErrorMessage.h"
 
 #include <QApplication>
 #include <QDate>
-#include <QDir>
 #include <QLocale>
 #include <QPainter>
 #include <QPrinter>
@@ -83,9 +83,8 @@ void frmPrint::Timer1_Timer() {
         m_context.mod().LoadCheckedList();
         m_context.mod().LoadPharmacyInfo();
     } catch (const FileError& e) {
-        MessageBoxes::error(
-            this, QStringLiteral("エラー"),
-            QStringLiteral("備蓄データを読み込めませんでした。\n%1").arg(QDir::toNativeSeparators(e.path())));
+        MessageBoxes::error(this, QStringLiteral("エラー"),
+                            FileErrorMessage::text(FileErrorMessage::Task::ReadStockpile, e));
         done(QDialog::Rejected);
         return;
     }
@@ -126,7 +125,7 @@ void frmPrint::runAllLists() {
         report = StockpileReport::build(*database, mod.CheckedList, mod, QDate::currentDate(), m_category);
     } catch (const FileError& e) {
         MessageBoxes::error(this, QStringLiteral("エラー"),
-                            QStringLiteral("印刷データを作成できませんでした。\n%1").arg(e.path()));
+                            FileErrorMessage::text(FileErrorMessage::Task::MakePrintData, e));
         return;
     }
     if (report.isEmpty()) {
@@ -195,9 +194,8 @@ bool frmPrint::BuildListReport(const QString& number, const QString& name) {
     } catch (const FileError& e) {
         m_report = ReportData();
         m_dataFailed = true;
-        MessageBoxes::error(
-            this, QStringLiteral("エラー"),
-            QStringLiteral("印刷データを作成できませんでした。\n%1").arg(QDir::toNativeSeparators(e.path())));
+        MessageBoxes::error(this, QStringLiteral("エラー"),
+                            FileErrorMessage::text(FileErrorMessage::Task::MakePrintData, e));
         return false;
     }
     if (m_report.isEmpty()) {
@@ -274,7 +272,6 @@ void frmPrint::finishRun(Run& run) {
         run.output.commit();
     } catch (const FileError& e) {
         MessageBoxes::error(this, QStringLiteral("エラー"),
-                            QStringLiteral("PDFファイルを保存できませんでした。\n%1\n\n%2")
-                                .arg(QDir::toNativeSeparators(e.path()), e.detail()));
+                            FileErrorMessage::text(FileErrorMessage::Task::SavePdf, e));
     }
 }

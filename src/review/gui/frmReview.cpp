@@ -15,6 +15,7 @@
 #include "review/ReviewSettings.h"
 #include "store/AtomicFile.h"
 #include "store/FileError.h"
+#include "store/FileErrorMessage.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -116,9 +117,8 @@ frmReview::frmReview(AppContext& context) : Screen(context, QStringLiteral(":/as
         try {
             ReviewSettings::setMonths(this->context().folder(), months);
         } catch (const FileError& e) {
-            MessageBoxes::error(
-                this, QStringLiteral("エラー"),
-                QStringLiteral("設定を保存できませんでした。\n%1").arg(QDir::toNativeSeparators(e.path())));
+            MessageBoxes::error(this, QStringLiteral("エラー"),
+                                FileErrorMessage::text(FileErrorMessage::Task::SaveReviewSettings, e));
         }
         changed();
     });
@@ -158,8 +158,7 @@ void frmReview::RenderReview() {
         m_tables = *StockpileReview::review(context().store(), mod.CheckedList, options());
     } catch (const FileError& e) {
         m_tables.clear();
-        failure = QStringLiteral("備蓄の見直しを表示できません。ファイル「%1」を読み込めませんでした。")
-                      .arg(QDir::toNativeSeparators(e.path()));
+        failure = FileErrorMessage::text(FileErrorMessage::Task::ShowReview, e);
     }
     if (lstSections->currentRow() < 0)
         lstSections->setCurrentRow(0);
@@ -216,8 +215,7 @@ void frmReview::printReview() {
         output.commit();
     } catch (const FileError& e) {
         MessageBoxes::error(this, QStringLiteral("エラー"),
-                            QStringLiteral("PDFファイルを保存できませんでした。\n%1\n\n%2")
-                                .arg(QDir::toNativeSeparators(e.path()), e.detail()));
+                            FileErrorMessage::text(FileErrorMessage::Task::SavePdf, e));
     }
 }
 
@@ -272,9 +270,7 @@ void frmReview::exportSection() {
                                       .arg(m_tables[section].rows.size())
                                       .arg(QDir::toNativeSeparators(path)));
     } catch (const FileError& e) {
-        MessageBoxes::error(
-            this, QStringLiteral("エラー"),
-            QStringLiteral("CSVファイルを書き出せませんでした。ファイル「%1」に書き込めません。")
-                .arg(QDir::toNativeSeparators(e.path())));
+        MessageBoxes::error(this, QStringLiteral("エラー"),
+                            FileErrorMessage::text(FileErrorMessage::Task::ExportReview, e));
     }
 }

@@ -11,12 +11,11 @@
 #include "search/SearchEngine.h"
 #include "store/DatabaseHealth.h"
 #include "store/FileError.h"
+#include "store/FileErrorMessage.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -81,49 +80,10 @@ QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, con
     return label;
 }
 
-// The file the user should know about, without the folder.
-QString fileNameOf(const QString& path) {
-    return QFileInfo(path).fileName();
-}
-
-const QString kUpdateAdvice =
-    QStringLiteral("メニューの「インターネットでデータ更新」でデータを更新してください。");
-
 const QString kUnsaveableSelection = QStringLiteral("データフォルダに書き込めないため、備蓄の登録ファイル"
                                                     "（Checked.txt）を作成できませんでした。\r\n"
                                                     "備蓄は登録されていないものとして検索します。"
                                                     "備蓄のチェックを登録しても保存できません。");
-
-QString damageText(const DatabaseHealth::Damaged& e) {
-    const QString name = fileNameOf(e.path());
-    QString what;
-    switch (e.fault()) {
-    case DatabaseHealth::Fault::Empty:
-        what = QStringLiteral("データファイル「") + name + QStringLiteral("」が空です。");
-        break;
-    case DatabaseHealth::Fault::Undecodable:
-        what = QStringLiteral("データファイル「") + name + QStringLiteral("」が壊れていて読み取れません。");
-        break;
-    case DatabaseHealth::Fault::OutOfStep:
-        what = QStringLiteral("データファイル「") + name +
-               QStringLiteral("」の内容が「data1.txt」と合っていません（壊れているか、更新が途中です）。");
-        break;
-    }
-    return what + QStringLiteral("\r\nデータが壊れているため、正しく検索できません。\r\n") + kUpdateAdvice;
-}
-
-// The search screen's message for a file it could not use. The database and its indexes come
-// only from the update, so the user is sent there; any other file is named with its folder.
-QString searchFailure(const FileError& e) {
-    if (const auto* damaged = dynamic_cast<const DatabaseHealth::Damaged*>(&e))
-        return damageText(*damaged);
-    const QString name = fileNameOf(e.path());
-    if (e.subject() == FileError::Subject::Index || e.subject() == FileError::Subject::Database)
-        return QStringLiteral("データファイル「") + name +
-               QStringLiteral("」が見つからないか、壊れています。\r\n") + kUpdateAdvice;
-    return QStringLiteral("ファイル「") + name + QStringLiteral("」を読み込めませんでした。\r\n") +
-           QDir::toNativeSeparators(e.path());
-}
 
 } // namespace
 
@@ -377,7 +337,8 @@ void frmList::RunSearch(const QString& IndexCaption) {
         // Nothing was written yet: the previous page comes back as it was.
         webMain->showWhenLoaded();
         m_searching = false;
-        MessageBoxes::error(this, QStringLiteral("エラー"), searchFailure(e));
+        MessageBoxes::error(this, QStringLiteral("エラー"),
+                            FileErrorMessage::text(FileErrorMessage::Task::Search, e));
         return;
     }
 

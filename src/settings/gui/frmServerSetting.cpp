@@ -4,6 +4,7 @@
 #include "app/gui/MessageBoxes.h"
 #include "settings/ServerSetting.h"
 #include "store/FileError.h"
+#include "store/FileErrorMessage.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -75,9 +76,7 @@ void frmServerSetting::cmdSave_Click() {
         ServerSetting::save(m_folder, checked);
     } catch (const FileError& e) {
         MessageBoxes::error(this, QStringLiteral("エラー"),
-                            QStringLiteral("アップデートサーバーの設定を保存できませんでした。\r\n"
-                                           "以前の設定はそのまま残っています。\r\n") +
-                                QDir::toNativeSeparators(e.path()));
+                            FileErrorMessage::text(FileErrorMessage::Task::SaveServerSetting, e));
         return;
     }
     txtServer->setText(checked.line);

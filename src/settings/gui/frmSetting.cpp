@@ -7,8 +7,8 @@
 #include "settings/gui/frmServerSetting.h"
 #include "store/AnsiCodec.h"
 #include "store/FileError.h"
+#include "store/FileErrorMessage.h"
 
-#include <QDir>
 #include <limits>
 #include <utility>
 
@@ -78,8 +78,7 @@ void frmSetting::Timer1_Timer() {
         mod.LoadPharmacyInfo();
     } catch (const FileError& e) {
         MessageBoxes::error(this, QStringLiteral("エラー"),
-                            QStringLiteral("保険薬局名・連絡先のファイルを読み込めませんでした。\r\n") +
-                                QDir::toNativeSeparators(e.path()));
+                            FileErrorMessage::text(FileErrorMessage::Task::ReadPharmacy, e));
     }
     txtName->setText(mod.PharmacyName);
     txtAddress->setText(mod.PharmacyAddress);
@@ -124,11 +123,8 @@ void frmSetting::lblMORegist_Click() {
         mod.PharmacyName = previous[0];
         mod.PharmacyAddress = previous[1];
         mod.PharmacyTel = previous[2];
-        MessageBoxes::error(
-            this, QStringLiteral("エラー"),
-            QStringLiteral(
-                "保険薬局名・連絡先を保存できませんでした。\r\n以前の登録内容はそのまま残っています。\r\n") +
-                QDir::toNativeSeparators(e.path()));
+        MessageBoxes::error(this, QStringLiteral("エラー"),
+                            FileErrorMessage::text(FileErrorMessage::Task::SavePharmacy, e));
         return;
     }
     MessageBoxes::information(this, QStringLiteral("登録"),

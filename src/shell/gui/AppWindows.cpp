@@ -11,10 +11,9 @@
 #include "shell/gui/frmMain.h"
 #include "stockpile/gui/frmDetail2.h"
 #include "store/FileError.h"
+#include "store/FileErrorMessage.h"
 #include "update/gui/frmImport.h"
 #include "update/gui/frmUpdate.h"
-
-#include <QDir>
 
 AppWindows::AppWindows(AppFolder folder) : AppContext(std::move(folder)) {}
 
@@ -108,15 +107,9 @@ void AppWindows::refreshStockpileCsv(QWidget* parent) {
     try {
         StockpileCsvState::ensureCurrent(store());
     } catch (const FileError& e) {
-        // Without a readable database the screens report the damage themselves.
-        if (e.subject() == FileError::Subject::Database)
-            return;
-        MessageBoxes::exclamation(
-            parent, QStringLiteral("備蓄一覧"),
-            QStringLiteral("備蓄一覧のCSVファイルを最新の内容にできませんでした。\r\n%1\r\n\r\n"
-                           "備蓄の登録はそのまま残っています。次に起動したときに、もう一度"
-                           "作成します。")
-                .arg(QDir::toNativeSeparators(e.path())));
+        const QString message = FileErrorMessage::text(FileErrorMessage::Task::RefreshStockpileCsv, e);
+        if (!message.isEmpty())
+            MessageBoxes::exclamation(parent, QStringLiteral("備蓄一覧"), message);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "shell/gui/AppWindows.h"
 #include "shell/gui/frmMain.h"
 #include "store/FileError.h"
+#include "store/FileErrorMessage.h"
 #include "update/UpdateJournal.h"
 
 #include <QDir>
@@ -72,7 +73,8 @@ bool Startup::run(AppWindows& context, QLockFile* lock) {
     try {
         menu->load();
     } catch (const FileError& e) {
-        refuse(QStringLiteral("必要なファイルを読み込めませんでした。"), e.path());
+        MessageBoxes::error(nullptr, QStringLiteral("エラー"),
+                            FileErrorMessage::text(FileErrorMessage::Task::Start, e));
         return false;
     }
     menu->restorePlacement();

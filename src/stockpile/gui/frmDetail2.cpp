@@ -16,6 +16,7 @@
 #include "stockpile/StockpileList.h"
 #include "stockpile/StockpileRow.h"
 #include "store/FileError.h"
+#include "store/FileErrorMessage.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -177,7 +178,7 @@ void frmDetail2::RenderStockpileList() {
         mod.DetailRowCount = 0;
         lblCount->clear();
         page = StockpileList::emptyPage(mod, context().folder());
-        failure = StockpileList::failureMessage(e);
+        failure = FileErrorMessage::text(FileErrorMessage::Task::ShowStockpile, e);
     }
 
     // The busy caption stays until the new list is there: never the previous one, never half.
@@ -246,9 +247,7 @@ void frmDetail2::cmdExportCsv_Click() {
     try {
         mod.LoadCheckedList();
     } catch (const FileError& e) {
-        MessageBoxes::error(this, title,
-                            QStringLiteral("備蓄の登録ファイルを読み込めませんでした。\n%1")
-                                .arg(QDir::toNativeSeparators(e.path())));
+        MessageBoxes::error(this, title, FileErrorMessage::text(FileErrorMessage::Task::ReadSelection, e));
         return;
     }
     const QString suggested =
@@ -269,8 +268,6 @@ void frmDetail2::cmdExportCsv_Click() {
         MessageBoxes::information(
             this, title, QStringLiteral("備蓄一覧（%1品目）を保存しました。\n%2").arg(written).arg(shown));
     } catch (const FileError& e) {
-        MessageBoxes::error(this, title,
-                            QStringLiteral("CSVファイルを保存できませんでした。\n%1\n\n%2")
-                                .arg(QDir::toNativeSeparators(e.path()), e.detail()));
+        MessageBoxes::error(this, title, FileErrorMessage::text(FileErrorMessage::Task::SaveCsv, e));
     }
 }
