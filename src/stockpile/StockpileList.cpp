@@ -263,6 +263,3 @@ QString StockpileList::filterValue(int selectedIndex, const QString& selectedTex
 QString StockpileList::emptyPage(const ModMain& mod, const AppFolder& folder) {
     return mod.DetailMainTop + PageText::baseTag(folder) + mod.DetailMainBot;
 }
-return QStringLiteral("備蓄一覧を表示できません。ファイル「") + shown +
-       QStringLiteral("」を読み込めませんでした。");
-}

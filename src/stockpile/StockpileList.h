@@ -7,7 +7,6 @@
 #include <QStringList>
 
 class DataStore;
-class FileError;
 
 // What one rendering of the stockpile list produced.
 struct StockpileListResult {

@@ -17,9 +17,10 @@ std::string describe(FileError::Kind kind, const QString& path, const QString& d
         what = "malformed";
         break;
     }
-    // The reading dictionary and resources built into the program have no path to show.
-    QString text =
-        path.isEmpty() ? QString(QLatin1String(what)) : path + QStringLiteral(": ") + QLatin1String(what);
+    // The reading dictionary has no path to show.
+    QString text = QLatin1String(what);
+    if (!path.isEmpty())
+        text = path + QStringLiteral(": ") + text;
     if (!detail.isEmpty())
         text += QStringLiteral(" (") + detail + QLatin1Char(')');
     return text.toStdString();

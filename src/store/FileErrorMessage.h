@@ -26,12 +26,15 @@ enum class Task {
     ReadStockpile,       // the stockpile read for the print window
     MakePrintData,       // the print data of a report
     ShowReview,          // the stockpile review
+    ReadPreviousEdition, // the previous edition's summary the review compares with
     SaveReviewSettings,
     ExportReview, // the review's CSV files
     ReadPharmacy, // Name.txt read for the settings window
     SavePharmacy,
     SaveServerSetting,
-    StoreUpdate, // the downloaded or imported data put aside for the update
+    StoreUpdate, // the downloaded data the update saves
+    StageData,   // the new data set put aside by the update or the import
+    DataStep,    // any other file a step of the update or the import reads or writes (keep last)
 };
 
 // The text for the error met while doing task; empty where the task shows none (a screen reports

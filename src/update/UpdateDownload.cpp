@@ -27,9 +27,10 @@ QString tooLarge(qint64 limit) {
 }
 
 QString diskFailure(const AtomicFile& file, const FileError& e) {
-    return file.outOfSpace() ? FileErrorMessage::diskFull()
-                             : QStringLiteral("ダウンロードしたファイルを保存できませんでした: ") +
-                                   QDir::toNativeSeparators(e.path());
+    if (file.outOfSpace())
+        return FileErrorMessage::diskFull();
+    return QStringLiteral("ダウンロードしたファイルを保存できませんでした: ") +
+           QDir::toNativeSeparators(e.path());
 }
 
 bool isRedirect(int status) {
