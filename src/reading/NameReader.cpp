@@ -294,7 +294,6 @@ struct NameReader::Impl {
 
     void openDictionary() {
         // Opening through a model keeps MeCab's reason when the configuration or dictionary is missing.
-        // MeCab finds its dictionary through its own configuration: its reason names the folder.
         model = MeCab::createModel("");
         if (!model)
             throw tableError(FileError::Kind::Unreadable, QString(),

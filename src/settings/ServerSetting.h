@@ -8,6 +8,7 @@
 // before it is saved, so that the update never starts from an address it cannot use.
 class ServerSetting {
 public:
+    // Typed input is judged, not failed: the verdict is a value the window shows, not an AppError.
     struct Checked {
         bool ok = false;
         QString line;    // what is written: the address in the form the update reads
