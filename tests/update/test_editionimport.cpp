@@ -229,7 +229,35 @@ private Q_SLOTS:
     QCOMPARE(snapshot(app), before);
 }
 
-    void olderEditionWhenConfirmed() {
+    // Without the reading dictionary the import stops before it changes anything, and says which
+    // part of the program is missing in Japanese.
+    void missingReadingDictionaryStopsTheImport() {
+    TempAppFolder app;
+    Lists lists;
+    installApril(app, lists);
+    const auto before = snapshot(app);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile rc(dir.filePath(QStringLiteral("mecabrc")));
+    QVERIFY(rc.open(QIODevice::WriteOnly));
+    rc.write("dicdir = " + dir.filePath(QStringLiteral("no-dictionary")).toUtf8() + "\n");
+    rc.close();
+    struct EnvGuard {
+        QByteArray saved = qgetenv("MECABRC");
+        bool had = qEnvironmentVariableIsSet("MECABRC");
+        ~EnvGuard() { had ? qputenv("MECABRC", saved) : qunsetenv("MECABRC"); }
+    } guard;
+    qputenv("MECABRC", rc.fileName().toLocal8Bit());
+    EditionImport import(app.folder());
+    const Result r = run(import, {lists.csv(QStringLiteral("tp20250716-01.csv"), kJuly)});
+    QCOMPARE(r.outcome, Outcome::Failed);
+    QVERIFY2(import.error().startsWith(QStringLiteral("読み仮名の辞書を開けませんでした（")) &&
+                 import.error().endsWith(QStringLiteral("。")),
+             qPrintable(import.error()));
+    QCOMPARE(snapshot(app), before);
+}
+
+void olderEditionWhenConfirmed() {
     TempAppFolder app;
     Lists lists;
     installApril(app, lists);
