@@ -64,7 +64,7 @@ CurlTransfer::Start CurlTransfer::start(const QUrl& url, int idleTimeoutMs, Rece
     };
     const auto onTimer = +[](CURLM*, long timeoutMs, void* self) -> int {
         auto* transfer = static_cast<CurlTransfer*>(self);
-        if (timeoutMs < 0)
+        if (timeoutMs < 0 || transfer->m_stopped)
             transfer->m_curlTimer.stop();
         else
             transfer->m_curlTimer.start(int(std::min<long>(timeoutMs, 24L * 3600 * 1000)));
