@@ -28,10 +28,15 @@ private Q_SLOTS:
     void replacedFiles_data() {
         QTest::addColumn<bool>("withDocumentList");
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("update") << true << QStringList{"Topic.html", "Update.txt", "data2.txt", "data1o.txt",
-                                                       "data1n.txt", "data1h.txt", "data1.txt"};
-        QTest::newRow("import") << false << QStringList{"Topic.html", "data2.txt",  "data1o.txt",
-                                                        "data1n.txt", "data1h.txt", "data1.txt"};
+        QTest::newRow("update") << true
+                                << QStringList{QStringLiteral("Topic.html"), QStringLiteral("Update.txt"),
+                                               QStringLiteral("data2.txt"),  QStringLiteral("data1o.txt"),
+                                               QStringLiteral("data1n.txt"), QStringLiteral("data1h.txt"),
+                                               QStringLiteral("data1.txt")};
+        QTest::newRow("import") << false
+                                << QStringList{QStringLiteral("Topic.html"), QStringLiteral("data2.txt"),
+                                               QStringLiteral("data1o.txt"), QStringLiteral("data1n.txt"),
+                                               QStringLiteral("data1h.txt"), QStringLiteral("data1.txt")};
     }
     void replacedFiles() {
         QFETCH(bool, withDocumentList);
@@ -71,18 +76,27 @@ private Q_SLOTS:
     void serverPaths_data() {
         QTest::addColumn<ServerTree::Directory>("directory");
         QTest::addColumn<QStringList>("paths");
-        QTest::newRow("normal")
-            << ServerTree::Directory::Normal
-            << QStringList{
-                   "200908/",           "200908/data1.txt",        "200908/data2.txt",
-                   "200908/topic.html", "200908/integrity.txt",    "200908/integrity.txt.sig",
-                   "200908/pdf",        "v=kirune&dir=200908/pdf", "update.cgi?v=kirune&dir=200908/pdf"};
+        QTest::newRow("normal") << ServerTree::Directory::Normal
+                                << QStringList{QStringLiteral("200908/"),
+                                               QStringLiteral("200908/data1.txt"),
+                                               QStringLiteral("200908/data2.txt"),
+                                               QStringLiteral("200908/topic.html"),
+                                               QStringLiteral("200908/integrity.txt"),
+                                               QStringLiteral("200908/integrity.txt.sig"),
+                                               QStringLiteral("200908/pdf"),
+                                               QStringLiteral("v=kirune&dir=200908/pdf"),
+                                               QStringLiteral("update.cgi?v=kirune&dir=200908/pdf")};
         QTest::newRow("operation check")
             << ServerTree::Directory::OperationCheck
-            << QStringList{
-                   "testdir/",           "testdir/data1.txt",        "testdir/data2.txt",
-                   "testdir/topic.html", "testdir/integrity.txt",    "testdir/integrity.txt.sig",
-                   "testdir/pdf",        "v=kirune&dir=testdir/pdf", "update.cgi?v=kirune&dir=testdir/pdf"};
+            << QStringList{QStringLiteral("testdir/"),
+                           QStringLiteral("testdir/data1.txt"),
+                           QStringLiteral("testdir/data2.txt"),
+                           QStringLiteral("testdir/topic.html"),
+                           QStringLiteral("testdir/integrity.txt"),
+                           QStringLiteral("testdir/integrity.txt.sig"),
+                           QStringLiteral("testdir/pdf"),
+                           QStringLiteral("v=kirune&dir=testdir/pdf"),
+                           QStringLiteral("update.cgi?v=kirune&dir=testdir/pdf")};
     }
     void serverPaths() {
         QFETCH(ServerTree::Directory, directory);
@@ -98,7 +112,7 @@ private Q_SLOTS:
         QStringList dirs;
         for (const ServerTree& tree : ServerTree::all())
             dirs.append(tree.dir());
-        QCOMPARE(dirs, (QStringList{"200908/", "testdir/"}));
+        QCOMPARE(dirs, (QStringList{QStringLiteral("200908/"), QStringLiteral("testdir/")}));
     }
 
     // The list the data tool writes is the list the update reads: every file with its size and
