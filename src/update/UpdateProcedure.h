@@ -5,6 +5,7 @@
 #include "store/IntegrityList.h"
 #include "store/ServerTree.h"
 #include "store/TickMigration.h"
+#include "update/CurlLibrary.h"
 #include "update/DatabaseCheck.h"
 #include "update/DocumentList.h"
 #include "update/UpdateDownload.h"
@@ -16,6 +17,7 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The online update in ten steps: download the database, the document table and the news page,
@@ -133,6 +135,8 @@ private:
     ServerTree m_tree;
     UpdateJournal m_journal;
     std::optional<UpdateServer> m_server;
+    // curl is set up for as long as the update may download (and its last transfer lives).
+    std::shared_ptr<const CurlLibrary> m_curl = std::make_shared<CurlLibrary>();
     UpdateDownload* m_download = nullptr;
     std::optional<IntegrityList> m_integrity;
     QList<QByteArray> m_keys;
