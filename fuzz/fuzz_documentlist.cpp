@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(utf8->isValid());
 
     try {
-        const DocumentList::Selection s = DocumentList::select(in, QStringLiteral("200908/"), folder);
+        const DocumentList::Selection s =
+            DocumentList::select(in, ServerTree(ServerTree::Directory::Normal), folder);
         const QString pdf = QDir::cleanPath(folder.root() + QStringLiteral("/PDF")) + QLatin1Char('/');
         for (const DocumentList::Document& d : s.toFetch) {
             FUZZ_CHECK(d.docPath.startsWith(QStringLiteral("200908/pdf")));

@@ -1,5 +1,6 @@
 #include "documents/DocumentTable.h"
 
+#include "store/DataSetLayout.h"
 #include "store/FileError.h"
 #include "store/RecordFile.h"
 
@@ -8,7 +9,8 @@ DocumentInfo DocumentTable::lookup(const AppFolder& folder, const QString& categ
     DocumentInfo info;
     RecordSet set;
     try {
-        set = RecordFile::readPlain(folder.path(QStringLiteral("\\Data\\data2.txt")));
+        set =
+            RecordFile::readPlain(folder.path(DataSetLayout::folderPath(DataSetLayout::File::DocumentTable)));
     } catch (const FileError&) {
         return info;
     }

@@ -11,20 +11,23 @@
 #include "pricelist/TableFile.h"
 #include "store/AnsiCodec.h"
 #include "store/AtomicFile.h"
+#include "store/DataSetLayout.h"
 #include "store/DatabaseWriter.h"
 #include "store/EditionDate.h"
 #include "store/EditionSignature.h"
 #include "store/FileError.h"
+#include "store/IntegrityList.h"
 #include "store/Record.h"
+#include "store/ServerTree.h"
+#include "store/TextLines.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
 
 namespace {
 
-const QString kDocumentList = QStringLiteral("update.cgi");
+using File = DataSetLayout::File;
 
 // Runs a writing step, turning a file error into the tool's error.
 template <typename F> void writing(F&& f) {
@@ -33,11 +36,6 @@ template <typename F> void writing(F&& f) {
     } catch (const FileError& e) {
         throw PriceListError(e.path(), 0, QString(), QStringLiteral("書き込めません（%1）").arg(e.detail()));
     }
-}
-
-QString integrityLine(const QByteArray& bytes, const QString& requestPath) {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()) +
-           QLatin1Char('\t') + QString::number(bytes.size()) + QLatin1Char('\t') + requestPath;
 }
 
 // The program's update refuses a database line longer than the scrambled files can hold; the
@@ -77,20 +75,6 @@ QByteArray signature(const QByteArray& key, const QByteArray& list) {
 }
 
 } // namespace
-
-const QStringList& DataBuilder::dataDirectories() {
-    static const QStringList dirs = {QStringLiteral("200908"), QStringLiteral("testdir")};
-    return dirs;
-}
-
-QByteArray DataBuilder::textBytes(const QStringList& lines) {
-    QByteArray out;
-    for (const QString& line : lines) {
-        out += AnsiCodec::encode(line);
-        out += "\r\n";
-    }
-    return out;
-}
 
 DataBuilder::Built DataBuilder::prepare(const Options& options, const NameReader& reader) {
     if (options.priceLists.isEmpty())
@@ -142,7 +126,7 @@ DataBuilder::Built DataBuilder::prepare(const Options& options, const NameReader
 }
 
 void DataBuilder::writeDatabase(const QStringList& databaseLines, const QString& dataDir) {
-    DatabaseWriter writer(QStringLiteral("data1.txt"));
+    DatabaseWriter writer(DataSetLayout::fileName(File::Database));
     writer.addLines(databaseLines);
     writer.writeFiles(dataDir);
 }
@@ -150,24 +134,21 @@ void DataBuilder::writeDatabase(const QStringList& databaseLines, const QString&
 DataBuilder::Summary DataBuilder::build(const Options& options, const NameReader& reader,
                                         const QString& outDir) {
     const Built built = prepare(options, reader);
-    const QSet<QString> ours = {
-        QStringLiteral("Data/data1.txt"),
-        QStringLiteral("Data/data1o.txt"),
-        QStringLiteral("Data/data1n.txt"),
-        QStringLiteral("Data/data1h.txt"),
-        QStringLiteral("Data/data2.txt"),
-        QStringLiteral("HTML/Topic.html"),
-        QStringLiteral("Data/") + QLatin1String(EditionDate::kFileName),
-    };
+    QSet<QString> ours;
+    for (const File file : DataSetLayout::replacedFiles(false))
+        ours.insert(DataSetLayout::relativePath(file));
+    ours.insert(DataSetLayout::relativePath(File::Edition));
     OutputFolder out(outDir, ours);
     writing([&] {
-        QDir(out.path()).mkpath(QStringLiteral("Data"));
-        QDir(out.path()).mkpath(QStringLiteral("HTML"));
-        writeDatabase(built.databaseLines, out.filePath(QStringLiteral("Data")));
-        AtomicFile::write(out.filePath(QStringLiteral("Data/data2.txt")), textBytes(built.documentLines));
-        AtomicFile::write(out.filePath(QStringLiteral("HTML/Topic.html")), built.topic);
-        AtomicFile::write(out.filePath(QStringLiteral("Data/") + QLatin1String(EditionDate::kFileName)),
-                          EditionDate::toBytes(built.summary.edition));
+        const auto write = [&out](File file, const QByteArray& bytes) {
+            AtomicFile::write(out.filePath(DataSetLayout::relativePath(file)), bytes);
+        };
+        QDir(out.path()).mkpath(DataSetLayout::folderName(File::Database));
+        QDir(out.path()).mkpath(DataSetLayout::folderName(File::News));
+        writeDatabase(built.databaseLines, out.filePath(DataSetLayout::folderName(File::Database)));
+        write(File::DocumentTable, TextLines::join(built.documentLines));
+        write(File::News, built.topic);
+        write(File::Edition, EditionDate::toBytes(built.summary.edition));
     });
     out.commit();
     return built.summary;
@@ -179,36 +160,32 @@ DataBuilder::Summary DataBuilder::publish(const Options& options, const NameRead
     if (!options.signingKey.isEmpty())
         signature(options.signingKey, QByteArray());
     const Built built = prepare(options, reader);
-    const QByteArray data1 = textBytes(built.databaseLines);
-    const QByteArray data2 = textBytes(built.documentLines);
+    const QByteArray data1 = TextLines::join(built.databaseLines);
+    const QByteArray data2 = TextLines::join(built.documentLines);
     const QByteArray list; // no documents to offer
-    QSet<QString> ours = {kDocumentList};
-    for (const QString& dir : dataDirectories())
-        for (const char* name :
-             {"data1.txt", "data2.txt", "topic.html", "integrity.txt", "integrity.txt.sig"})
-            ours.insert(dir + QLatin1Char('/') + QLatin1String(name));
+    QSet<QString> ours = {ServerTree::documentListScript()};
+    for (const ServerTree& tree : ServerTree::all())
+        ours += {tree.path(File::Database), tree.path(File::DocumentTable), tree.path(File::News),
+                 tree.integrityListPath(), tree.signaturePath()};
 
     OutputFolder out(QDir(root).filePath(QStringLiteral("bookdata/tansy")), ours);
     writing([&] {
-        AtomicFile::write(out.filePath(kDocumentList), list);
-        for (const QString& dir : dataDirectories()) {
-            QDir(out.path()).mkpath(dir);
-            const QString prefix = dir + QLatin1Char('/');
-            AtomicFile::write(out.filePath(prefix + QStringLiteral("data1.txt")), data1);
-            AtomicFile::write(out.filePath(prefix + QStringLiteral("data2.txt")), data2);
-            AtomicFile::write(out.filePath(prefix + QStringLiteral("topic.html")), built.topic);
-            const QStringList integrity = {
-                QStringLiteral("# sha256\tsize\tpath"),
-                QStringLiteral("#edition\t") + built.summary.edition.toString(Qt::ISODate),
-                integrityLine(data1, prefix + QStringLiteral("data1.txt")),
-                integrityLine(data2, prefix + QStringLiteral("data2.txt")),
-                integrityLine(built.topic, prefix + QStringLiteral("topic.html")),
-                integrityLine(list, QStringLiteral("update.cgi?v=kirune&dir=%1pdf").arg(prefix)),
+        AtomicFile::write(out.filePath(ServerTree::documentListScript()), list);
+        for (const ServerTree& tree : ServerTree::all()) {
+            QDir(out.path()).mkpath(tree.dir());
+            const QList<IntegrityList::Listed> files = {
+                {tree.path(File::Database), data1},
+                {tree.path(File::DocumentTable), data2},
+                {tree.path(File::News), built.topic},
             };
-            const QByteArray listBytes = textBytes(integrity);
-            AtomicFile::write(out.filePath(prefix + QStringLiteral("integrity.txt")), listBytes);
+            for (const IntegrityList::Listed& file : files)
+                AtomicFile::write(out.filePath(file.path), file.bytes.toByteArray());
+            const QByteArray listBytes = IntegrityList::write(
+                built.summary.edition,
+                files + QList<IntegrityList::Listed>{{tree.documentListRequest(), list}});
+            AtomicFile::write(out.filePath(tree.integrityListPath()), listBytes);
             if (!options.signingKey.isEmpty())
-                AtomicFile::write(out.filePath(prefix + QLatin1String(EditionSignature::kSignatureFileName)),
+                AtomicFile::write(out.filePath(tree.signaturePath()),
                                   signature(options.signingKey, listBytes));
         }
     });

@@ -35,23 +35,18 @@ public:
         Summary summary;
     };
 
-    // The server's data directories: the normal one and the operation-check one.
-    static const QStringList& dataDirectories();
-
     // Reads, checks and maps everything in memory. Throws PriceListError.
     static Built prepare(const Options& options, const NameReader& reader);
 
-    // outDir gets Data\data1.txt, data1o.txt, data1n.txt, data1h.txt, data2.txt and
+    // outDir gets Data\data1.txt, data1o.txt, data1n.txt, data1h.txt, data2.txt, Edition.txt and
     // HTML\Topic.html, all at once or not at all. Throws PriceListError (FileError inside).
     static Summary build(const Options& options, const NameReader& reader, const QString& outDir);
-    // root gets bookdata/tansy/: for each data directory data1.txt (plain, as the update
-    // downloads it), data2.txt, topic.html and integrity.txt, and update.cgi, the document list
-    // (empty: there are no documents), and with a signing key integrity.txt.sig beside each list.
+    // root gets bookdata/tansy/: for each data directory of ServerTree data1.txt (plain, as the
+    // update downloads it), data2.txt, topic.html and integrity.txt, and update.cgi, the document
+    // list (empty: there are no documents), and with a signing key integrity.txt.sig beside each list.
     // Replaced at once or not at all. Throws PriceListError.
     static Summary publish(const Options& options, const NameReader& reader, const QString& root);
 
     // The database files of a Data folder, in the order the update writes them.
     static void writeDatabase(const QStringList& databaseLines, const QString& dataDir);
-    // Windows-31J lines, each ended by CR LF.
-    static QByteArray textBytes(const QStringList& lines);
 };

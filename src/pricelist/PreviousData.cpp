@@ -2,6 +2,7 @@
 
 #include "pricelist/PriceListError.h"
 #include "store/AnsiCodec.h"
+#include "store/DataSetLayout.h"
 #include "store/LineCodec.h"
 #include "store/Record.h"
 #include "store/TextLines.h"
@@ -25,8 +26,10 @@ bool isScrambled(QByteArrayView line) {
 QHash<QString, QString> PreviousData::load(const QString& folder) {
     const QDir dir(folder);
     QString path;
+    // a published data directory, an application folder, or one whose folder is spelt in lower case
+    const QString inFolder = DataSetLayout::relativePath(DataSetLayout::File::Database);
     for (const QString& candidate :
-         {QStringLiteral("data1.txt"), QStringLiteral("Data/data1.txt"), QStringLiteral("data/data1.txt")})
+         {DataSetLayout::fileName(DataSetLayout::File::Database), inFolder, inFolder.toLower()})
         if (QFile::exists(dir.filePath(candidate))) {
             path = dir.filePath(candidate);
             break;

@@ -4,6 +4,7 @@
 #include "review/LongListedCharge.h"
 #include "selection/EntryHashes.h"
 #include "selection/SelectionIndex.h"
+#include "store/DataSetLayout.h"
 #include "store/DataStore.h"
 #include "store/FileError.h"
 #include "store/FileErrorMessage.h"
@@ -319,8 +320,7 @@ QString StockpileReview::csvFileName(Section section) {
 
 StockpileReview::Previous StockpileReview::readPrevious(const DataStore& store) {
     Previous p;
-    const QString path =
-        store.folder().path(QStringLiteral("\\Data\\") + QLatin1String(EditionSummary::kFileName));
+    const QString path = store.folder().path(DataSetLayout::folderPath(DataSetLayout::File::PreviousEdition));
     if (!QFileInfo::exists(path))
         return p;
     try {
@@ -358,8 +358,7 @@ QVector<ReviewTable> StockpileReview::build(DataStore& store, const QString& che
 std::shared_ptr<const QVector<ReviewTable>>
 StockpileReview::review(DataStore& store, const QString& checkedList, const Options& options) {
     const auto database = store.database();
-    const QString path =
-        store.folder().path(QStringLiteral("\\Data\\") + QLatin1String(EditionSummary::kFileName));
+    const QString path = store.folder().path(DataSetLayout::folderPath(DataSetLayout::File::PreviousEdition));
     const DataStore::Stamp stamp = DataStore::stampOf(path);
     auto previous = std::static_pointer_cast<const KeptPrevious>(
         store.findDerived(QStringLiteral("review previous edition"), database));

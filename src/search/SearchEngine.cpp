@@ -5,6 +5,7 @@
 #include "app/RowGroups.h"
 #include "search/KeywordFold.h"
 #include "search/RunTable.h"
+#include "store/DataSetLayout.h"
 #include "store/DataStore.h"
 #include "store/FileError.h"
 #include "store/HalfWidth.h"
@@ -195,11 +196,11 @@ QString SearchEngine::dataFileOf(int keywordMode) {
     switch (keywordMode) {
     case BrandNameMode:
     case CompanyNameMode:
-        return QStringLiteral("\\Data\\data1h.txt");
+        return DataSetLayout::folderPath(DataSetLayout::indexFile(DatabaseWriter::Index::H));
     case GenericNameMode:
-        return QStringLiteral("\\Data\\data1o.txt");
+        return DataSetLayout::folderPath(DataSetLayout::indexFile(DatabaseWriter::Index::O));
     default:
-        return QStringLiteral("\\Data\\data1n.txt");
+        return DataSetLayout::folderPath(DataSetLayout::indexFile(DatabaseWriter::Index::N));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "store/AppFolder.h"
 
+#include "store/DataSetLayout.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -13,8 +15,9 @@ QString canonicalSpelling(const QString& name, bool isLast) {
             if (name.compare(QLatin1String(f), Qt::CaseInsensitive) == 0)
                 return QLatin1String(f);
     }
-    if (name.compare(QLatin1String("topic.html"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("Topic.html");
+    const QString news = DataSetLayout::fileName(DataSetLayout::File::News);
+    if (name.compare(news, Qt::CaseInsensitive) == 0)
+        return news;
     return name;
 }
 

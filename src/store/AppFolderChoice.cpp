@@ -1,6 +1,7 @@
 #include "store/AppFolderChoice.h"
 
 #include "store/AtomicFile.h"
+#include "store/DataSetLayout.h"
 #include "store/DataStore.h"
 #include "store/FileError.h"
 
@@ -55,8 +56,8 @@ void copyKeepingTime(const QString& source, const QString& target) {
 // stop after this and before the copies is harmless: ticks already on a shipped key stay.
 void migrateTicks(const QDir& source, const AppFolder& target, TickMigration::Result* ticks) {
     const QString selection = target.path(QStringLiteral("\\Data\\Checked.txt"));
-    const QString oldDatabase = target.path(QStringLiteral("\\Data\\data1.txt"));
-    const QString newDatabase = source.filePath(QStringLiteral("Data/data1.txt"));
+    const QString oldDatabase = target.path(DataSetLayout::folderPath(DataSetLayout::File::Database));
+    const QString newDatabase = source.filePath(DataSetLayout::relativePath(DataSetLayout::File::Database));
     if (!QFileInfo::exists(selection) || !QFileInfo::exists(oldDatabase) || !QFileInfo::exists(newDatabase))
         return;
     QFile in(selection);

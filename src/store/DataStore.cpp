@@ -1,5 +1,6 @@
 #include "store/DataStore.h"
 
+#include "store/DataSetLayout.h"
 #include "store/FileError.h"
 
 #include <QDateTime>
@@ -49,7 +50,7 @@ DataStore::~DataStore() {
 }
 
 QString DataStore::databasePath() const {
-    return m_folder.path(QStringLiteral("\\Data\\data1.txt"));
+    return m_folder.path(DataSetLayout::folderPath(DataSetLayout::File::Database));
 }
 
 std::shared_ptr<const RecordSet> DataStore::database() {

@@ -2,6 +2,7 @@
 
 #include "store/AnsiCodec.h"
 #include "store/AtomicFile.h"
+#include "store/DataSetLayout.h"
 #include "store/FileError.h"
 #include "store/IndexBuilder.h"
 #include "store/LineCodec.h"
@@ -123,16 +124,12 @@ void DatabaseWriter::writeIndex(AtomicFile& file) const {
 void DatabaseWriter::writeFiles(const QString& dataDir) {
     const QDir dir(dataDir);
     {
-        AtomicFile file(dir.filePath(QStringLiteral("data1.txt")));
+        AtomicFile file(dir.filePath(DataSetLayout::fileName(DataSetLayout::File::Database)));
         writeData(file);
     }
-    const struct {
-        Index index;
-        const char* name;
-    } indexes[] = {{Index::O, "data1o.txt"}, {Index::N, "data1n.txt"}, {Index::H, "data1h.txt"}};
-    for (const auto& i : indexes) {
+    for (const DataSetLayout::IndexFile& i : DataSetLayout::indexOrder()) {
         order(i.index);
-        AtomicFile file(dir.filePath(QLatin1String(i.name)));
+        AtomicFile file(dir.filePath(DataSetLayout::fileName(i.file)));
         writeIndex(file);
     }
 }

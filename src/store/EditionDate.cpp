@@ -1,5 +1,7 @@
 #include "store/EditionDate.h"
 
+#include "store/DataSetLayout.h"
+
 #include <QFile>
 
 QByteArray EditionDate::toBytes(const QDate& edition) {
@@ -11,7 +13,7 @@ QDate EditionDate::parse(const QByteArray& bytes) {
 }
 
 QDate EditionDate::of(const AppFolder& folder) {
-    QFile file(folder.path(QStringLiteral("\\Data\\") + QLatin1String(kFileName)));
+    QFile file(folder.path(DataSetLayout::folderPath(DataSetLayout::File::Edition)));
     if (!file.open(QIODevice::ReadOnly))
         return QDate();
     return parse(file.read(64));

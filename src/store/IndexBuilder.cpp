@@ -119,6 +119,194 @@ private:
 // Below this group size a vector with std::rotate is faster than the treap.
 constexpr qsizetype kSmallGroup = 64;
 
+// One distinct key: its first twelve code units packed for a quick comparison, the first line
+// holding it and its place in first-seen order.
+struct DistinctKey {
+    quint64 hi, lo, more; // code units 0-3, 4-7, 8-11
+    int line;             // first line with this key
+    int distinct;         // index in first-seen order
+};
+
+struct DistinctKeys {
+    std::vector<DistinctKey> items;
+    std::vector<int> distinctOf; // line -> distinct key
+};
+
+// Equal keys merged (indexes repeat keys a lot), in first-seen order, so that only the distinct
+// ones need sorting.
+DistinctKeys mergeEqualKeys(const QVector<int>& perm, const QStringList& keys, int maxLine) {
+    const qsizetype n = perm.size() - 1;
+    DistinctKeys out;
+    out.distinctOf.assign(static_cast<size_t>(maxLine) + 1, 0);
+    std::vector<DistinctKey>& items = out.items;
+    // open addressing; slots hold a distinct index + 1
+    size_t capacity = 16;
+    while (capacity < static_cast<size_t>(n) * 2)
+        capacity <<= 1;
+    std::vector<int> slots(capacity, 0);
+    std::vector<quint64> hashes;
+    for (qsizetype i = 1; i <= n; ++i) {
+#if defined(__GNUC__)
+        // the key texts lie scattered in memory: ask for them well before they are read
+        if (i + 32 <= n)
+            __builtin_prefetch(&keys[perm[i + 32]]);
+        if (i + 16 <= n) {
+            const QString& ahead = keys[perm[i + 16]];
+            __builtin_prefetch(ahead.constData());
+            __builtin_prefetch(ahead.constData() + ahead.size());
+        }
+#endif
+        const int line = perm[i];
+        const QString& k = keys[line];
+        const char16_t* u = reinterpret_cast<const char16_t*>(k.constData());
+        const qsizetype len = k.size();
+        // the hash only spreads the slots (equality is checked in full): the first twelve and
+        // the last four code units and the length are enough, and cheap
+        quint64 hi = 0, lo = 0, tail = 0;
+        for (qsizetype j = 0; j < 4; ++j)
+            hi = (hi << 16) | (j < len ? u[j] : 0u);
+        for (qsizetype j = 4; j < 8; ++j)
+            lo = (lo << 16) | (j < len ? u[j] : 0u);
+        quint64 more = 0;
+        for (qsizetype j = 8; j < 12; ++j)
+            more = (more << 16) | (j < len ? u[j] : 0u);
+        for (qsizetype j = std::max<qsizetype>(12, len - 4); j < len; ++j)
+            tail = (tail << 16) | u[j];
+        quint64 h = (hi * 0x9E3779B97F4A7C15ULL) ^ (lo * 0xC2B2AE3D27D4EB4FULL) ^
+                    (more * 0x27D4EB2F165667C5ULL) ^ (tail * 0x165667B19E3779F9ULL) ^
+                    static_cast<quint64>(len);
+        h ^= h >> 32;
+        size_t at = static_cast<size_t>(h ^ (h >> 29)) & (capacity - 1);
+        int found = -1;
+        for (; slots[at] != 0; at = (at + 1) & (capacity - 1)) {
+            const int d = slots[at] - 1;
+            if (hashes[static_cast<size_t>(d)] == h && keys[items[static_cast<size_t>(d)].line] == k) {
+                found = d;
+                break;
+            }
+        }
+        if (found >= 0) {
+            out.distinctOf[static_cast<size_t>(line)] = found;
+            continue;
+        }
+        const int d = static_cast<int>(items.size());
+        slots[at] = d + 1;
+        hashes.push_back(h);
+        out.distinctOf[static_cast<size_t>(line)] = d;
+        items.push_back(DistinctKey{hi, lo, more, line, d});
+    }
+    return out;
+}
+
+// Sorts the distinct keys on their packed prefixes, on the strings only on a tie there.
+void sortDistinctKeys(std::vector<DistinctKey>& items, const QStringList& keys) {
+    // padding makes "a" and "a\0" tie on the prefix; the strings then decide
+    std::sort(items.begin(), items.end(), [&](const DistinctKey& x, const DistinctKey& y) {
+        if (x.hi != y.hi)
+            return x.hi < y.hi;
+        if (x.lo != y.lo)
+            return x.lo < y.lo;
+        if (x.more != y.more)
+            return x.more < y.more;
+        return ordinalCompare(keys[x.line], keys[y.line]) < 0;
+    });
+}
+
+struct Ranks {
+    int count = 0;
+    std::vector<int> rankOf;     // line -> rank; equal keys share one
+    std::vector<int> groupStart; // rank -> records with smaller keys; one more entry ends the last
+};
+
+Ranks rankRecords(const QVector<int>& perm, const DistinctKeys& distinct, int maxLine) {
+    const qsizetype n = perm.size() - 1;
+    Ranks ranks;
+    ranks.count = static_cast<int>(distinct.items.size());
+    std::vector<int> rankOfDistinct(static_cast<size_t>(ranks.count));
+    for (int r = 0; r < ranks.count; ++r)
+        rankOfDistinct[static_cast<size_t>(distinct.items[static_cast<size_t>(r)].distinct)] = r;
+    ranks.rankOf.assign(static_cast<size_t>(maxLine) + 1, 0);
+    ranks.groupStart.assign(static_cast<size_t>(ranks.count) + 1, 0);
+    for (qsizetype i = 1; i <= n; ++i) {
+        const int line = perm[i];
+        const int r = rankOfDistinct[static_cast<size_t>(distinct.distinctOf[static_cast<size_t>(line)])];
+        ranks.rankOf[static_cast<size_t>(line)] = r;
+        ++ranks.groupStart[static_cast<size_t>(r) + 1];
+    }
+    for (int r = 0; r < ranks.count; ++r)
+        ranks.groupStart[static_cast<size_t>(r) + 1] += ranks.groupStart[static_cast<size_t>(r)];
+    return ranks;
+}
+
+// The records bucketed by rank, keeping current order, each with the number of smaller-keyed
+// records before it in current order (counted on a Fenwick tree over ranks).
+struct Buckets {
+    std::vector<int> member, smallerBefore;
+};
+
+Buckets bucketByRank(const QVector<int>& perm, const Ranks& ranks) {
+    const qsizetype n = perm.size() - 1;
+    std::vector<int> fenwick(static_cast<size_t>(ranks.count) + 1, 0);
+    std::vector<int> fill(ranks.groupStart.begin(), ranks.groupStart.end() - 1);
+    Buckets buckets;
+    buckets.member.resize(static_cast<size_t>(n));
+    buckets.smallerBefore.resize(static_cast<size_t>(n));
+    for (qsizetype p = 1; p <= n; ++p) {
+        const int line = perm[p];
+        const int r = ranks.rankOf[static_cast<size_t>(line)];
+        int count = 0;
+        for (int i = r; i > 0; i -= i & -i)
+            count += fenwick[static_cast<size_t>(i)];
+        for (int i = r + 1; i <= ranks.count; i += i & -i)
+            ++fenwick[static_cast<size_t>(i)];
+        const int slot = fill[static_cast<size_t>(r)]++;
+        buckets.member[static_cast<size_t>(slot)] = line;
+        buckets.smallerBefore[static_cast<size_t>(slot)] = count;
+    }
+    return buckets;
+}
+
+// One key group [begin, end) of the buckets through the rotations of the exchange rule, written to
+// out: starting from B_0, rotate left once per smaller-keyed record passed and append each block.
+// Sequence is a std::vector (small groups) or a RotatingSequence.
+template <typename Rotate, typename Append>
+void replayGroup(const Buckets& buckets, int begin, int end, Rotate&& rotateLeft, Append&& append) {
+    const int t = begin; // records with a smaller key
+    int done = 0;        // steps applied so far
+    for (int j = begin; j < end;) {
+        const int c = buckets.smallerBefore[static_cast<size_t>(j)];
+        if (c > done)
+            rotateLeft(c - done);
+        done = c;
+        for (; j < end && buckets.smallerBefore[static_cast<size_t>(j)] == c; ++j)
+            append(buckets.member[static_cast<size_t>(j)]);
+    }
+    if (t > done)
+        rotateLeft(t - done);
+}
+
+void placeSmallGroup(const Buckets& buckets, int begin, int end, std::vector<int>& seq, int* out) {
+    seq.clear();
+    replayGroup(
+        buckets, begin, end,
+        [&seq](int steps) {
+            if (seq.size() > 1) {
+                const auto k = static_cast<std::ptrdiff_t>(static_cast<size_t>(steps) % seq.size());
+                std::rotate(seq.begin(), seq.begin() + k, seq.end());
+            }
+        },
+        [&seq](int line) { seq.push_back(line); });
+    std::copy(seq.begin(), seq.end(), out);
+}
+
+void placeLargeGroup(const Buckets& buckets, int begin, int end, int* out) {
+    RotatingSequence rs(end - begin);
+    replayGroup(
+        buckets, begin, end, [&rs](int steps) { rs.rotateLeft(steps); },
+        [&rs](int line) { rs.append(line); });
+    rs.forEach([&](int line) { *out++ = line; });
+}
+
 } // namespace
 
 IndexBuilder::Keys IndexBuilder::keysOf(const QStringList& plainLines) {
@@ -144,170 +332,32 @@ void IndexBuilder::order(QVector<int>& perm, const QStringList& keys) {
     const qsizetype n = perm.size() - 1;
     if (n <= 1)
         return;
-
-    // Ranks of the keys of the records taking part; equal keys share a rank. Equal keys are
-    // merged first (indexes repeat keys a lot), then only the distinct ones are sorted, on their
-    // first twelve code units packed into three integers and on the strings only on a tie there.
     int maxLine = 0;
     for (qsizetype i = 1; i <= n; ++i)
         maxLine = std::max(maxLine, perm[i]);
-    std::vector<int> distinctOf(static_cast<size_t>(maxLine) + 1, 0); // line -> distinct key
-    struct Item {
-        quint64 hi, lo, more; // code units 0-3, 4-7, 8-11
-        int line;             // first line with this key
-        int distinct;         // index in first-seen order
-    };
-    std::vector<Item> items;
-    {
-        // open addressing; slots hold a distinct index + 1
-        size_t capacity = 16;
-        while (capacity < static_cast<size_t>(n) * 2)
-            capacity <<= 1;
-        std::vector<int> slots(capacity, 0);
-        std::vector<quint64> hashes;
-        for (qsizetype i = 1; i <= n; ++i) {
-#if defined(__GNUC__)
-            // the key texts lie scattered in memory: ask for them well before they are read
-            if (i + 32 <= n)
-                __builtin_prefetch(&keys[perm[i + 32]]);
-            if (i + 16 <= n) {
-                const QString& ahead = keys[perm[i + 16]];
-                __builtin_prefetch(ahead.constData());
-                __builtin_prefetch(ahead.constData() + ahead.size());
-            }
-#endif
-            const int line = perm[i];
-            const QString& k = keys[line];
-            const char16_t* u = reinterpret_cast<const char16_t*>(k.constData());
-            const qsizetype len = k.size();
-            // the hash only spreads the slots (equality is checked in full): the first twelve and
-            // the last four code units and the length are enough, and cheap
-            quint64 hi = 0, lo = 0, tail = 0;
-            for (qsizetype j = 0; j < 4; ++j)
-                hi = (hi << 16) | (j < len ? u[j] : 0u);
-            for (qsizetype j = 4; j < 8; ++j)
-                lo = (lo << 16) | (j < len ? u[j] : 0u);
-            quint64 more = 0;
-            for (qsizetype j = 8; j < 12; ++j)
-                more = (more << 16) | (j < len ? u[j] : 0u);
-            for (qsizetype j = std::max<qsizetype>(12, len - 4); j < len; ++j)
-                tail = (tail << 16) | u[j];
-            quint64 h = (hi * 0x9E3779B97F4A7C15ULL) ^ (lo * 0xC2B2AE3D27D4EB4FULL) ^
-                        (more * 0x27D4EB2F165667C5ULL) ^ (tail * 0x165667B19E3779F9ULL) ^
-                        static_cast<quint64>(len);
-            h ^= h >> 32;
-            size_t at = static_cast<size_t>(h ^ (h >> 29)) & (capacity - 1);
-            int found = -1;
-            for (; slots[at] != 0; at = (at + 1) & (capacity - 1)) {
-                const int d = slots[at] - 1;
-                if (hashes[static_cast<size_t>(d)] == h && keys[items[static_cast<size_t>(d)].line] == k) {
-                    found = d;
-                    break;
-                }
-            }
-            if (found >= 0) {
-                distinctOf[static_cast<size_t>(line)] = found;
-                continue;
-            }
-            const int d = static_cast<int>(items.size());
-            slots[at] = d + 1;
-            hashes.push_back(h);
-            distinctOf[static_cast<size_t>(line)] = d;
-            items.push_back(Item{hi, lo, more, line, d});
-        }
-    }
-    // padding makes "a" and "a\0" tie on the prefix; the strings then decide
-    std::sort(items.begin(), items.end(), [&](const Item& x, const Item& y) {
-        if (x.hi != y.hi)
-            return x.hi < y.hi;
-        if (x.lo != y.lo)
-            return x.lo < y.lo;
-        if (x.more != y.more)
-            return x.more < y.more;
-        return ordinalCompare(keys[x.line], keys[y.line]) < 0;
-    });
-    const int ranks = static_cast<int>(items.size());
-    std::vector<int> rankOfDistinct(static_cast<size_t>(ranks));
-    for (int r = 0; r < ranks; ++r)
-        rankOfDistinct[static_cast<size_t>(items[static_cast<size_t>(r)].distinct)] = r;
-    std::vector<int> rankOf(static_cast<size_t>(maxLine) + 1, 0);
-    std::vector<int> groupStart(static_cast<size_t>(ranks) + 1, 0); // = records with smaller keys
-    for (qsizetype i = 1; i <= n; ++i) {
-        const int line = perm[i];
-        const int r = rankOfDistinct[static_cast<size_t>(distinctOf[static_cast<size_t>(line)])];
-        rankOf[static_cast<size_t>(line)] = r;
-        ++groupStart[static_cast<size_t>(r) + 1];
-    }
-    for (int r = 0; r < ranks; ++r)
-        groupStart[static_cast<size_t>(r) + 1] += groupStart[static_cast<size_t>(r)];
-    if (ranks == n) {
+
+    DistinctKeys distinct = mergeEqualKeys(perm, keys, maxLine);
+    sortDistinctKeys(distinct.items, keys);
+    const Ranks ranks = rankRecords(perm, distinct, maxLine);
+    if (ranks.count == n) {
         // all keys distinct: the order is the sorted one
-        for (int r = 0; r < ranks; ++r)
-            perm[r + 1] = items[static_cast<size_t>(r)].line;
+        for (int r = 0; r < ranks.count; ++r)
+            perm[r + 1] = distinct.items[static_cast<size_t>(r)].line;
         return;
     }
 
-    // For each record in current order: the number of smaller-keyed records before it (Fenwick
-    // tree over ranks); bucket the records by rank, keeping current order.
-    std::vector<int> fenwick(static_cast<size_t>(ranks) + 1, 0);
-    std::vector<int> fill(groupStart.begin(), groupStart.end() - 1);
-    std::vector<int> member(static_cast<size_t>(n)), smallerBefore(static_cast<size_t>(n));
-    for (qsizetype p = 1; p <= n; ++p) {
-        const int line = perm[p];
-        const int r = rankOf[static_cast<size_t>(line)];
-        int count = 0;
-        for (int i = r; i > 0; i -= i & -i)
-            count += fenwick[static_cast<size_t>(i)];
-        for (int i = r + 1; i <= ranks; i += i & -i)
-            ++fenwick[static_cast<size_t>(i)];
-        const int slot = fill[static_cast<size_t>(r)]++;
-        member[static_cast<size_t>(slot)] = line;
-        smallerBefore[static_cast<size_t>(slot)] = count;
-    }
-
+    const Buckets buckets = bucketByRank(perm, ranks);
     std::vector<int> seq;
-    for (int r = 0; r < ranks; ++r) {
-        const int begin = groupStart[static_cast<size_t>(r)];
-        const int end = groupStart[static_cast<size_t>(r) + 1];
-        const int t = begin; // records with a smaller key
+    for (int r = 0; r < ranks.count; ++r) {
+        const int begin = ranks.groupStart[static_cast<size_t>(r)];
+        const int end = ranks.groupStart[static_cast<size_t>(r) + 1];
         int* out = perm.data() + 1 + begin;
-        if (end - begin == 1 || t == 0) {
+        if (end - begin == 1 || begin == 0)
             // one member, or nothing to rotate past: current order stands
-            std::copy(member.begin() + begin, member.begin() + end, out);
-            continue;
-        }
-        if (end - begin <= kSmallGroup) {
-            seq.clear();
-            int done = 0; // steps applied so far
-            for (int j = begin; j < end;) {
-                const int c = smallerBefore[static_cast<size_t>(j)];
-                if (c > done && seq.size() > 1) {
-                    const auto k = static_cast<std::ptrdiff_t>(static_cast<size_t>(c - done) % seq.size());
-                    std::rotate(seq.begin(), seq.begin() + k, seq.end());
-                }
-                done = c;
-                for (; j < end && smallerBefore[static_cast<size_t>(j)] == c; ++j)
-                    seq.push_back(member[static_cast<size_t>(j)]);
-            }
-            if (t > done && seq.size() > 1) {
-                const auto k = static_cast<std::ptrdiff_t>(static_cast<size_t>(t - done) % seq.size());
-                std::rotate(seq.begin(), seq.begin() + k, seq.end());
-            }
-            std::copy(seq.begin(), seq.end(), out);
-            continue;
-        }
-        RotatingSequence rs(end - begin);
-        int done = 0;
-        for (int j = begin; j < end;) {
-            const int c = smallerBefore[static_cast<size_t>(j)];
-            if (c > done)
-                rs.rotateLeft(c - done);
-            done = c;
-            for (; j < end && smallerBefore[static_cast<size_t>(j)] == c; ++j)
-                rs.append(member[static_cast<size_t>(j)]);
-        }
-        if (t > done)
-            rs.rotateLeft(t - done);
-        rs.forEach([&](int line) { *out++ = line; });
+            std::copy(buckets.member.begin() + begin, buckets.member.begin() + end, out);
+        else if (end - begin <= kSmallGroup)
+            placeSmallGroup(buckets, begin, end, seq, out);
+        else
+            placeLargeGroup(buckets, begin, end, out);
     }
 }

@@ -71,10 +71,10 @@ std::optional<QDateTime> DocumentList::parseDateTime(const QString& rawText) {
     return std::nullopt;
 }
 
-DocumentList::Selection DocumentList::select(const QByteArray& updateTxt, const QString& updateDir,
+DocumentList::Selection DocumentList::select(const QByteArray& updateTxt, const ServerTree& tree,
                                              const AppFolder& folder) {
     Selection selection;
-    const QString prefix = updateDir + QStringLiteral("pdf");
+    const QString prefix = tree.documentFolder();
     qsizetype lineNo = 0;
     TextLines::forEach(updateTxt, [&](QByteArrayView bytes) {
         ++lineNo;
@@ -92,7 +92,7 @@ DocumentList::Selection DocumentList::select(const QByteArray& updateTxt, const 
                               QStringLiteral("PDF一覧 (Update.txt) の %1 行目の日時を読み取れません: \"%2\"")
                                   .arg(lineNo)
                                   .arg(UpdateError::serverText(timeText, 40)));
-        // Drop the data directory, "pdf" and the one separator after it.
+        // Drop the document folder and the one separator after it.
         const QString name = docPath.mid(prefix.size() + 1).toString();
         const auto refuse = [&](const QString& why) {
             selection.refused.append(docPath.toString());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/AppFolder.h"
+#include "store/ServerTree.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -13,7 +14,8 @@
 class DocumentList {
 public:
     struct Document {
-        QString docPath;   // column 0: UpdateDir + "pdf/" + name, fetched from UpdateBaseUrl + docPath
+        QString docPath;   // column 0: the tree's document folder + "/" + name, fetched from UpdateBaseUrl +
+                           // docPath
         QString localPath; // the file in the PDF folder
     };
     struct Selection {
@@ -26,7 +28,7 @@ public:
     };
 
     // Throws UpdateError for a listed document without a readable date-time.
-    static Selection select(const QByteArray& updateTxt, const QString& updateDir, const AppFolder& folder);
+    static Selection select(const QByteArray& updateTxt, const ServerTree& tree, const AppFolder& folder);
 
     // The server's date-time text: "yyyy/MM/dd HH:mm:ss" and its "-" form, one-digit month, day
     // and hour, seconds optional, a date alone (midnight), ISO 8601 with "T" and an optional

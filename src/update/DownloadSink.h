@@ -1,7 +1,7 @@
 #pragma once
 
 #include "store/AtomicFile.h"
-#include "update/IntegrityList.h"
+#include "store/IntegrityList.h"
 #include "update/MinimumRate.h"
 #include "update/UpdateError.h"
 

@@ -4,11 +4,13 @@
 #include "pricelist/PriceListError.h"
 #include "reading/NameReader.h"
 #include "store/AtomicFile.h"
+#include "store/DataSetLayout.h"
 #include "store/DataStore.h"
 #include "store/DatabaseWriter.h"
 #include "store/EditionDate.h"
 #include "store/FileError.h"
 #include "store/FileErrorMessage.h"
+#include "store/TextLines.h"
 #include "update/DatabaseCheck.h"
 #include "update/EditionStaging.h"
 #include "update/UpdateError.h"
@@ -30,6 +32,8 @@ const char* const kStepTexts[] = {
 };
 
 struct Cancelled {};
+
+using File = DataSetLayout::File;
 
 } // namespace
 
@@ -54,24 +58,26 @@ struct EditionImport::Work {
         try {
             step(1);
             DataBuilder::Options options = ImportFiles::sort(paths);
-            if (QFileInfo::exists(folder.path(QStringLiteral("\\Data\\data1.txt"))))
-                options.previous = folder.path(QStringLiteral("\\Data"));
+            const QFileInfo installed(folder.path(DataSetLayout::folderPath(File::Database)));
+            if (installed.exists())
+                options.previous = installed.path();
             const NameReader reader;
             check();
             DataBuilder::Built built = DataBuilder::prepare(options, reader);
             check();
             step(2);
             // The checks the update makes of a downloaded database.
-            const QByteArray bytes = DataBuilder::textBytes(built.databaseLines);
+            const QByteArray bytes = TextLines::join(built.databaseLines);
             DatabaseCheck::check(bytes);
             check();
             step(3);
             DataBuilder::writeDatabase(built.databaseLines, staging);
-            AtomicFile::write(staging + QStringLiteral("/data2.txt"),
-                              DataBuilder::textBytes(built.documentLines));
-            AtomicFile::write(staging + QStringLiteral("/Topic.html"), built.topic);
+            const QDir stagingDir(staging);
+            AtomicFile::write(stagingDir.filePath(DataSetLayout::fileName(File::DocumentTable)),
+                              TextLines::join(built.documentLines));
+            AtomicFile::write(stagingDir.filePath(DataSetLayout::fileName(File::News)), built.topic);
             check();
-            database = DataStore::load(staging + QStringLiteral("/data1.txt")).set;
+            database = DataStore::load(stagingDir.filePath(DataSetLayout::fileName(File::Database))).set;
             summary = built.summary;
         } catch (const Cancelled&) {
             cancelled = true;
@@ -187,13 +193,9 @@ void EditionImport::workDone() {
         Q_EMIT status(stepText(5));
         Q_EMIT progress(4, kSteps);
         QList<UpdateJournal::Entry> entries = std::move(staged.entries);
-        const auto live = [this](const char* relative) { return m_folder.path(QLatin1String(relative)); };
-        entries.append({QStringLiteral("Topic.html"), live("\\HTML\\Topic.html"), false});
-        entries.append({QStringLiteral("data2.txt"), live("\\Data\\data2.txt"), false});
-        entries.append({QStringLiteral("data1o.txt"), live("\\Data\\data1o.txt"), false});
-        entries.append({QStringLiteral("data1n.txt"), live("\\Data\\data1n.txt"), false});
-        entries.append({QStringLiteral("data1h.txt"), live("\\Data\\data1h.txt"), false});
-        entries.append({QStringLiteral("data1.txt"), live("\\Data\\data1.txt"), false});
+        for (const File file : DataSetLayout::replacedFiles(false))
+            entries.append(
+                {DataSetLayout::fileName(file), m_folder.path(DataSetLayout::folderPath(file)), false});
         m_journal.commit(entries);
         m_summary = work->summary;
         m_ticks = std::move(staged.ticks);

@@ -3,6 +3,7 @@
 #include "selection/StockpileCsv.h"
 #include "store/AnsiCodec.h"
 #include "store/AtomicFile.h"
+#include "store/DataSetLayout.h"
 #include "store/DataStore.h"
 #include "store/EditionDate.h"
 #include "store/EditionSummary.h"
@@ -73,7 +74,8 @@ EditionStaging::Staged EditionStaging::stage(const AppFolder& folder, const Upda
     // A set that cannot be read names no codes: the ticks then stay as they are.
     std::shared_ptr<const RecordSet> oldDatabase;
     try {
-        oldDatabase = DataStore::load(live("\\Data\\data1.txt")).set;
+        oldDatabase =
+            DataStore::load(folder.path(DataSetLayout::folderPath(DataSetLayout::File::Database))).set;
     } catch (const FileError&) {
     }
 
@@ -103,17 +105,16 @@ EditionStaging::Staged EditionStaging::stage(const AppFolder& folder, const Upda
     }
 
     // The summary describes the edition before this one; the same edition again keeps it.
+    const auto stageFile = [&](DataSetLayout::File file, const QByteArray& bytes) {
+        writeStaged(journal, DataSetLayout::fileName(file), bytes);
+        staged.entries.append(
+            {DataSetLayout::fileName(file), folder.path(DataSetLayout::folderPath(file)), false});
+    };
     const QDate oldEdition = EditionDate::of(folder);
     if (oldDatabase && !(oldEdition.isValid() && oldEdition == newEdition)) {
-        writeStaged(journal, QLatin1String(EditionSummary::kFileName),
-                    EditionSummary::fromDatabase(*oldDatabase, oldEdition).toBytes());
-        staged.entries.append(
-            {QLatin1String(EditionSummary::kFileName),
-             folder.path(QStringLiteral("\\Data\\") + QLatin1String(EditionSummary::kFileName)), false});
+        stageFile(DataSetLayout::File::PreviousEdition,
+                  EditionSummary::fromDatabase(*oldDatabase, oldEdition).toBytes());
     }
-    writeStaged(journal, QLatin1String(EditionDate::kFileName), EditionDate::toBytes(newEdition));
-    staged.entries.append({QLatin1String(EditionDate::kFileName),
-                           folder.path(QStringLiteral("\\Data\\") + QLatin1String(EditionDate::kFileName)),
-                           false});
+    stageFile(DataSetLayout::File::Edition, EditionDate::toBytes(newEdition));
     return staged;
 }

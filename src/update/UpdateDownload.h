@@ -1,7 +1,7 @@
 #pragma once
 
+#include "store/IntegrityList.h"
 #include "update/CurlTransfer.h"
-#include "update/IntegrityList.h"
 #include "update/UpdateError.h"
 
 #include <QElapsedTimer>

@@ -1,6 +1,7 @@
 #include "update/UpdateProcedure.h"
 
 #include "store/AtomicFile.h"
+#include "store/DataSetLayout.h"
 #include "store/DataStore.h"
 #include "store/EditionDate.h"
 #include "store/EditionSignature.h"
@@ -16,19 +17,25 @@
 
 namespace {
 
+using File = DataSetLayout::File;
+
 struct DownloadRow {
-    const char* serverName;
-    const char* stagedName;
-    const char* livePath;
+    File file;
     const char* what;
 };
-// Server names relative to UpdateBaseUrl + UpdateDir, their names in the staging folder and the
-// files they replace in the end.
+// The files of the data directory fetched in step 1.
 const DownloadRow kDownloads[] = {
-    {"data1.txt", "data1.org.txt", "\\Data\\data1.txt", "データベース (data1.txt)"},
-    {"data2.txt", "data2.txt", "\\Data\\data2.txt", "文書データ (data2.txt)"},
-    {"topic.html", "Topic.html", "\\HTML\\Topic.html", "お知らせ (topic.html)"},
+    {File::Database, "データベース (data1.txt)"},
+    {File::DocumentTable, "文書データ (data2.txt)"},
+    {File::News, "お知らせ (topic.html)"},
 };
+
+// The database as downloaded (plain text); the staged data1.txt is built from it.
+const QString kDownloadedDatabase = QStringLiteral("data1.org.txt");
+
+QString stagedNameOf(File file) {
+    return file == File::Database ? kDownloadedDatabase : DataSetLayout::fileName(file);
+}
 
 const char* const kStepTexts[] = {
     "STEP 0/10 : アップデートの準備をしています...",
@@ -66,8 +73,8 @@ UpdateError diskError(const FileError& e) {
 
 UpdateProcedure::UpdateProcedure(const AppFolder& folder, bool opCheckServer, QObject* parent)
     : QObject(parent), m_folder(folder),
-      m_updateDir(opCheckServer ? QStringLiteral("testdir/") : QStringLiteral("200908/")), m_journal(folder) {
-}
+      m_tree(opCheckServer ? ServerTree::Directory::OperationCheck : ServerTree::Directory::Normal),
+      m_journal(folder) {}
 
 UpdateProcedure::~UpdateProcedure() {
     if (m_running) {
@@ -177,13 +184,13 @@ void UpdateProcedure::prepare() {
     beginStep(1);
     m_row = 0;
     // The integrity list comes first: without it nothing else can be checked against it.
-    const QString list = m_updateDir + QLatin1String(IntegrityList::kFileName);
+    const QString list = m_tree.integrityListPath();
     startDownload(m_server->fileUrl(list), list, QLatin1String(IntegrityList::kFileName), QString(), 0,
                   std::size(kDownloads), &UpdateProcedure::onIntegrityDownloaded);
 }
 
 void UpdateProcedure::onIntegrityDownloaded(bool ok) {
-    const QString list = m_updateDir + QLatin1String(IntegrityList::kFileName);
+    const QString list = m_tree.integrityListPath();
     if (!ok) {
         // A server without the list answers 404; any other failure means the list cannot be trusted.
         if (!m_download->notFound()) {
@@ -204,14 +211,14 @@ void UpdateProcedure::onIntegrityDownloaded(bool ok) {
         acceptList();
         return;
     }
-    const QString signature = m_updateDir + QLatin1String(EditionSignature::kSignatureFileName);
+    const QString signature = m_tree.signaturePath();
     startDownload(m_server->fileUrl(signature), signature,
                   QLatin1String(EditionSignature::kSignatureFileName), QString(), 0, std::size(kDownloads),
                   &UpdateProcedure::onSignatureDownloaded);
 }
 
 void UpdateProcedure::onSignatureDownloaded(bool ok) {
-    const QString signature = m_updateDir + QLatin1String(EditionSignature::kSignatureFileName);
+    const QString signature = m_tree.signaturePath();
     if (!ok) {
         if (m_download->notFound())
             fail(UpdateError(
@@ -237,8 +244,12 @@ void UpdateProcedure::onSignatureDownloaded(bool ok) {
 
 // The list is trusted from here on; an older edition than the installed one asks first.
 void UpdateProcedure::acceptList() {
-    m_integrity =
-        IntegrityList::parse(readWhole(m_journal.stagedPath(QLatin1String(IntegrityList::kFileName))));
+    const QByteArray list = readWhole(m_journal.stagedPath(QLatin1String(IntegrityList::kFileName)));
+    try {
+        m_integrity = IntegrityList::parse(list);
+    } catch (const FileError& e) {
+        throw UpdateError(UpdateError::Kind::Integrity, e.detail());
+    }
     const QDate installed = EditionDate::of(m_folder);
     const QDate incoming = m_integrity->edition();
     if (installed.isValid() && incoming.isValid() && incoming < installed &&
@@ -253,7 +264,7 @@ void UpdateProcedure::startDownload(const QUrl& url, const QString& requestPath,
                                     const QString& livePath, qint64 itemIndex, qint64 itemCount,
                                     void (UpdateProcedure::*done)(bool)) {
     std::optional<IntegrityList::Entry> expected;
-    if (m_integrity && requestPath != m_updateDir + QLatin1String(IntegrityList::kFileName)) {
+    if (m_integrity && requestPath != m_tree.integrityListPath()) {
         expected = m_integrity->find(requestPath);
         if (!expected)
             throw UpdateError(
@@ -311,17 +322,16 @@ UpdateError UpdateProcedure::downloadFailure(const QString& what, const QUrl& ur
 // Step 1: the three files of the download table, each into the staging folder.
 void UpdateProcedure::downloadRow() {
     const DownloadRow& row = kDownloads[m_row];
-    const QString request = m_updateDir + QLatin1String(row.serverName);
-    startDownload(m_server->fileUrl(request), request, QLatin1String(row.stagedName),
-                  m_folder.path(QLatin1String(row.livePath)), m_row, std::size(kDownloads),
+    const QString request = m_tree.path(row.file);
+    startDownload(m_server->fileUrl(request), request, stagedNameOf(row.file),
+                  m_folder.path(DataSetLayout::folderPath(row.file)), m_row, std::size(kDownloads),
                   &UpdateProcedure::onRowDownloaded);
 }
 
 void UpdateProcedure::onRowDownloaded(bool ok) {
     const DownloadRow& row = kDownloads[m_row];
     if (!ok) {
-        fail(downloadFailure(QString::fromUtf8(row.what),
-                             m_server->fileUrl(m_updateDir + QLatin1String(row.serverName))));
+        fail(downloadFailure(QString::fromUtf8(row.what), m_server->fileUrl(m_tree.path(row.file))));
         return;
     }
     ++m_row;
@@ -335,18 +345,18 @@ void UpdateProcedure::onRowDownloaded(bool ok) {
 // Step 2: check the download, scramble every line into data1.txt, gather the three keys.
 void UpdateProcedure::buildData() {
     beginStep(2);
-    QByteArray database = readWhole(m_journal.stagedPath(QStringLiteral("data1.org.txt")));
+    QByteArray database = readWhole(m_journal.stagedPath(kDownloadedDatabase));
     const qint64 steps = database.size() / 128 + 1;
     Q_EMIT progress(0, steps);
     {
         const DatabaseCheck::Lines lines = DatabaseCheck::check(database);
-        m_writer.emplace(QStringLiteral("data1.org.txt"));
+        m_writer.emplace(kDownloadedDatabase);
         m_writer->reserve(lines.bytes.size(), database.size());
         for (qsizetype i = 0; i < lines.bytes.size(); ++i)
             m_writer->addLine(lines.text[i], lines.bytes[i]);
     }
     database = QByteArray();
-    const QString path = m_journal.stagedPath(QStringLiteral("data1.txt"));
+    const QString path = m_journal.stagedPath(DataSetLayout::fileName(File::Database));
     AtomicFile file(path);
     try {
         m_writer->writeData(file);
@@ -354,20 +364,27 @@ void UpdateProcedure::buildData() {
         throw diskError(e);
     }
     Q_EMIT progress(steps, steps);
-    schedule(&UpdateProcedure::orderO);
+    m_index = 0;
+    schedule(&UpdateProcedure::orderIndex);
 }
 
-void UpdateProcedure::order(DatabaseWriter::Index index) {
+// Steps 3 to 8: order, then write, each index file in turn; each ordering starts from the order the
+// previous one left.
+void UpdateProcedure::orderIndex() {
+    beginStep(3 + 2 * m_index);
     const qint64 n = m_writer->lineCount() - 1;
     Q_EMIT progress(0, n);
-    m_writer->order(index);
+    m_writer->order(DataSetLayout::indexOrder()[static_cast<size_t>(m_index)].index);
     Q_EMIT progress(n, n);
+    schedule(&UpdateProcedure::writeIndex);
 }
 
-void UpdateProcedure::writeIndex(const QString& name) {
+void UpdateProcedure::writeIndex() {
+    beginStep(4 + 2 * m_index);
     const qint64 n = m_writer->lineCount() - 1;
     Q_EMIT progress(0, n);
-    const QString path = m_journal.stagedPath(name);
+    const QString path = m_journal.stagedPath(
+        DataSetLayout::fileName(DataSetLayout::indexOrder()[static_cast<size_t>(m_index)].file));
     AtomicFile file(path);
     try {
         m_writer->writeIndex(file);
@@ -375,42 +392,10 @@ void UpdateProcedure::writeIndex(const QString& name) {
         throw diskError(e);
     }
     Q_EMIT progress(n, n);
-}
-
-// Steps 3 to 8: each ordering starts from the order the previous one left.
-void UpdateProcedure::orderO() {
-    beginStep(3);
-    order(DatabaseWriter::Index::O);
-    schedule(&UpdateProcedure::writeO);
-}
-
-void UpdateProcedure::writeO() {
-    beginStep(4);
-    writeIndex(QStringLiteral("data1o.txt"));
-    schedule(&UpdateProcedure::orderN);
-}
-
-void UpdateProcedure::orderN() {
-    beginStep(5);
-    order(DatabaseWriter::Index::N);
-    schedule(&UpdateProcedure::writeN);
-}
-
-void UpdateProcedure::writeN() {
-    beginStep(6);
-    writeIndex(QStringLiteral("data1n.txt"));
-    schedule(&UpdateProcedure::orderH);
-}
-
-void UpdateProcedure::orderH() {
-    beginStep(7);
-    order(DatabaseWriter::Index::H);
-    schedule(&UpdateProcedure::writeH);
-}
-
-void UpdateProcedure::writeH() {
-    beginStep(8);
-    writeIndex(QStringLiteral("data1h.txt"));
+    if (++m_index < static_cast<int>(DataSetLayout::indexOrder().size())) {
+        schedule(&UpdateProcedure::orderIndex);
+        return;
+    }
     m_writer.reset();
     schedule(&UpdateProcedure::fetchList);
 }
@@ -418,20 +403,20 @@ void UpdateProcedure::writeH() {
 // Step 9: the document list and the documents missing or older here.
 void UpdateProcedure::fetchList() {
     beginStep(9);
-    startDownload(m_server->listUrl(m_updateDir),
-                  QStringLiteral("update.cgi?v=kirune&dir=") + m_updateDir + QStringLiteral("pdf"),
-                  QStringLiteral("Update.txt"), m_folder.path(QStringLiteral("\\Data\\Update.txt")), 0, 1,
+    startDownload(m_server->listUrl(m_tree), m_tree.documentListRequest(),
+                  DataSetLayout::fileName(File::DocumentList),
+                  m_folder.path(DataSetLayout::folderPath(File::DocumentList)), 0, 1,
                   &UpdateProcedure::onListDownloaded);
 }
 
 void UpdateProcedure::onListDownloaded(bool ok) {
     if (!ok) {
-        fail(downloadFailure(QStringLiteral("PDF一覧 (update.cgi)"), m_server->listUrl(m_updateDir)));
+        fail(downloadFailure(QStringLiteral("PDF一覧 (update.cgi)"), m_server->listUrl(m_tree)));
         return;
     }
-    const QByteArray list = readWhole(m_journal.stagedPath(QStringLiteral("Update.txt")));
+    const QByteArray list = readWhole(m_journal.stagedPath(DataSetLayout::fileName(File::DocumentList)));
     Q_EMIT progress(0, list.size() / 128 + 1);
-    DocumentList::Selection selection = DocumentList::select(list, m_updateDir, m_folder);
+    DocumentList::Selection selection = DocumentList::select(list, m_tree, m_folder);
     m_toFetch = std::move(selection.toFetch);
     m_refused = std::move(selection.refused);
     m_refusedWhy = std::move(selection.refusedReasons);
@@ -478,20 +463,16 @@ void UpdateProcedure::commit() {
         return;
     }
     EditionStaging::Staged edition = EditionStaging::stage(
-        m_folder, m_journal, DataStore::load(m_journal.stagedPath(QStringLiteral("data1.txt"))).set,
+        m_folder, m_journal,
+        DataStore::load(m_journal.stagedPath(DataSetLayout::fileName(File::Database))).set,
         m_integrity ? m_integrity->edition() : QDate());
     m_ticks = std::move(edition.ticks);
     QList<UpdateJournal::Entry> entries = std::move(edition.entries);
     for (qsizetype j = 0; j < m_toFetch.size(); ++j)
         entries.append({QStringLiteral("document-%1").arg(j), m_toFetch[j].localPath, true});
-    const auto live = [this](const char* relative) { return m_folder.path(QLatin1String(relative)); };
-    entries.append({QStringLiteral("Topic.html"), live("\\HTML\\Topic.html"), false});
-    entries.append({QStringLiteral("Update.txt"), live("\\Data\\Update.txt"), false});
-    entries.append({QStringLiteral("data2.txt"), live("\\Data\\data2.txt"), false});
-    entries.append({QStringLiteral("data1o.txt"), live("\\Data\\data1o.txt"), false});
-    entries.append({QStringLiteral("data1n.txt"), live("\\Data\\data1n.txt"), false});
-    entries.append({QStringLiteral("data1h.txt"), live("\\Data\\data1h.txt"), false});
-    entries.append({QStringLiteral("data1.txt"), live("\\Data\\data1.txt"), false});
+    for (const File file : DataSetLayout::replacedFiles(true))
+        entries.append(
+            {DataSetLayout::fileName(file), m_folder.path(DataSetLayout::folderPath(file)), false});
     try {
         m_kept = m_journal.commit(entries);
     } catch (const UpdateError& e) {

@@ -2,11 +2,12 @@
 
 #include "store/AppFolder.h"
 #include "store/DatabaseWriter.h"
+#include "store/IntegrityList.h"
+#include "store/ServerTree.h"
 #include "store/TickMigration.h"
 #include "update/CurlLibrary.h"
 #include "update/DatabaseCheck.h"
 #include "update/DocumentList.h"
-#include "update/IntegrityList.h"
 #include "update/UpdateDownload.h"
 #include "update/UpdateError.h"
 #include "update/UpdateJournal.h"
@@ -54,7 +55,7 @@ public:
     static QString stepText(int step);
 
     // UpdateDir: "testdir/" in operation-check mode, "200908/" otherwise.
-    const QString& updateDir() const { return m_updateDir; }
+    const QString& updateDir() const { return m_tree.dir(); }
 
     void start();
     // Stops at the next step boundary (a running download at once); the previous data stays.
@@ -114,12 +115,8 @@ private:
     void downloadRow();
     void onRowDownloaded(bool ok);
     void buildData();
-    void orderO();
-    void writeO();
-    void orderN();
-    void writeN();
-    void orderH();
-    void writeH();
+    void orderIndex();
+    void writeIndex();
     void fetchList();
     void onListDownloaded(bool ok);
     void fetchDocuments();
@@ -127,8 +124,6 @@ private:
     void onDocumentDownloaded(bool ok);
     void commit();
 
-    void order(DatabaseWriter::Index index);
-    void writeIndex(const QString& name);
     // requestPath: the path relative to UpdateBaseUrl the integrity list names the file by;
     // livePath: the file it will replace (its size sets the cap), empty when none.
     void startDownload(const QUrl& url, const QString& requestPath, const QString& stagedName,
@@ -137,7 +132,7 @@ private:
     UpdateError downloadFailure(const QString& what, const QUrl& url) const;
 
     AppFolder m_folder;
-    QString m_updateDir;
+    ServerTree m_tree;
     UpdateJournal m_journal;
     std::optional<UpdateServer> m_server;
     // curl is set up for as long as the update may download (and its last transfer lives).
@@ -157,6 +152,7 @@ private:
     bool m_cancelRequested = false;
     int m_step = 0;
     int m_row = 0;
+    int m_index = 0; // of DataSetLayout::indexOrder(), in steps 3 to 8
 
     // data1.txt and the three index files, built from the download in steps 2 to 8.
     std::optional<DatabaseWriter> m_writer;

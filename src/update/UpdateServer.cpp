@@ -90,9 +90,9 @@ QUrl UpdateServer::fileUrl(const QString& relativePath) const {
     return url;
 }
 
-QUrl UpdateServer::listUrl(const QString& updateDir) const {
-    QUrl url = fileUrl(QStringLiteral("update.cgi"));
+QUrl UpdateServer::listUrl(const ServerTree& tree) const {
+    QUrl url = fileUrl(ServerTree::documentListScript());
     if (!isLocal())
-        url.setQuery(QStringLiteral("v=kirune&dir=") + updateDir + QStringLiteral("pdf"), QUrl::DecodedMode);
+        url.setQuery(tree.documentListQuery(), QUrl::DecodedMode);
     return url;
 }

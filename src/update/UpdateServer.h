@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/AppFolder.h"
+#include "store/ServerTree.h"
 
 #include <QString>
 #include <QUrl>
@@ -23,9 +24,9 @@ public:
     // UpdateBaseUrl + relative path ("200908/data1.txt", a document path of Update.txt); every
     // name is taken literally, so "#", "?" or "%" in a file name stay part of the name.
     QUrl fileUrl(const QString& relativePath) const;
-    // The document list: UpdateBaseUrl + "update.cgi?v=kirune&dir=" + updateDir + "pdf". A folder
+    // The document list of a data directory: UpdateBaseUrl + its document-list request. A folder
     // has no script to ask, so there the list is the file "update.cgi" itself.
-    QUrl listUrl(const QString& updateDir) const;
+    QUrl listUrl(const ServerTree& tree) const;
 
 private:
     QUrl m_base;

@@ -201,7 +201,8 @@ private Q_SLOTS:
 
         // The same name in the update's document list: refused, or fetched into the PDF folder.
         const QByteArray list = "200908/pdf/" + name.toUtf8() + "\t2024/04/01 10:00:00\r\n";
-        const DocumentList::Selection s = DocumentList::select(list, QStringLiteral("200908/"), app.folder());
+        const DocumentList::Selection s =
+            DocumentList::select(list, ServerTree(ServerTree::Directory::Normal), app.folder());
         if (inside.isEmpty() || name.contains(QLatin1Char('\n'))) {
             QVERIFY(s.toFetch.isEmpty());
         } else {

@@ -10,6 +10,7 @@
 #include "pricelist/XlsxReader.h"
 #include "reading/NameReader.h"
 #include "store/DatabaseWriter.h"
+#include "store/TextLines.h"
 #include "update/DatabaseCheck.h"
 #include "update/UpdateError.h"
 
@@ -248,7 +249,7 @@ private Q_SLOTS:
         };
         const auto longest = [&](const DataBuilder::Built& built) {
             qsizetype n = 0;
-            for (const QByteArray& line : DataBuilder::textBytes(built.databaseLines).split('\n'))
+            for (const QByteArray& line : TextLines::join(built.databaseLines).split('\n'))
                 n = std::max(n, line.size() - (line.endsWith('\r') ? 1 : 0));
             return n;
         };
@@ -264,7 +265,7 @@ private Q_SLOTS:
         const DataBuilder::Built built = DataBuilder::prepare(options(fits), reader);
         QVERIFY(longest(built) > DatabaseCheck::kMaxLineBytes - perChar);
         try {
-            DatabaseCheck::check(DataBuilder::textBytes(built.databaseLines));
+            DatabaseCheck::check(TextLines::join(built.databaseLines));
         } catch (const UpdateError& e) {
             QFAIL(qPrintable(e.detail()));
         }

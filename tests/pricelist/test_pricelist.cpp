@@ -1145,10 +1145,10 @@ void TestPriceList::publishTree() {
                           "bookdata/tansy/update.cgi", "index.html"}));
     const DataBuilder::Built built = DataBuilder::prepare(options, reader);
     QCOMPARE(files_.value(QStringLiteral("bookdata/tansy/200908/data1.txt")),
-             DataBuilder::textBytes(built.databaseLines));
+             TextLines::join(built.databaseLines));
     QCOMPARE(files_.value(QStringLiteral("bookdata/tansy/update.cgi")), QByteArray());
 
-    for (const QString& dir : DataBuilder::dataDirectories()) {
+    for (const QString& dir : {QStringLiteral("200908"), QStringLiteral("testdir")}) {
         const QByteArray list = files_.value(QStringLiteral("bookdata/tansy/%1/integrity.txt").arg(dir));
         QVERIFY(list.endsWith("\r\n"));
         QStringList paths;
@@ -1184,7 +1184,7 @@ void TestPriceList::publishSigned() {
     const NameReader reader;
     DataBuilder::publish(options, reader, root);
     const QMap<QString, QByteArray> tree_ = tree(root);
-    for (const QString& dir : DataBuilder::dataDirectories()) {
+    for (const QString& dir : {QStringLiteral("200908"), QStringLiteral("testdir")}) {
         const QByteArray list = tree_.value(QStringLiteral("bookdata/tansy/%1/integrity.txt").arg(dir));
         const QByteArray signature =
             tree_.value(QStringLiteral("bookdata/tansy/%1/integrity.txt.sig").arg(dir));

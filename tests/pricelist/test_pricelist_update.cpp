@@ -198,7 +198,7 @@ void TestPriceListUpdate::updateToTheNextEdition() {
             const QString path = it.next();
             server.setFile(QDir(tree).relativeFilePath(path), readAll(path));
         }
-        for (const QString& dir : DataBuilder::dataDirectories())
+        for (const QString& dir : {QStringLiteral("200908"), QStringLiteral("testdir")})
             server.setFile(QStringLiteral("update.cgi?v=kirune&dir=%1/pdf").arg(dir),
                            readAll(tree + QStringLiteral("/update.cgi")));
         UpdateFixture::setUpdateServer(app, server.baseUrl());

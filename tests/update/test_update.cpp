@@ -797,7 +797,7 @@ private Q_SLOTS:
         const UpdateServer http = UpdateServer::fromText(QStringLiteral("http://h:81/bookdata/tansy/"));
         QCOMPARE(http.fileUrl(QStringLiteral("200908/data1.txt")).toString(),
                  QStringLiteral("http://h:81/bookdata/tansy/200908/data1.txt"));
-        QCOMPARE(http.listUrl(QStringLiteral("200908/")).toString(QUrl::FullyEncoded),
+        QCOMPARE(http.listUrl(ServerTree(ServerTree::Directory::Normal)).toString(QUrl::FullyEncoded),
                  QStringLiteral("http://h:81/bookdata/tansy/update.cgi?v=kirune&dir=200908/pdf"));
         // names are literal: "#", "?" and "%" belong to the file name
         QCOMPARE(http.fileUrl(QStringLiteral("200908/pdf/a #1?%20.pdf")).toString(QUrl::FullyEncoded),
@@ -805,7 +805,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const UpdateServer folder = UpdateServer::fromText(dir.path() + QStringLiteral("/bookdata/tansy"));
         QVERIFY(folder.isLocal());
-        QCOMPARE(folder.listUrl(QStringLiteral("testdir/")).toLocalFile(),
+        QCOMPARE(folder.listUrl(ServerTree(ServerTree::Directory::OperationCheck)).toLocalFile(),
                  dir.path() + QStringLiteral("/bookdata/tansy/update.cgi"));
         // the shipped setting points at a placeholder host
         QFile shipped(QStringLiteral(TANSY_SOURCE_DIR "/appfolder/Data/UpdateServer.txt"));
@@ -872,7 +872,8 @@ private Q_SLOTS:
                                 "200908/pdf/sub/" +
                                 AnsiCodec::encode(QString(100, QChar(u'長'))) +
                                 ".pdf\t2024/05/01 10:00:00"; // 304 bytes: no file system takes it
-        const auto selection = DocumentList::select(list, QStringLiteral("200908/"), app.folder());
+        const auto selection =
+            DocumentList::select(list, ServerTree(ServerTree::Directory::Normal), app.folder());
         QCOMPARE(selection.toFetch.size(), 1);
         QCOMPARE(selection.toFetch[0].docPath, QStringLiteral("200908/pdf/Old.pdf"));
         QCOMPARE(selection.toFetch[0].localPath, app.path(QStringLiteral("\\PDF\\Old.pdf")));

@@ -2,10 +2,12 @@
 
 #include "SamplePdf.h"
 #include "store/AtomicFile.h"
+#include "store/DataSetLayout.h"
 #include "store/DatabaseWriter.h"
 #include "store/FileError.h"
 #include "store/HalfWidth.h"
 #include "store/Record.h"
+#include "store/ServerTree.h"
 #include "store/TextLines.h"
 
 #include <QDir>
@@ -464,18 +466,19 @@ QStringList SampleGenerator::pdfNames(const QStringList& documentLines) {
 }
 
 QStringList SampleGenerator::updateLines(const QStringList& pdfNames) {
+    const ServerTree tree(ServerTree::Directory::Normal);
     QStringList lines;
     int minute = 0;
     for (const QString& name : pdfNames) {
-        lines.append(QStringLiteral("200908/pdf/%1\t2009/08/%2 %3:%4:00")
-                         .arg(name)
+        lines.append(QStringLiteral("%1/%2\t2009/08/%3 %4:%5:00")
+                         .arg(tree.documentFolder(), name)
                          .arg(1 + (minute / 600) % 28, 2, 10, QLatin1Char('0'))
                          .arg(9 + (minute / 60) % 10, 2, 10, QLatin1Char('0'))
                          .arg(minute % 60, 2, 10, QLatin1Char('0')));
         ++minute;
     }
     // the server also lists things outside its documents, which the update ignores
-    lines.append(QStringLiteral("200908/topic.html\t2009/08/01 09:00:00"));
+    lines.append(tree.path(DataSetLayout::File::News) + QStringLiteral("\t2009/08/01 09:00:00"));
     return lines;
 }
 
@@ -494,9 +497,11 @@ void SampleGenerator::writeAppFolder(const QString& appDir, int records, quint64
     writer.writeFiles(data);
 
     const QStringList docs = documentLines(lines, seed);
-    AtomicFile::write(QDir(data).filePath(QStringLiteral("data2.txt")), TextLines::join(docs));
+    AtomicFile::write(QDir(data).filePath(DataSetLayout::fileName(DataSetLayout::File::DocumentTable)),
+                      TextLines::join(docs));
     const QStringList pdfs = pdfNames(docs);
-    AtomicFile::write(QDir(data).filePath(QStringLiteral("Update.txt")), TextLines::join(updateLines(pdfs)));
+    AtomicFile::write(QDir(data).filePath(DataSetLayout::fileName(DataSetLayout::File::DocumentList)),
+                      TextLines::join(updateLines(pdfs)));
 
     QHash<QString, QString> titles;
     for (const QString& line : docs) {
