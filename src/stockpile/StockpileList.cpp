@@ -129,6 +129,11 @@ stockpileOf(DataStore& store, const std::shared_ptr<const RecordSet>& database, 
     // Views into the database: no text is copied for a row already shown.
     QHash<QStringView, qint32> perCategory;
     QSet<std::pair<QStringView, QStringView>> groups;
+    // The file lists a category's and a group's preparations together: most rows need no lookup.
+    QStringView lastCategory;
+    qint32* lastCount = nullptr;
+    std::pair<QStringView, QStringView> lastGroup;
+    bool anyGroup = false;
     QString entry;
     const qsizetype count = database->records.size();
     for (qsizetype i = 0; i < count; ++i) {
@@ -139,13 +144,22 @@ stockpileOf(DataStore& store, const std::shared_ptr<const RecordSet>& database, 
         if (!selection.contains(entry, keys.hashes[i]))
             continue;
         const QStringView category = record.categoryNo();
-        if (!seen.contains(category)) {
-            seen.add(category);
-            last->categories.append(category.toString());
-            categoryNames.append(record.categoryName().toString());
+        if (!lastCount || category != lastCategory) {
+            if (!seen.contains(category)) {
+                seen.add(category);
+                last->categories.append(category.toString());
+                categoryNames.append(record.categoryName().toString());
+            }
+            lastCount = &perCategory[category];
+            lastCategory = category;
         }
-        ++perCategory[category];
-        groups.insert({category, record.genericName()});
+        ++*lastCount;
+        const std::pair<QStringView, QStringView> group{category, record.genericName()};
+        if (!anyGroup || group != lastGroup) {
+            groups.insert(group);
+            lastGroup = group;
+            anyGroup = true;
+        }
         last->rows.append(rowOf(*texts, *database, i));
     }
     for (qsizetype c = 0; c < last->categories.size(); ++c) {

@@ -321,6 +321,33 @@ private Q_SLOTS:
         QCOMPARE(listCells, detailCells);
     }
 
+    // A category or group met again after another is counted once, its preparations together.
+    void countsWhenCategoriesReturn() {
+        const auto row = [](const char* category, const char* name, const char* generic, const char* brand) {
+            return line(QString::fromUtf8(category), QString::fromUtf8(generic), QString::fromUtf8(brand),
+                        {{4, QString::fromUtf8(name)}});
+        };
+        m_app->writeScrambled(QStringLiteral("\\Data\\data1.txt"),
+                              {row("112", "解熱", "g1", "b1"), row("112", "解熱", "g1", "b2"),
+                               row("213", "利尿", "g2", "b3"), row("112", "解熱", "g1", "b4"),
+                               row("112", "解熱", "g3", "b5"), row("213", "利尿", "g1", "b6")});
+        m_app->writeLines(QStringLiteral("\\Data\\Checked.txt"),
+                          {entry(QStringLiteral("112"), QStringLiteral("g1"), QStringLiteral("b1")),
+                           entry(QStringLiteral("112"), QStringLiteral("g1"), QStringLiteral("b2")),
+                           entry(QStringLiteral("213"), QStringLiteral("g2"), QStringLiteral("b3")),
+                           entry(QStringLiteral("112"), QStringLiteral("g1"), QStringLiteral("b4")),
+                           entry(QStringLiteral("112"), QStringLiteral("g3"), QStringLiteral("b5")),
+                           entry(QStringLiteral("213"), QStringLiteral("g1"), QStringLiteral("b6"))});
+        m_mod->FilterListReady = false;
+        const StockpileListResult r = render(StockpileList::allItem());
+        QCOMPARE(r.preparations, 6);
+        QCOMPARE(r.groups, 4); // 112 g1, 213 g2, 112 g3, 213 g1
+        QCOMPARE(r.filterItems,
+                 QStringList({StockpileList::allItem(), QStringLiteral("112"), QStringLiteral("213")}));
+        QCOMPARE(r.filterLabels, QStringList({StockpileList::allItem(), QStringLiteral("112 解熱（4品目）"),
+                                              QStringLiteral("213 利尿（2品目）")}));
+    }
+
     void pageFramedWithBaseTag() {
         m_app->writeScrambled(QStringLiteral("\\Data\\data1.txt"), {line("112", "g", "b")});
         m_app->writeLines(QStringLiteral("\\Data\\Checked.txt"), {entry("112", "g", "b")});
