@@ -70,11 +70,6 @@ QString scriptString(QStringView text) {
 // Row groups built right after the first screenful; the others are built as they come near the view.
 constexpr int kFirstStepGroups = 1;
 
-// How often, and how many times at most, the view asks whether the first screenful has been
-// painted before it lets the browser read the rows' file (a hidden pane paints nothing).
-constexpr int kPaintPollMs = 5;
-constexpr int kPaintPolls = 20;
-
 // A file inside folder, symbolic links and ".." resolved; a file that does not exist is outside.
 bool isInside(const QString& folder, const QString& file) {
     if (folder.isEmpty())
@@ -253,8 +248,7 @@ void HtmlView::addRowGroups(quint64 serial) {
             "var t=document.getElementsByTagName('table');if(!t.length)return false;"
             "var f=t[t.length-1],p=f.parentNode,h=f.rows.length?f.offsetHeight/f.rows.length:24;"
             "var b=[%2],n=[%3],k=%4;"
-            "var T={rows:null,b:b,ph:[],want:[],left:0,painted:document.hidden};window.tansy=T;"
-            "if(!T.painted)requestAnimationFrame(function(){setTimeout(function(){T.painted=true;},0);});"
+            "var T={rows:null,b:b,ph:[],want:[],left:0};window.tansy=T;"
             "T.fill=function(i){var d=T.ph[i];if(!d)return;if(T.rows===null){T.want.push(i);return;}"
             "T.ph[i]=null;T.o.unobserve(d);"
             "d.insertAdjacentHTML('beforebegin',T.rows.substring(T.b[i],T.b[i+1]));d.remove();"
@@ -286,28 +280,7 @@ void HtmlView::addRowGroups(quint64 serial) {
                        "if(r===null)return 'unread';T.ready(r,'file');return true;})()")
             .arg(href, scriptString(QUrl::fromLocalFile(groups.path).toString(QUrl::FullyEncoded)),
                  QString::number(m_written.size() - m_restStart));
-    // The read holds the browser's main thread for as long as the file is large: it waits until
-    // the first screenful has been painted, and counts as a step from now on.
-    ++m_stepsLeft;
-    sendAfterPaint(serial, read, 0);
-}
-
-void HtmlView::sendAfterPaint(quint64 serial, const QString& script, int polls) {
-    m_page->runJavaScript(QStringLiteral("(function(){var T=window.tansy;return !T||T.painted===true;})()"),
-                          QWebEngineScript::ApplicationWorld,
-                          [this, serial, script, polls](const QVariant& painted) {
-                              if (serial != m_loadSerial || !m_addingGroups)
-                                  return;
-                              if (painted.toBool() || polls >= kPaintPolls) {
-                                  --m_stepsLeft; // the script's own step takes over
-                                  sendGroupScript(serial, script);
-                                  return;
-                              }
-                              QTimer::singleShot(kPaintPollMs, this, [this, serial, script, polls] {
-                                  if (serial == m_loadSerial && m_addingGroups)
-                                      sendAfterPaint(serial, script, polls + 1);
-                              });
-                          });
+    sendGroupScript(serial, read);
 }
 
 void HtmlView::sendGroupText(quint64 serial) {

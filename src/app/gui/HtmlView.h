@@ -104,7 +104,6 @@ private:
     void addRowGroups(quint64 serial);
     void sendGroupText(quint64 serial);
     void sendGroupScript(quint64 serial, const QString& script);
-    void sendAfterPaint(quint64 serial, const QString& script, int polls);
 
     // The row groups of a page after its first screenful: where each begins in the text after
     // the first screenful (one more entry for the end), how many rows each holds, and the file
