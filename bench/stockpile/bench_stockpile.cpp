@@ -5,10 +5,12 @@
 #include "store/AnsiCodec.h"
 #include "store/DataStore.h"
 #include "store/LineCodec.h"
+#include "store/Record.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -252,6 +254,77 @@ void BM_LookupIndex(benchmark::State& state) {
     state.counters["hits"] = hits;
 }
 BENCHMARK(BM_LookupIndex)->Unit(benchmark::kMillisecond);
+
+// The shipped price list (12,434 preparations) with everything stockpiled, then every second
+// preparation, one after the other as the UI benchmark opens them: each rendering meets a new
+// selection on the same decoded database, whose row texts are kept after the first.
+void BM_ShippedNewSelection(benchmark::State& state) {
+    const AppFolder folder{QStringLiteral(TANSY_APP_DIR)};
+    DataStore store(folder);
+    ModMain mod(folder);
+    mod.LoadHtmlTemplates();
+    std::shared_ptr<const RecordSet> database;
+    try {
+        database = store.database();
+    } catch (const std::exception&) {
+        state.SkipWithError("no shipped data: build the target tansy_shipped_data");
+        return;
+    }
+    QString everything;
+    QString half;
+    for (qsizetype i = 0; i < database->records.size(); ++i) {
+        const QString entry = database->records[i].selectionEntry() + QLatin1String("\r\n");
+        everything += entry;
+        if (i % 2 == 0)
+            half += entry;
+    }
+    mod.CheckedList = everything;
+    StockpileList::RenderStockpileList(store, mod, StockpileList::allItem()); // row texts made
+    bool flip = false;
+    qint32 rows = 0;
+    for (auto _ : state) {
+        flip = !flip;
+        mod.CheckedList = flip ? half : everything;
+        mod.FilterListReady = false;
+        const StockpileListResult r =
+            StockpileList::RenderStockpileList(store, mod, StockpileList::allItem());
+        rows = std::max(rows, r.rowCount);
+        benchmark::DoNotOptimize(r.pageText.size());
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_ShippedNewSelection)->Unit(benchmark::kMillisecond);
+
+// The first rendering on a freshly decoded database: every row's text is made.
+void BM_ShippedFirstRendering(benchmark::State& state) {
+    const AppFolder folder{QStringLiteral(TANSY_APP_DIR)};
+    ModMain mod(folder);
+    mod.LoadHtmlTemplates();
+    qint32 rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        DataStore store(folder);
+        std::shared_ptr<const RecordSet> database;
+        try {
+            database = store.database();
+        } catch (const std::exception&) {
+            state.SkipWithError("no shipped data: build the target tansy_shipped_data");
+            return;
+        }
+        QString everything;
+        for (const Record& record : database->records)
+            everything += record.selectionEntry() + QLatin1String("\r\n");
+        mod.CheckedList = everything;
+        mod.FilterListReady = false;
+        state.ResumeTiming();
+        const StockpileListResult r =
+            StockpileList::RenderStockpileList(store, mod, StockpileList::allItem());
+        rows = r.rowCount;
+        benchmark::DoNotOptimize(r.pageText.size());
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_ShippedFirstRendering)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,9 +1,7 @@
 #include "detail/DetailPage.h"
 
-#include "app/CellText.h"
 #include "app/PageText.h"
-#include "app/PreparationRole.h"
-#include "review/ExpiryMark.h"
+#include "detail/PreparationRow.h"
 #include "store/DataStore.h"
 #include "store/FileError.h"
 #include "store/Record.h"
@@ -25,29 +23,7 @@ bool addDistinct(QString& list, QStringView value) {
     return true;
 }
 
-void appendCell(QString& out, QStringView value) {
-    out += QLatin1String("<td>");
-    out += DetailPage::cellText(value);
-    out += QLatin1String("</td>");
-}
-
-// A cell whose numbers and units must not break across lines.
-void appendNumbersCell(QString& out, QStringView value, int lineWidth) {
-    out += QLatin1String("<td>");
-    if (value.isEmpty())
-        out += QLatin1String("&nbsp;");
-    else
-        CellText::appendKeepingNumbers(out, value, lineWidth);
-    out += QLatin1String("</td>");
-}
-
 } // namespace
-
-QString DetailPage::cellText(QStringView value) {
-    if (value.isEmpty())
-        return QStringLiteral("&nbsp;");
-    return PageText::escape(value);
-}
 
 QString DetailPage::emptyPage(const ModMain& mod, const AppFolder& folder) {
     return mod.DetailMainTop + PageText::baseTag(folder) + mod.DetailMainBot;
@@ -91,8 +67,6 @@ DetailPageResult DetailPage::renderRecords(const ModMain& mod, const AppFolder& 
         const QStringView form = r.dosageForm();
         if (addDistinct(result.zaikeiText, form) && rebuild)
             result.filterItems.append(form.toString());
-        QString content = r.text(Record::Content);
-        content.remove(QLatin1Char('"'));
         addDistinct(result.tokuseiText, r.formulationTrait());
 
         if (filtering && form != selectedForm)
@@ -106,23 +80,7 @@ DetailPageResult DetailPage::renderRecords(const ModMain& mod, const AppFolder& 
         entry += QLatin1Char('/');
         const bool ticked = mod.CheckedList.contains(entry);
 
-        // Alignment comes from the page's style sheet, per column.
-        page += QLatin1String("<tr>");
-        appendCell(page, form);
-        appendCell(page, r.formulationTrait());
-        appendCell(page, r.step());
-        appendCell(page, r.standard());
-        appendNumbersCell(page, r.brandName(), CellText::kBrandLine);
-        appendCell(page, r.companyName());
-        appendNumbersCell(page, content, CellText::kContentLine);
-        appendCell(page, r.unitPrice());
-        appendCell(page, r.dailyPriceMin());
-        appendCell(page, r.dailyPriceMax());
-        PreparationRole::appendCell(page, r);
-        appendNumbersCell(page, r.strength(), CellText::kStrengthLine);
-        // the transitional expiry carries its mark
-        page += QLatin1String("<td>") + ExpiryMark::cellHtml(r.approvalInfo(), CellText::kApprovalLine) +
-                QLatin1String("</td>");
+        PreparationRow::appendCells(page, r, PreparationRow::NameCell::Company);
         // The name is escaped like every value; the browser unescapes attribute values, so the
         // form reads back the key exactly.
         page += QLatin1String("<td><input type=\"checkbox\" name=\"");

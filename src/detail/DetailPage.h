@@ -51,7 +51,4 @@ public:
 
     // The table without rows, shown when the database cannot be read.
     static QString emptyPage(const ModMain& mod, const AppFolder& folder);
-
-    // The page's text of one value cell: escaped, "&nbsp;" when empty.
-    static QString cellText(QStringView value);
 };

@@ -2,11 +2,9 @@
 
 #include "selection/EntryHashes.h"
 
-#include "app/CellText.h"
 #include "app/PageText.h"
-#include "app/PreparationRole.h"
 #include "app/RowGroups.h"
-#include "review/ExpiryMark.h"
+#include "detail/PreparationRow.h"
 #include "selection/SelectionIndex.h"
 #include "store/DataStore.h"
 #include "store/FileError.h"
@@ -22,14 +20,15 @@ namespace {
 // answer; otherwise the text itself is searched.
 class SeenCategories {
 public:
+    // Views into the database, which outlives this.
     bool contains(QStringView category) const {
         if (m_plain && plain(category))
-            return m_set.contains(category.toString());
+            return m_set.contains(category);
         return m_text.contains(probe(category));
     }
     void add(QStringView category) {
         m_text += probe(category);
-        m_set.insert(category.toString());
+        m_set.insert(category);
         m_plain = m_plain && plain(category);
     }
 
@@ -44,30 +43,9 @@ private:
         return QLatin1Char(' ') + category.toString() + QLatin1String("\r\n");
     }
     QString m_text;
-    QSet<QString> m_set;
+    QSet<QStringView> m_set;
     bool m_plain = true;
 };
-
-void appendCell(QString& page, QStringView value, bool blankAsSpace) {
-    page += QLatin1String("<td>");
-    if (value.isEmpty()) {
-        if (blankAsSpace)
-            page += QLatin1String("&nbsp;");
-    } else {
-        page += PageText::escape(value);
-    }
-    page += QLatin1String("</td>");
-}
-
-// A cell whose numbers and units must not break across lines.
-void appendNumbersCell(QString& page, QStringView value, int lineWidth, bool blankAsSpace) {
-    page += QLatin1String("<td>");
-    if (!value.isEmpty())
-        CellText::appendKeepingNumbers(page, value, lineWidth);
-    else if (blankAsSpace)
-        page += QLatin1String("&nbsp;");
-    page += QLatin1String("</td>");
-}
 
 void appendEntry(QString& entry, const Record& record) {
     entry.clear();
@@ -100,43 +78,31 @@ struct Stockpile {
 };
 
 QString rowHead(const Record& record) {
-    QString content = record.content().toString();
-    content.remove(QLatin1Char('"'));
     QString head;
     head.reserve(512);
-    // Alignment comes from the page's style sheet, per column.
-    head += QLatin1String("<tr>");
-    appendCell(head, record.dosageForm(), true);
-    appendCell(head, record.formulationTrait(), true);
-    appendCell(head, record.step(), true);
-    appendCell(head, record.standard(), true);
-    appendNumbersCell(head, record.brandName(), CellText::kBrandLine, true);
-    appendNumbersCell(head, record.genericName(), CellText::kGenericNameLine, false);
-    appendNumbersCell(head, content, CellText::kContentLine, true);
-    appendCell(head, record.unitPrice(), true);
-    appendCell(head, record.dailyPriceMin(), true);
-    appendCell(head, record.dailyPriceMax(), true);
-    PreparationRole::appendCell(head, record);
-    appendNumbersCell(head, record.strength(), CellText::kStrengthLine, true);
-    // the transitional expiry carries its mark
-    head += QLatin1String("<td>") + ExpiryMark::cellHtml(record.approvalInfo(), CellText::kApprovalLine) +
-            QLatin1String("</td>");
+    PreparationRow::appendCells(head, record, PreparationRow::NameCell::GenericName);
     head += QLatin1String("<td><a href=\"QVDetail:");
     head.squeeze();
     return head;
 }
 
-// The row heads of one decoded database made so far, by record: a new selection on the same
-// database makes only the rows it has not shown before. Filled as rows are first shown.
-struct RowHeads {
+// The row texts of one decoded database made so far, by record: a new selection on the same
+// database makes only the rows it has not shown before, and shares the rest. Filled as rows are
+// first shown.
+struct RowTexts {
     mutable QVector<QString> heads;
+    mutable QVector<QString> lines;
 };
 
-const QString& rowHeadOf(const RowHeads& kept, const RecordSet& database, qsizetype record) {
-    QString& head = kept.heads[record];
-    if (head.isNull())
-        head = rowHead(database.records[record]);
-    return head;
+StockpiledRow rowOf(const RowTexts& kept, const RecordSet& database, qsizetype index) {
+    const Record& record = database.records[index];
+    QString& head = kept.heads[index];
+    QString& line = kept.lines[index];
+    if (head.isNull()) {
+        head = rowHead(record);
+        line = record.line().toString();
+    }
+    return StockpiledRow{record.categoryNo(), line, head};
 }
 
 std::shared_ptr<const Stockpile>
@@ -145,10 +111,11 @@ stockpileOf(DataStore& store, const std::shared_ptr<const RecordSet>& database, 
     if (auto kept = std::static_pointer_cast<const Stockpile>(store.findDerived(key, database));
         kept && kept->checkedList == checkedList)
         return kept;
-    const auto heads = store.derived<RowHeads>(QStringLiteral("stockpile rows"), database, [&] {
-        auto made = std::make_shared<RowHeads>();
+    const auto texts = store.derived<RowTexts>(QStringLiteral("stockpile rows"), database, [&] {
+        auto made = std::make_shared<RowTexts>();
         made->heads.resize(database->records.size());
-        return std::shared_ptr<const RowHeads>(std::move(made));
+        made->lines.resize(database->records.size());
+        return std::shared_ptr<const RowTexts>(std::move(made));
     });
     auto last = std::make_shared<Stockpile>();
     last->database = database; // the rows' texts are the database's
@@ -158,8 +125,14 @@ stockpileOf(DataStore& store, const std::shared_ptr<const RecordSet>& database, 
     const SelectionIndex selection(checkedList);
     SeenCategories seen;
     QStringList categoryNames;
-    QHash<QString, qint32> perCategory;
-    QSet<QString> groups;
+    // Views into the database: no text is copied for a row already shown.
+    QHash<QStringView, qint32> perCategory;
+    QSet<std::pair<QStringView, QStringView>> groups;
+    // The file lists a category's and a group's preparations together: most rows need no lookup.
+    QStringView lastCategory;
+    qint32* lastCount = nullptr;
+    std::pair<QStringView, QStringView> lastGroup;
+    bool anyGroup = false;
     QString entry;
     const qsizetype count = database->records.size();
     for (qsizetype i = 0; i < count; ++i) {
@@ -170,20 +143,29 @@ stockpileOf(DataStore& store, const std::shared_ptr<const RecordSet>& database, 
         if (!selection.contains(entry, keys.hashes[i]))
             continue;
         const QStringView category = record.categoryNo();
-        if (!seen.contains(category)) {
-            seen.add(category);
-            last->categories.append(category.toString());
-            categoryNames.append(record.categoryName().toString());
+        if (!lastCount || category != lastCategory) {
+            if (!seen.contains(category)) {
+                seen.add(category);
+                last->categories.append(category.toString());
+                categoryNames.append(record.categoryName().toString());
+            }
+            lastCount = &perCategory[category];
+            lastCategory = category;
         }
-        ++perCategory[category.toString()];
-        groups.insert(category.toString() + QLatin1Char('\t') + record.genericName().toString());
-        last->rows.append(StockpiledRow{category, record.line().toString(), rowHeadOf(*heads, *database, i)});
+        ++*lastCount;
+        const std::pair<QStringView, QStringView> group{category, record.genericName()};
+        if (!anyGroup || group != lastGroup) {
+            groups.insert(group);
+            lastGroup = group;
+            anyGroup = true;
+        }
+        last->rows.append(rowOf(*texts, *database, i));
     }
     for (qsizetype c = 0; c < last->categories.size(); ++c) {
         QString label = last->categories[c];
         if (!categoryNames[c].isEmpty())
             label += QLatin1Char(' ') + categoryNames[c];
-        label += QStringLiteral("（%1品目）").arg(perCategory.value(last->categories[c]));
+        label += QStringLiteral("（%1品目）").arg(perCategory.value(QStringView(last->categories[c])));
         last->categoryLabels.append(label);
     }
     last->groups = qint32(groups.size());

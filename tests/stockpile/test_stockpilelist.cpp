@@ -1,10 +1,12 @@
 #include "app/ModMain.h"
 #include "app/PageText.h"
+#include "detail/DetailPage.h"
 #include "stockpile/StockpileList.h"
 #include "stockpile/StockpileRow.h"
 #include "store/DataStore.h"
 #include "store/FileError.h"
 #include "store/FileErrorMessage.h"
+#include "store/Record.h"
 #include "support/TempAppFolder.h"
 
 #include <QRegularExpression>
@@ -253,6 +255,98 @@ private Q_SLOTS:
         QCOMPARE(r.rowCount, 1);
         QCOMPARE(r.rowLines[1], record);
         QCOMPARE(rowsOf(r.pageText, *m_mod, m_app->folder()), QList<QStringList>{cells});
+    }
+
+    // A group's page and the stockpile list show a preparation in the same cells, tips and marks;
+    // only the sixth cell differs (the maker there, the ingredient here) and the last (a box, a link).
+    void sameRowOnBothPages_data() {
+        QTest::addColumn<Cols>("cols");
+        QTest::addColumn<QString>("detailName");
+        QTest::addColumn<QString>("listName");
+        QTest::newRow("every column, role with its tip, expiry mark")
+            << Cols{{7, QStringLiteral("錠")},
+                    {8, QStringLiteral("徐放")},
+                    {9, QStringLiteral("\"２．５ｍｇ\"")},
+                    {10, QStringLiteral("3")},
+                    {11, QStringLiteral("○")},
+                    {15, QStringLiteral("製薬&Co")},
+                    {17, QStringLiteral("先発品")},
+                    {18, QStringLiteral("10.5")},
+                    {19, QStringLiteral("21.0")},
+                    {21, QStringLiteral("31.5")},
+                    {24, QStringLiteral("２．５ｍｇ１錠")},
+                    {25, QStringLiteral("経過措置 R8.3.31まで")},
+                    {Record::GenericStatus, QStringLiteral("後発品がある先発品")},
+                    {Record::Note, QStringLiteral("<備考>")},
+                    {Record::AddOnExcluded, QStringLiteral("1")},
+                    {33, QStringLiteral("○")}}
+            << QStringLiteral("<td>製薬&amp;Co</td>") << QStringLiteral("<td>アムロジピンベシル酸塩</td>");
+        QTest::newRow("empty columns") << Cols{} << QStringLiteral("<td>&nbsp;</td>")
+                                       << QStringLiteral("<td>アムロジピンベシル酸塩</td>");
+    }
+
+    void sameRowOnBothPages() {
+        QFETCH(Cols, cols);
+        QFETCH(QString, detailName);
+        QFETCH(QString, listName);
+        const QString category = QStringLiteral("112");
+        const QString generic = QStringLiteral("アムロジピンベシル酸塩");
+        const QString brand = QStringLiteral("ノルバスク錠２．５ｍｇ");
+        const QString record = line(category, generic, brand, cols);
+        m_app->writeScrambled(QStringLiteral("\\Data\\data1.txt"), {record});
+        m_app->writeLines(QStringLiteral("\\Data\\Checked.txt"), {entry(category, generic, brand)});
+        const StockpileListResult list = render(StockpileList::allItem());
+        m_mod->FilterListReady = false;
+        const DetailPageResult detail =
+            DetailPage::RenderDetailPage(*m_store, *m_mod, category, generic, 0, QString());
+
+        static const QRegularExpression cellRe(QStringLiteral("<td[^>]*>.*?</td>"));
+        const auto cellsOf = [](const QString& page) {
+            QStringList cells;
+            for (auto it = cellRe.globalMatch(page); it.hasNext();)
+                cells.append(it.next().captured(0));
+            return cells;
+        };
+        QStringList listCells = cellsOf(list.pageText);
+        QStringList detailCells = cellsOf(detail.pageText);
+        QCOMPARE(listCells.size(), 14);
+        QCOMPARE(detailCells.size(), 14);
+        QCOMPARE(detailCells[5], detailName);
+        QCOMPARE(listCells[5], listName);
+        QVERIFY(detailCells[13].contains(QLatin1String("<input type=\"checkbox\"")));
+        QCOMPARE(listCells[13], QString(QStringLiteral("<td>") + link(1) + QStringLiteral("</td>")));
+        for (QStringList* cells : {&listCells, &detailCells}) {
+            cells->removeAt(13);
+            cells->removeAt(5);
+        }
+        QCOMPARE(listCells, detailCells);
+    }
+
+    // A category or group met again after another is counted once, its preparations together.
+    void countsWhenCategoriesReturn() {
+        const auto row = [](const char* category, const char* name, const char* generic, const char* brand) {
+            return line(QString::fromUtf8(category), QString::fromUtf8(generic), QString::fromUtf8(brand),
+                        {{4, QString::fromUtf8(name)}});
+        };
+        m_app->writeScrambled(QStringLiteral("\\Data\\data1.txt"),
+                              {row("112", "解熱", "g1", "b1"), row("112", "解熱", "g1", "b2"),
+                               row("213", "利尿", "g2", "b3"), row("112", "解熱", "g1", "b4"),
+                               row("112", "解熱", "g3", "b5"), row("213", "利尿", "g1", "b6")});
+        m_app->writeLines(QStringLiteral("\\Data\\Checked.txt"),
+                          {entry(QStringLiteral("112"), QStringLiteral("g1"), QStringLiteral("b1")),
+                           entry(QStringLiteral("112"), QStringLiteral("g1"), QStringLiteral("b2")),
+                           entry(QStringLiteral("213"), QStringLiteral("g2"), QStringLiteral("b3")),
+                           entry(QStringLiteral("112"), QStringLiteral("g1"), QStringLiteral("b4")),
+                           entry(QStringLiteral("112"), QStringLiteral("g3"), QStringLiteral("b5")),
+                           entry(QStringLiteral("213"), QStringLiteral("g1"), QStringLiteral("b6"))});
+        m_mod->FilterListReady = false;
+        const StockpileListResult r = render(StockpileList::allItem());
+        QCOMPARE(r.preparations, 6);
+        QCOMPARE(r.groups, 4); // 112 g1, 213 g2, 112 g3, 213 g1
+        QCOMPARE(r.filterItems,
+                 QStringList({StockpileList::allItem(), QStringLiteral("112"), QStringLiteral("213")}));
+        QCOMPARE(r.filterLabels, QStringList({StockpileList::allItem(), QStringLiteral("112 解熱（4品目）"),
+                                              QStringLiteral("213 利尿（2品目）")}));
     }
 
     void pageFramedWithBaseTag() {
