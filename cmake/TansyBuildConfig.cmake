@@ -1,6 +1,7 @@
 # tansy_build_config: the compiler settings every target of the project shares (warnings, Qt
-# hygiene, the version header). tansy_link_build_config() links it to every target at the end of
-# the configure step, so a target added anywhere later gets it without remembering to.
+# hygiene, the version header). Each library and program links it explicitly;
+# tansy_link_build_config() still links it to every target at the end of the configure step, so
+# the targets Qt adds (resource objects) and one added later without it get it too.
 
 add_library(tansy_build_config INTERFACE)
 
@@ -16,6 +17,9 @@ elseif(MSVC)
     target_compile_options(tansy_build_config INTERFACE /WX)
   endif()
 endif()
+
+# Signals and slots by Q_SIGNALS / Q_SLOTS / Q_EMIT only (the words stay free for code).
+target_compile_definitions(tansy_build_config INTERFACE QT_NO_KEYWORDS)
 
 # Text stays QString from end to end: no silent conversion of a QString to bytes, no URL parsed
 # behind the reader's back, no narrowing in signal connections.
