@@ -986,7 +986,7 @@ void TestPriceList::expiredPreparationsHidden() {
     const QVector<PriceItem> items = PriceList::read({files.csv(QStringLiteral("list.csv"), kSmallList)});
     const NameReader reader;
     // the generic's period ends on 2025-03-31: usable through that day, hidden from the next
-    const auto flag = [&](const QDate& edition) {
+    const auto flag = [&](const QDate& edition) -> QString {
         const RecordMapper::Output out =
             RecordMapper::map(items, GenericInfo(), CategoryTable(), reader, edition);
         return Record(out.databaseLines[2]).text(Record::RecordFlag) + QString::number(out.expired);
