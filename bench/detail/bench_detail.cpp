@@ -67,8 +67,8 @@ public:
             data += LineCodec::encodeBytes(AnsiCodec::encode(line), quint8(1 + i % 255)) + "\r\n";
             const QStringList c = line.split(QLatin1Char('\t'));
             if (i % (kRecords / kStockpiled) == 7)
-                checked += AnsiCodec::encode(QLatin1Char('/') + c[3] + QLatin1Char('/') + c[6] +
-                                             QLatin1Char('/') + c[13] + QLatin1Char('/')) +
+                checked += AnsiCodec::encode(QString(QLatin1Char('/') + c[3] + QLatin1Char('/') + c[6] +
+                                                     QLatin1Char('/') + c[13] + QLatin1Char('/'))) +
                            "\r\n";
             if (i % kGroupSize == 0) {
                 QStringList d;

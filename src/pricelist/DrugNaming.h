@@ -44,9 +44,6 @@ public:
     // strength without a per-unit part stays whole.
     static QString contentOf(const QString& strength);
 
-    // The last day of the transitional period ("R8.3.31まで", "H31.3.31", "令和8年3月31日");
-    // a null date when the text holds none.
-    static QDate expiryDate(const QString& text);
     // Date of an edition from a file name holding one ("...2025-07-16.csv", "tp20250716-01.xlsx").
     static QDate dateInName(const QString& fileName);
 };

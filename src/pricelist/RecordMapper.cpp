@@ -6,6 +6,7 @@
 #include "pricelist/PriceList.h"
 #include "reading/NameReader.h"
 #include "store/DatabaseWriter.h"
+#include "store/ExpiryDate.h"
 #include "store/Record.h"
 
 #include <QHash>
@@ -234,7 +235,7 @@ RecordMapper::Output RecordMapper::map(const QVector<PriceItem>& items, const Ge
         const DrugNaming::Form form =
             DrugNaming::formOf(it.brand, it.strength, it.code, it.kind, it.ingredient);
         const GenericInfo::Entry& info = genericInfo.entry(it.code);
-        const QDate expiry = DrugNaming::expiryDate(it.expiry);
+        const QDate expiry = ExpiryDate::parse(it.expiry);
         const bool expired = expiry.isValid() && edition.isValid() && edition > expiry;
 
         // the line is built in one buffer kept across the loop (this runs once per preparation)

@@ -2,12 +2,12 @@
 
 #include "app/CellText.h"
 #include "app/PageText.h"
-#include "pricelist/DrugNaming.h"
 #include "store/EditionSummary.h"
+#include "store/ExpiryDate.h"
 
 QDate ExpiryMark::dateOf(QStringView approvalInfo) {
     const QString words = EditionSummary::expiryOf(approvalInfo);
-    return words.isEmpty() ? QDate() : DrugNaming::expiryDate(words);
+    return words.isEmpty() ? QDate() : ExpiryDate::parse(words);
 }
 
 ExpiryMark::State ExpiryMark::stateOf(const QDate& expiry, const QDate& today, int months) {

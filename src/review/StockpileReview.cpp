@@ -278,7 +278,7 @@ ReviewTable changesSection(const Context& c, const StockpileReview::Previous& pr
     for (const EditionSummary::Entry& e : before.entries()) {
         if (e.code.isEmpty() || codesNow.contains(e.code))
             continue;
-        if (selection.contains(QLatin1Char('/') + e.preparationKey() + QLatin1Char('/')))
+        if (selection.contains(QString(QLatin1Char('/') + e.preparationKey() + QLatin1Char('/'))))
             delisted.append({QStringLiteral("収載終了"), e.brandName, e.strength, e.unitPrice, QString()});
     }
     for (qsizetype i = 1; i < c.records.size(); ++i) {

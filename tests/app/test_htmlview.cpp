@@ -212,7 +212,7 @@ private Q_SLOTS:
         const QString top = QStringLiteral("<html><body><form name=\"regform\"><table class=\"grid\">"
                                            "<colgroup><col style=\"width: 80px;\"></colgroup>");
         const QString bottom = QStringLiteral("</table></form></body></html>");
-        const auto page = [&](const QString& prefix, int rows) {
+        const auto page = [&](const QString& prefix, int rows) -> QString {
             RowGroups groups(top);
             QString text = top;
             for (int i = 0; i < rows; ++i) {

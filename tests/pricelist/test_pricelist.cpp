@@ -142,8 +142,6 @@ private Q_SLOTS:
     void formCheckSet();
     void contentOf_data();
     void contentOf();
-    void expiryDate_data();
-    void expiryDate();
     void recordColumns();
     void expiredPreparationsHidden();
     void repeatedBrandNamesStayApart();
@@ -924,23 +922,6 @@ void TestPriceList::contentOf() {
     QCOMPARE(DrugNaming::contentOf(strength), content);
 }
 
-void TestPriceList::expiryDate_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QDate>("date");
-    QTest::newRow("Reiwa") << "R8.3.31まで" << QDate(2026, 3, 31);
-    QTest::newRow("full-width") << "Ｒ７．９．３０まで" << QDate(2025, 9, 30);
-    QTest::newRow("Heisei") << "H31.3.31まで" << QDate(2019, 3, 31);
-    QTest::newRow("era in kanji") << "令和8年3月31日まで" << QDate(2026, 3, 31);
-    QTest::newRow("none") << "" << QDate();
-    QTest::newRow("no date") << "未定" << QDate();
-}
-
-void TestPriceList::expiryDate() {
-    QFETCH(QString, text);
-    QFETCH(QDate, date);
-    QCOMPARE(DrugNaming::expiryDate(text), date);
-}
-
 void TestPriceList::recordColumns() {
     Files files;
     const QVector<PriceItem> items = PriceList::read({files.csv(QStringLiteral("list.csv"), kSmallList)});
@@ -1005,7 +986,7 @@ void TestPriceList::expiredPreparationsHidden() {
     const QVector<PriceItem> items = PriceList::read({files.csv(QStringLiteral("list.csv"), kSmallList)});
     const NameReader reader;
     // the generic's period ends on 2025-03-31: usable through that day, hidden from the next
-    const auto flag = [&](const QDate& edition) {
+    const auto flag = [&](const QDate& edition) -> QString {
         const RecordMapper::Output out =
             RecordMapper::map(items, GenericInfo(), CategoryTable(), reader, edition);
         return Record(out.databaseLines[2]).text(Record::RecordFlag) + QString::number(out.expired);

@@ -58,7 +58,7 @@ RecordSet setOf(const QStringList& lines) {
 // "brand" for a row of 14 fields, "brand=difference" for one with the 15th.
 QStringList summarise(const QStringList& rows) {
     const CsvTable table =
-        CsvTable::parse(PrintFile::headerLine() + QStringLiteral("\r\n") + rows.join("\r\n"));
+        CsvTable::parse(QString(PrintFile::headerLine() + QStringLiteral("\r\n") + rows.join("\r\n")));
     QStringList out;
     for (int r = 0; r < table.rowCount(); ++r) {
         const QStringList& fields = table.row(r);
@@ -156,7 +156,7 @@ private Q_SLOTS:
             PrintFile::buildRows(setOf(lines), checked, QStringLiteral("112"), QStringLiteral("ゾルピデム"));
         QCOMPARE(summarise(rows), (QStringList{"O", "Q", "G=19.50", "S=5.00"}));
         const CsvTable table =
-            CsvTable::parse(PrintFile::headerLine() + QStringLiteral("\r\n") + rows.join("\r\n"));
+            CsvTable::parse(QString(PrintFile::headerLine() + QStringLiteral("\r\n") + rows.join("\r\n")));
         QStringList roles;
         for (int r = 0; r < table.rowCount(); ++r)
             roles.append(table.value(r, QStringLiteral("GKohatsu")));
@@ -257,7 +257,8 @@ private Q_SLOTS:
         const QStringList rows = PrintFile::buildRows(setOf({thirteen, twenty}), checked,
                                                       QStringLiteral("112"), QStringLiteral("ゾルピデム"));
         QCOMPARE(summarise(rows), QStringList{"B"});
-        const CsvTable t = CsvTable::parse(PrintFile::headerLine() + QStringLiteral("\r\n") + rows[0]);
+        const CsvTable t =
+            CsvTable::parse(QString(PrintFile::headerLine() + QStringLiteral("\r\n") + rows[0]));
         QCOMPARE(t.value(0, QStringLiteral("GYakka")), QStringLiteral("10"));
         QVERIFY(t.value(0, QStringLiteral("GYakkaH")).isEmpty());
         QVERIFY(t.value(0, QStringLiteral("GShonin")).isEmpty());

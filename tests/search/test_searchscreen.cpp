@@ -319,7 +319,7 @@ private Q_SLOTS:
         for (char& c : randomBytes)
             c = char(random.bounded(256));
         const QByteArray otherIndex =
-            (EncodeLine(rec("114", "別の薬", "別の錠")).toLatin1() + "\r\n").repeated(6);
+            QByteArray(EncodeLine(rec("114", "別の薬", "別の錠")).toLatin1() + "\r\n").repeated(6);
         QTest::newRow("short record in the index")
             << "\\Data\\data1o.txt"
             << (EncodeLine(TempAppFolder::databaseLine({{3, "114"}}, 12)).toLatin1() + "\r\n") << false

@@ -324,17 +324,17 @@ int main(int argc, char* argv[]) {
     // The import window with the builder's messages about a file it cannot use.
     {
         QTemporaryDir files;
-        QFile list(files.filePath(QStringLiteral("tp20250716-01_01.csv")));
-        list.open(QIODevice::WriteOnly);
-        list.write(
+        QFile csv(files.filePath(QStringLiteral("tp20250716-01_01.csv")));
+        csv.open(QIODevice::WriteOnly);
+        csv.write(
             QStringLiteral(
                 "区分,薬価基準収載医薬品コード,成分名,規格,品名,メーカー名,薬価\r\n"
                 "内用薬,2189017F1022,ピオグリタゾン塩酸塩,１５ｍｇ１錠,アクトス錠１５,武田薬品工業,67.2\r\n"
                 "内用薬,2189017F103,ピオグリタゾン塩酸塩,１５ｍｇ１錠,ピオグリタゾン錠１５ｍｇ,沢井製薬,"
                 "十円\r\n")
                 .toUtf8());
-        list.close();
-        ImportDialog import(context, {list.fileName()}, menu);
+        csv.close();
+        ImportDialog import(context, {csv.fileName()}, menu);
         import.show();
         const auto* messages = import.findChild<QPlainTextEdit*>(QStringLiteral("txtMessages"));
         for (int i = 0; i < 200 && !messages->isVisible(); ++i)

@@ -154,7 +154,8 @@ private Q_SLOTS:
     // shorter one, and a line far beyond any block or buffer size decodes whole.
     void reusedAcrossLines() {
         LineDecoder decoder;
-        const QByteArray huge = AnsiCodec::encode(QString(40000, QChar(u'漢')) + QStringLiteral("\tend"));
+        const QByteArray huge =
+            AnsiCodec::encode(QString(QString(40000, QChar(u'漢')) + QStringLiteral("\tend")));
         const QByteArray shortLine = AnsiCodec::encode(QStringLiteral("ｱ\t1"));
         for (const QByteArray& plain : {huge, shortLine, huge.left(777), shortLine}) {
             const QByteArray scrambled = LineCodec::encodeBytes(plain, 0x5A);

@@ -199,7 +199,7 @@ private Q_SLOTS:
                 const QList<QByteArray> entries = bytes.mid(xref).split('\n').mid(3, 5);
                 for (int obj = 0; obj < entries.size(); ++obj)
                     QVERIFY(bytes.mid(entries[obj].left(10).toLongLong())
-                                .startsWith(QByteArray::number(obj + 1) + " 0 obj"));
+                                .startsWith(QByteArray(QByteArray::number(obj + 1) + " 0 obj")));
             }
         }
         QVERIFY(inSubfolder > 0);

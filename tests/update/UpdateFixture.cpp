@@ -82,9 +82,9 @@ UpdateFixture::Tree UpdateFixture::sampleTree(const QString& dir) {
                QStringLiteral("亜鉛錠"), QStringLiteral("ｱｴﾝ"), QStringLiteral("ｱｴﾝ")),
     };
     t.data2 = AnsiCodec::encode(
-        QStringLiteral("1\t\t\t\tアスピリン\t\t\t\t\t\t\t\t\t\t\t\t\t有\t有\t無\t\t") + dir +
-        QStringLiteral("a.pdf\t\t\t114\r\n") +
-        QStringLiteral("1\t\t\t\tエスタゾラム\t\t\t\t\t\t\t\t\t\t\t\t\t無\t無\t無\t\t\t\t\t112"));
+        QString(QStringLiteral("1\t\t\t\tアスピリン\t\t\t\t\t\t\t\t\t\t\t\t\t有\t有\t無\t\t") + dir +
+                QStringLiteral("a.pdf\t\t\t114\r\n") +
+                QStringLiteral("1\t\t\t\tエスタゾラム\t\t\t\t\t\t\t\t\t\t\t\t\t無\t無\t無\t\t\t\t\t112")));
     t.topic = AnsiCodec::encode(QStringLiteral("<html><head><meta charset=\"shift_jis\"></head><body>"
                                                "<p id=\"news\">%1 の新しいお知らせ</p></body></html>")
                                     .arg(mark));
@@ -92,12 +92,12 @@ UpdateFixture::Tree UpdateFixture::sampleTree(const QString& dir) {
         dir == QLatin1String("200908/") ? QStringLiteral("testdir/") : QStringLiteral("200908/");
     const QString time = QStringLiteral("\t2024/05/01 10:00:00\r\n");
     t.updateList = AnsiCodec::encode(
-        dir + QStringLiteral("pdf/new.pdf") + time + QStringLiteral("\r\n") + dir +
-        QStringLiteral("pdf/sub/old.pdf\t2024-05-01 10:00:00\r\n") + dir + QStringLiteral("pdf/same.pdf") +
-        time + dir + QStringLiteral("pdf/newer.pdf") + time + other + QStringLiteral("pdf/foreign.pdf") +
-        time + dir + QStringLiteral("PDF/case.pdf") + time + dir + QStringLiteral("pdf/../../evil.pdf") +
-        time + dir + QStringLiteral("pdf/..\\evil2.pdf") + time + dir +
-        QStringLiteral("pdf/日本語 #1.pdf\t2024-05-01T10:00:00"));
+        QString(dir + QStringLiteral("pdf/new.pdf") + time + QStringLiteral("\r\n") + dir +
+                QStringLiteral("pdf/sub/old.pdf\t2024-05-01 10:00:00\r\n") + dir +
+                QStringLiteral("pdf/same.pdf") + time + dir + QStringLiteral("pdf/newer.pdf") + time + other +
+                QStringLiteral("pdf/foreign.pdf") + time + dir + QStringLiteral("PDF/case.pdf") + time + dir +
+                QStringLiteral("pdf/../../evil.pdf") + time + dir + QStringLiteral("pdf/..\\evil2.pdf") +
+                time + dir + QStringLiteral("pdf/日本語 #1.pdf\t2024-05-01T10:00:00")));
     for (const char* name :
          {"new.pdf", "sub/old.pdf", "same.pdf", "newer.pdf", "../../evil.pdf", "日本語 #1.pdf"})
         t.documents.insert(dir + QStringLiteral("pdf/") + QString::fromUtf8(name),

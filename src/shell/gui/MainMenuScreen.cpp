@@ -99,10 +99,10 @@ void MainMenuScreen::prepareFirstSearch() {
         QtConcurrent::run([path, keyColumn] { return RunTable::prepare(path, keyColumn); });
     // One after the other on one thread: the other core stays with the menu and its news page.
     const QString database = store.databasePath();
-    QFuture<DataStore::Prepared> data = index.then(
+    QFuture<DataStore::Prepared> health = index.then(
         [database](const DataStore::Prepared&) { return DatabaseHealth::prepareDatabase(database); });
     store.prepare(path, std::move(index));
-    store.prepare(database, std::move(data));
+    store.prepare(database, std::move(health));
 }
 
 void MainMenuScreen::load() {
