@@ -1,6 +1,7 @@
 // Stockpile list rendering on a database of 20,000 records with 2,000 stockpiled.
-#include "app/ModMain.h"
+#include "app/PageTemplates.h"
 #include "selection/SelectionIndex.h"
+#include "selection/StockpileSelection.h"
 #include "stockpile/StockpileList.h"
 #include "store/AnsiCodec.h"
 #include "store/DataStore.h"
@@ -82,7 +83,9 @@ QString selectionEntry(int record) {
 
 struct Fixture {
     QTemporaryDir dir;
-    std::unique_ptr<ModMain> mod;
+    AppFolder folder;
+    PageTemplates templates;
+    StockpileSelection selection;
     std::unique_ptr<DataStore> store;
     QString database;
     QByteArray checked;
@@ -107,10 +110,10 @@ struct Fixture {
         write(QStringLiteral("HTML/Detail_MainBot.html"), "</table></form></body></html>\r\n");
         write(QStringLiteral("HTML/List_MainTop.html"), "<html><body><table>\r\n");
         write(QStringLiteral("HTML/List_MainBot.html"), "</table></body></html>\r\n");
-        mod = std::make_unique<ModMain>(AppFolder(dir.path()));
-        store = std::make_unique<DataStore>(AppFolder(dir.path()));
-        mod->LoadHtmlTemplates();
-        database = mod->folder().path(QStringLiteral("\\Data\\data1.txt"));
+        folder = AppFolder(dir.path());
+        store = std::make_unique<DataStore>(folder);
+        templates = PageTemplates::load(folder);
+        database = folder.path(QStringLiteral("\\Data\\data1.txt"));
     }
 
     void write(const QString& relative, const QByteArray& bytes) {
@@ -132,10 +135,9 @@ void BM_RenderCached(benchmark::State& state) {
     qint32 rows = 0;
     qsizetype chars = 0;
     for (auto _ : state) {
-        f.mod->FilterListReady = false;
-        f.mod->LoadCheckedList();
-        const StockpileListResult r =
-            StockpileList::RenderStockpileList(*f.store, *f.mod, StockpileList::allItem());
+        f.selection.load(f.folder);
+        const StockpileListResult r = StockpileList::RenderStockpileList(*f.store, f.templates, f.selection,
+                                                                         StockpileList::allItem(), false);
         rows = r.rowCount;
         chars = r.pageText.size();
         benchmark::DoNotOptimize(r.pageText.size());
@@ -159,10 +161,9 @@ void BM_RenderCachedNewSelection(benchmark::State& state) {
     for (auto _ : state) {
         flip = !flip;
         f.write(QStringLiteral("Data/Checked.txt"), flip ? shorter : full);
-        f.mod->FilterListReady = false;
-        f.mod->LoadCheckedList();
-        const StockpileListResult r =
-            StockpileList::RenderStockpileList(*f.store, *f.mod, StockpileList::allItem());
+        f.selection.load(f.folder);
+        const StockpileListResult r = StockpileList::RenderStockpileList(*f.store, f.templates, f.selection,
+                                                                         StockpileList::allItem(), false);
         rows = r.rowCount;
         benchmark::DoNotOptimize(r.pageText.size());
     }
@@ -189,8 +190,8 @@ BENCHMARK(BM_SelectionRewriteOnly)->Unit(benchmark::kMillisecond);
 void BM_SelectionReload(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
-        f.mod->LoadCheckedList();
-        benchmark::DoNotOptimize(f.mod->CheckedList.size());
+        f.selection.load(f.folder);
+        benchmark::DoNotOptimize(f.selection.text().size());
     }
 }
 BENCHMARK(BM_SelectionReload)->Unit(benchmark::kMillisecond);
@@ -199,12 +200,12 @@ BENCHMARK(BM_SelectionReload)->Unit(benchmark::kMillisecond);
 void BM_RenderCachedFiltered(benchmark::State& state) {
     Fixture& f = fixture();
     f.store->readScrambled(f.database);
-    f.mod->FilterListReady = true;
     const QString filter = column(0, 3);
     qint32 rows = 0;
     for (auto _ : state) {
-        f.mod->LoadCheckedList();
-        const StockpileListResult r = StockpileList::RenderStockpileList(*f.store, *f.mod, filter);
+        f.selection.load(f.folder);
+        const StockpileListResult r =
+            StockpileList::RenderStockpileList(*f.store, f.templates, f.selection, filter, true);
         rows = r.rowCount;
         benchmark::DoNotOptimize(r.pageText.size());
     }
@@ -216,7 +217,7 @@ BENCHMARK(BM_RenderCachedFiltered)->Unit(benchmark::kMillisecond);
 void BM_DecodeAfresh(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
-        auto set = DataStore(f.mod->folder()).readScrambled(f.database);
+        auto set = DataStore(f.folder).readScrambled(f.database);
         benchmark::DoNotOptimize(set->records.size());
     }
 }
@@ -225,13 +226,13 @@ BENCHMARK(BM_DecodeAfresh)->Unit(benchmark::kMillisecond);
 // The stockpile test alone, as a substring search of the whole selection per record...
 void BM_LookupPlainContains(benchmark::State& state) {
     Fixture& f = fixture();
-    f.mod->LoadCheckedList();
+    f.selection.load(f.folder);
     const auto set = f.store->readScrambled(f.database);
     int hits = 0;
     for (auto _ : state) {
         hits = 0;
         for (const Record& r : set->records)
-            hits += f.mod->CheckedList.contains(r.selectionEntry()) ? 1 : 0;
+            hits += f.selection.text().contains(r.selectionEntry()) ? 1 : 0;
     }
     state.counters["hits"] = hits;
 }
@@ -240,11 +241,11 @@ BENCHMARK(BM_LookupPlainContains)->Unit(benchmark::kMillisecond);
 // ...and through the index, built anew as every rendering does.
 void BM_LookupIndex(benchmark::State& state) {
     Fixture& f = fixture();
-    f.mod->LoadCheckedList();
+    f.selection.load(f.folder);
     const auto set = f.store->readScrambled(f.database);
     int hits = 0;
     for (auto _ : state) {
-        const SelectionIndex index(f.mod->CheckedList);
+        const SelectionIndex index(f.selection.text());
         hits = 0;
         for (const Record& r : set->records)
             hits += index.contains(r.selectionEntry()) ? 1 : 0;

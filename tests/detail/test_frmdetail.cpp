@@ -88,8 +88,7 @@ class TestFrmDetail : public QObject {
 
     // Waits until the rendering started by the timer or a filter pick has finished.
     static bool pageReady(frmDetail* d) {
-        if (!QTest::qWaitFor([&] { return d->webMain->isVisible() && d->context().mod().FilterListReady; },
-                             20000))
+        if (!QTest::qWaitFor([&] { return d->webMain->isVisible() && d->filterListReady(); }, 20000))
             return false;
         return d->webMain->waitForLoad();
     }
@@ -139,7 +138,7 @@ private Q_SLOTS:
         m_app->writeLines("\\Data\\Checked.txt", {"/113/X/Y/"});
         m_context = std::make_unique<AppWindows>(m_app->folder());
         m_context->setEndProgramHook([] {});
-        m_context->mod().LoadHtmlTemplates();
+        m_context->loadTemplates();
         MessageBoxes::clear();
     }
     void cleanup() {
@@ -152,7 +151,7 @@ private Q_SLOTS:
         openGroup("112", kGroup, [&](frmDetail* d) {
             QVERIFY(pageReady(d));
             QCOMPARE(d->windowTitle(), QStringLiteral("詳細表示 - タンジー"));
-            QCOMPARE(d->context().mod().DetailRowCount, 3);
+            QCOMPARE(d->rowCount(), 3);
             QCOMPARE(items(d->lstGrepList), (QStringList{"全て", "錠", "散"}));
             QCOMPARE(d->lstGrepList->currentRow(), 0);
             QCOMPARE(d->txtType->toPlainText(), QStringLiteral("解熱鎮痛消炎剤"));
@@ -194,7 +193,7 @@ private Q_SLOTS:
             d->lblMORegist->click();
             QCOMPARE(m_app->readBytes("\\Data\\Checked.txt"),
                      lines({"/113/X/Y/", "/112/アスピリン/" + kOddBrand + "/"}));
-            QCOMPARE(d->context().mod().CheckedList,
+            QCOMPARE(d->context().selection().text(),
                      QStringLiteral("/113/X/Y/\r\n/112/アスピリン/") + kOddBrand + QStringLiteral("/\r\n"));
 
             d->lblMOMenu->click();
@@ -247,7 +246,7 @@ private Q_SLOTS:
             QTest::mouseClick(d->lstGrepList->viewport(), Qt::LeftButton, {},
                               d->lstGrepList->visualItemRect(d->lstGrepList->item(2)).center());
             QVERIFY(pageReady(d));
-            QCOMPARE(d->context().mod().DetailRowCount, 1);
+            QCOMPARE(d->rowCount(), 1);
             QVERIFY(d->webMain->documentText().contains(QStringLiteral("name=\"112/アスピリン/P1\"")));
             QVERIFY(!d->webMain->documentText().contains(QStringLiteral("name=\"112/アスピリン/P0\"")));
             QCOMPARE(items(d->lstGrepList), (QStringList{"全て", "錠", "散"}));
@@ -278,7 +277,7 @@ private Q_SLOTS:
             QTimer probe;
             probe.setInterval(0);
             connect(&probe, &QTimer::timeout, d, [&] {
-                if (!d->context().mod().FilterListReady && d->lstGrepList->count() == 1 &&
+                if (!d->filterListReady() && d->lstGrepList->count() == 1 &&
                     d->lstGrepList->currentRow() != 0) {
                     d->lstGrepList->setCurrentRow(0);
                     ++picks;
@@ -305,7 +304,7 @@ private Q_SLOTS:
             QVERIFY(pageReady(d));
             QCOMPARE(items(d->lstGrepList), (QStringList{"全て", "液"}));
             QCOMPARE(d->lstGrepList->currentRow(), 0);
-            QCOMPARE(d->context().mod().DetailRowCount, 1);
+            QCOMPARE(d->rowCount(), 1);
             QCOMPARE(d->lblKyokugai->text(), QStringLiteral("z1"));
             QVERIFY(!d->cmdKyokugai->isVisible() && !d->cmdKyodou->isVisible() && d->cmdButsuri->isVisible());
             QCOMPARE(d->txtType->toPlainText(), QString());
@@ -417,7 +416,7 @@ private Q_SLOTS:
             QVERIFY(MessageBoxes::last().text.contains(QStringLiteral("保存できませんでした")));
             QCOMPARE(m_app->readBytes("\\Data\\Checked.txt"), lines({"/113/X/Y/"}));
             QVERIFY(!QFileInfo::exists(m_app->path("\\Data\\Bichiku.csv")));
-            QCOMPARE(d->context().mod().CheckedList, QStringLiteral("/113/X/Y/\r\n"));
+            QCOMPARE(d->context().selection().text(), QStringLiteral("/113/X/Y/\r\n"));
             QCOMPARE(pageTicks(d), (QList<bool>{false, true, false}));
             // Once the disk has room again, the same ticks register.
             d->lblMORegist->click();
@@ -438,7 +437,7 @@ private Q_SLOTS:
         QFETCH(QString, page);
         openGroup("112", kGroup, [&](frmDetail* d) {
             QVERIFY(pageReady(d));
-            QCOMPARE(d->context().mod().DetailRowCount, 3);
+            QCOMPARE(d->rowCount(), 3);
             d->webMain->clearDocument();
             d->webMain->openDocument();
             d->webMain->write(page);
@@ -491,7 +490,7 @@ private Q_SLOTS:
             QVERIFY(pageReady(d));
             NameBox* box = d->txtName;
             QCOMPARE(box->text(), name);
-            QCOMPARE(d->context().mod().DetailRowCount, 1);
+            QCOMPARE(d->rowCount(), 1);
             QCOMPARE(box->lineWrapMode(), QTextEdit::WidgetWidth);
             const QSizeF laidOut = box->document()->size();
             QVERIFY2(laidOut.height() <= box->viewport()->height(),
@@ -556,7 +555,7 @@ private Q_SLOTS:
             QVERIFY(MessageBoxes::last().text.contains(QStringLiteral("data1.txt")));
             QVERIFY(MessageBoxes::last().text.contains(QStringLiteral("データの更新")));
             QTRY_VERIFY_WITH_TIMEOUT(d->webMain->isVisible(), 20000); // shown once the empty page has loaded
-            QCOMPARE(d->context().mod().DetailRowCount, 0);
+            QCOMPARE(d->rowCount(), 0);
             QTest::qWait(300);
             QCOMPARE(MessageBoxes::shown().size(), 1); // tried once, not again and again
         });

@@ -62,7 +62,7 @@ struct SearchScreen {
 
     SearchScreen() {
         writeDatabase(records);
-        context.mod().LoadHtmlTemplates();
+        context.loadTemplates();
         context.setEndProgramHook([] {});
         list = context.list();
         list->setDetailOpener([this](const QString& c, const QString& n) { opened.append({c, n}); });
@@ -229,8 +229,8 @@ private Q_SLOTS:
         QTest::keyClick(s.list->txtKeyword, Qt::Key_Return);
         QTRY_VERIFY(s.list->webMain->isVisible());
         const QString page = s.page();
-        QVERIFY(page.startsWith(s.context.mod().ListMainTop));
-        QVERIFY(page.endsWith(s.context.mod().ListMainBot));
+        QVERIFY(page.startsWith(s.context.templates().listTop()));
+        QVERIFY(page.endsWith(s.context.templates().listBottom()));
         QVERIFY(page.contains(QStringLiteral("塩酸 a/b%2F#?:&amp;&lt;i&gt;x</a>")));
         QVERIFY(!page.contains(QLatin1String("<i>")));
         QVERIFY(!page.contains(QStringLiteral("アスピリン")));

@@ -65,12 +65,12 @@ private Q_SLOTS:
         QCOMPARE(menu->lblVersion->text(), QStringLiteral("タンジー Version 8.0 Revision 3"));
         QVERIFY(!menu->lblCopyRight->text().isEmpty());
         // A pharmacy's start: the normal mode, no caution.
-        QVERIFY(!p.context->mod().OpCheckPdf);
-        QVERIFY(!p.context->mod().OpCheckServer);
+        QVERIFY(!p.context->checkMode().pdf);
+        QVERIFY(!p.context->checkMode().server);
         QVERIFY(!menu->lblDemoCaution->isVisible());
         // The templates are in memory and the two windows loaded in advance exist, hidden.
-        QVERIFY(p.context->mod().ListMainTop.contains(QLatin1String("<table")));
-        QVERIFY(p.context->mod().DetailMainTop.contains(QLatin1String("regform")));
+        QVERIFY(p.context->templates().listTop().contains(QLatin1String("<table")));
+        QVERIFY(p.context->templates().detailTop().contains(QLatin1String("regform")));
         QVERIFY(!p.context->setting()->isVisible());
         QVERIFY(!p.context->detail()->isVisible());
         QVERIFY(menu->webMain->waitForLoad());
@@ -83,12 +83,12 @@ private Q_SLOTS:
     // --check-mode sets both switches before the start; the menu keeps them and warns.
     void checkModeStartWarns() {
         Program p;
-        p.context->mod().OpCheckPdf = true;
-        p.context->mod().OpCheckServer = true;
+        p.context->checkMode().pdf = true;
+        p.context->checkMode().server = true;
         frmMain* menu = p.start();
         QVERIFY(menu);
-        QVERIFY(p.context->mod().OpCheckPdf);
-        QVERIFY(p.context->mod().OpCheckServer);
+        QVERIFY(p.context->checkMode().pdf);
+        QVERIFY(p.context->checkMode().server);
         QVERIFY(menu->lblDemoCaution->isVisible());
         QCOMPARE(menu->lblDemoCaution->text(), QStringLiteral("※注意：動作確認用モードで実行中です..."));
     }
@@ -276,14 +276,14 @@ private Q_SLOTS:
         Program p;
         frmMain* menu = p.start();
         QVERIFY(menu);
-        ModMain& mod = p.context->mod();
-        mod.OpCheckPdf = false;
-        mod.OpCheckServer = false;
+        CheckMode& checkMode = p.context->checkMode();
+        checkMode.pdf = false;
+        checkMode.server = false;
         menu->lblDemoCaution->hide();
         QTest::mousePress(menu->lblCopyRight, button, modifiers, QPoint(300, 8));
         QTest::mouseRelease(menu->lblCopyRight, button, modifiers, QPoint(300, 8));
-        QCOMPARE(mod.OpCheckServer, switchesOn);
-        QVERIFY(!mod.OpCheckPdf);
+        QCOMPARE(checkMode.server, switchesOn);
+        QVERIFY(!checkMode.pdf);
         QCOMPARE(menu->lblDemoCaution->isVisible(), switchesOn);
     }
 

@@ -101,8 +101,8 @@ private Q_SLOTS:
         m_context->setEndProgramHook([this] { ++m_endRequests; });
         m_endRequests = 0;
         // Started with --check-mode: a PDF asks before it opens.
-        m_context->mod().OpCheckPdf = true;
-        m_context->mod().OpCheckServer = true;
+        m_context->checkMode().pdf = true;
+        m_context->checkMode().server = true;
         m_context->mainWindow()->load();
         m_context->mainWindow()->show();
     }
@@ -199,7 +199,7 @@ private Q_SLOTS:
         QCOMPARE(items(w->lstGrepList), QStringList({" 全て", "112", "213", "399"}));
         QCOMPARE(w->lstGrepList->currentRow(), 0);
         QCOMPARE(w->rowLines().size(), 6);
-        QCOMPARE(m_context->mod().DetailRowCount, 5);
+        QCOMPARE(w->rowCount(), 5);
         QCOMPARE(linkCount(w), 5);
         QVERIFY(!w->txtNumber->isVisible());
         QVERIFY(!w->cmdKyodou->isVisible());
@@ -291,7 +291,7 @@ private Q_SLOTS:
         frmDetail2* w = nullptr;
         QVERIFY(openFromMenu(w));
         QCOMPARE(items(w->lstGrepList), QStringList({" 全て"}));
-        QCOMPARE(m_context->mod().DetailRowCount, 0);
+        QCOMPARE(w->rowCount(), 0);
         QVERIFY(w->webMain->documentText().contains(QStringLiteral("一致するデータはありませんでした。")));
         QCOMPARE(linkCount(w), 0);
         QVERIFY(!w->txtNumber->isVisible());
@@ -358,7 +358,6 @@ private:
     // Opens the list from the menu and waits for its page; false when it did not come.
     bool openFromMenu(frmDetail2*& w) {
         frmMain* menu = m_context->mainWindow();
-        m_context->mod().FilterListReady = true; // the timer must reset it
         menu->lblMOBichiku_Click();
         w = m_context->detail2();
         // Until the timer has rendered, the hidden pane uncovers the busy caption beneath it.
@@ -368,8 +367,7 @@ private:
             caption->text() != QStringLiteral("検索中..."))
             return false;
         // The pane comes back once the new page has loaded, which takes a while on a busy machine.
-        if (!QTest::qWaitFor([&] { return m_context->mod().FilterListReady && w->webMain->isVisible(); },
-                             60000))
+        if (!QTest::qWaitFor([&] { return w->filterListReady() && w->webMain->isVisible(); }, 60000))
             return false;
         if (!w->webMain->isAncestorOf(w->childAt(middle)))
             return false;

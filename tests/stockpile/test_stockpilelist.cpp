@@ -1,5 +1,6 @@
-#include "app/ModMain.h"
+#include "app/PageTemplates.h"
 #include "app/PageText.h"
+#include "selection/StockpileSelection.h"
 #include "stockpile/StockpileList.h"
 #include "stockpile/StockpileRow.h"
 #include "store/DataStore.h"
@@ -28,11 +29,11 @@ QString entry(const QString& category, const QString& generic, const QString& br
 }
 
 // The rows written between the templates, each as its cells' contents.
-QList<QStringList> rowsOf(const QString& page, const ModMain& mod, const AppFolder& folder) {
-    const QString head = mod.DetailMainTop + PageText::baseTag(folder);
-    if (!page.startsWith(head) || !page.endsWith(mod.DetailMainBot))
+QList<QStringList> rowsOf(const QString& page, const PageTemplates& templates, const AppFolder& folder) {
+    const QString head = templates.detailTop() + PageText::baseTag(folder);
+    if (!page.startsWith(head) || !page.endsWith(templates.detailBottom()))
         return {{QStringLiteral("<page not framed by the templates>")}};
-    const QString body = page.mid(head.size(), page.size() - head.size() - mod.DetailMainBot.size());
+    const QString body = page.mid(head.size(), page.size() - head.size() - templates.detailBottom().size());
     QList<QStringList> rows;
     static const QRegularExpression rowRe(QStringLiteral("<tr>(.*?)</tr>"));
     static const QRegularExpression cellRe(QStringLiteral("<td[^>]*>(.*?)</td>"));
@@ -65,8 +66,9 @@ class TestStockpileList : public QObject {
 private Q_SLOTS:
     void init() {
         m_app = std::make_unique<TempAppFolder>();
-        m_mod = std::make_unique<ModMain>(m_app->folder());
-        m_mod->LoadHtmlTemplates();
+        m_templates = PageTemplates::load(m_app->folder());
+        m_selection = std::make_unique<StockpileSelection>();
+        m_filterListReady = false;
         m_store = std::make_unique<DataStore>(m_app->folder());
     }
 
@@ -132,7 +134,7 @@ private Q_SLOTS:
 
         m_app->writeScrambled(QStringLiteral("\\Data\\data1.txt"), records);
         m_app->writeLines(QStringLiteral("\\Data\\Checked.txt"), checked);
-        m_mod->FilterListReady = filterListReady;
+        m_filterListReady = filterListReady;
 
         const StockpileListResult r = render(filter);
 
@@ -142,7 +144,7 @@ private Q_SLOTS:
         QCOMPARE(r.rowLines.size(), shownRecords.size() + 1);
         QVERIFY(r.rowLines[0].isEmpty());
 
-        const QList<QStringList> rows = rowsOf(r.pageText, *m_mod, m_app->folder());
+        const QList<QStringList> rows = rowsOf(r.pageText, m_templates, m_app->folder());
         if (shownRecords.isEmpty()) {
             QCOMPARE(rows, QList<QStringList>{{kNoMatch}});
             QVERIFY(r.pageText.contains(QStringLiteral("<tr><td bgcolor=#FFFFFF colspan=12>") + kNoMatch +
@@ -251,17 +253,17 @@ private Q_SLOTS:
         const StockpileListResult r = render(StockpileList::allItem());
         QCOMPARE(r.rowCount, 1);
         QCOMPARE(r.rowLines[1], record);
-        QCOMPARE(rowsOf(r.pageText, *m_mod, m_app->folder()), QList<QStringList>{cells});
+        QCOMPARE(rowsOf(r.pageText, m_templates, m_app->folder()), QList<QStringList>{cells});
     }
 
     void pageFramedWithBaseTag() {
         m_app->writeScrambled(QStringLiteral("\\Data\\data1.txt"), {line("112", "g", "b")});
         m_app->writeLines(QStringLiteral("\\Data\\Checked.txt"), {entry("112", "g", "b")});
         const StockpileListResult r = render(StockpileList::allItem());
-        QVERIFY(r.pageText.startsWith(m_mod->DetailMainTop + QStringLiteral("<base href=\"")));
+        QVERIFY(r.pageText.startsWith(m_templates.detailTop() + QStringLiteral("<base href=\"")));
         QVERIFY(r.pageText.contains(PageText::baseTag(m_app->folder())));
-        QVERIFY(r.pageText.endsWith(m_mod->DetailMainBot));
-        QVERIFY(!m_mod->DetailMainTop.isEmpty());
+        QVERIFY(r.pageText.endsWith(m_templates.detailBottom()));
+        QVERIFY(!m_templates.detailTop().isEmpty());
     }
 
     // The link of the k-th row carries k, wherever its record stands in the file.
@@ -278,7 +280,7 @@ private Q_SLOTS:
         const StockpileListResult r = render(StockpileList::allItem());
         QCOMPARE(r.rowCount, 3);
         QCOMPARE(r.rowLines[3], records[11]);
-        const auto rows = rowsOf(r.pageText, *m_mod, m_app->folder());
+        const auto rows = rowsOf(r.pageText, m_templates, m_app->folder());
         QCOMPARE(rows[2][4], QStringLiteral("b11"));
         QCOMPARE(rows[2][13], link(3));
     }
@@ -311,9 +313,9 @@ private Q_SLOTS:
         QCOMPARE(render(StockpileList::allItem()).rowCount, 1);
         m_app->writeLines(QStringLiteral("\\Data\\Checked.txt"),
                           {entry("112", "g", "a"), entry("112", "g", "b")});
-        m_mod->FilterListReady = true;
+        m_filterListReady = true;
         QCOMPARE(render(QStringLiteral("112")).rowCount, 2);
-        QCOMPARE(m_mod->CheckedList, entry("112", "g", "a") + "\r\n" + entry("112", "g", "b") + "\r\n");
+        QCOMPARE(m_selection->text(), entry("112", "g", "a") + "\r\n" + entry("112", "g", "b") + "\r\n");
     }
 
     // A new database with the same selection is looked up afresh, not served from the last rendering.
@@ -432,12 +434,15 @@ private Q_SLOTS:
 private:
     // As the stockpile screen renders: the selection read from its file, then the page.
     StockpileListResult render(const QString& filter) {
-        m_mod->LoadCheckedList();
-        return StockpileList::RenderStockpileList(*m_store, *m_mod, filter);
+        m_selection->load(m_app->folder());
+        return StockpileList::RenderStockpileList(*m_store, m_templates, *m_selection, filter,
+                                                  m_filterListReady);
     }
 
     std::unique_ptr<TempAppFolder> m_app;
-    std::unique_ptr<ModMain> m_mod;
+    PageTemplates m_templates;
+    std::unique_ptr<StockpileSelection> m_selection;
+    bool m_filterListReady = false;
     std::unique_ptr<DataStore> m_store;
 };
 

@@ -50,8 +50,8 @@ private Q_SLOTS:
         UpdateFixture::setUpdateServer(app, server.baseUrl());
 
         AppWindows context(app.folder());
-        context.mod().OpCheckPdf = checkMode;
-        context.mod().OpCheckServer = checkMode;
+        context.checkMode().pdf = checkMode;
+        context.checkMode().server = checkMode;
         frmMain* menu = context.mainWindow();
         menu->load();
         menu->show();

@@ -204,12 +204,12 @@ void frmDetail::userClosed() {
 
 void frmDetail::Timer1_Timer() {
     Timer1.stop();
-    context().mod().FilterListReady = false;
+    m_filterListReady = false;
     RenderDetailPage();
 }
 
 void frmDetail::lstGrepList_Click() {
-    if (context().mod().FilterListReady)
+    if (m_filterListReady)
         RenderDetailPage();
 }
 
@@ -226,12 +226,12 @@ void frmDetail::reject() {
 bool frmDetail::mayLeave() {
     if (m_registering)
         return false;
-    ModMain& mod = context().mod();
+    StockpileSelection& selection = context().selection();
     // Before the first page is there nothing can have been ticked.
-    if (!mod.FilterListReady)
+    if (!m_filterListReady)
         return true;
     try {
-        mod.LoadCheckedList();
+        selection.load(context().folder());
     } catch (const FileError&) {
         return true; // nothing could be registered anyway; the register button says why
     }
@@ -245,8 +245,8 @@ bool frmDetail::mayLeave() {
     ticks.reserve(form->size());
     for (const HtmlView::FormElement& e : *form)
         ticks.append(StockpileRegistration::Tick{e.name, e.checked});
-    const auto merged = StockpileRegistration::merge(mod.CheckedList, ticks, mod.DetailRowCount);
-    if (!merged || *merged == mod.CheckedList)
+    const auto merged = StockpileRegistration::merge(selection.text(), ticks, m_rowCount);
+    if (!merged || *merged == selection.text())
         return true;
     const auto answer = MessageBoxes::show(this, Messages::kRegistration, Messages::unregisteredTicks(),
                                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
@@ -257,10 +257,10 @@ bool frmDetail::mayLeave() {
 }
 
 void frmDetail::RenderDetailPage() {
-    ModMain& mod = context().mod();
+    StockpileSelection& selection = context().selection();
     webMain->hide();
     panel->hide();
-    if (!mod.FilterListReady) {
+    if (!m_filterListReady) {
         lstGrepList->clear();
         lstGrepList->addItem(DetailPage::allForms());
     }
@@ -275,16 +275,17 @@ void frmDetail::RenderDetailPage() {
     const QString item = index >= 0 ? lstGrepList->item(index)->text() : QString();
     DetailPageResult result;
     try {
-        mod.LoadCheckedList();
-        result = DetailPage::RenderDetailPage(context().store(), mod, group.number, group.name, index, item);
-        mod.DetailRowCount = result.rowCount;
-        mod.FilterListReady = true;
+        selection.load(context().folder());
+        result = DetailPage::RenderDetailPage(context().store(), context().templates(), selection,
+                                              group.number, group.name, index, item, m_filterListReady);
+        m_rowCount = result.rowCount;
+        m_filterListReady = true;
     } catch (const FileError& e) {
         // The empty table counts no rows.
-        mod.DetailRowCount = 0;
+        m_rowCount = 0;
         // Not retried: a missing database stays missing. The empty table has no checkbox, so
         // registering from it changes nothing.
-        webMain->showPage(DetailPage::emptyPage(mod, context().folder()));
+        webMain->showPage(DetailPage::emptyPage(context().templates(), context().folder()));
         panel->showGroup(GroupPanel::Content{group.number, {}, group.name, {}, {}, {}});
         MessageBoxes::error(this, Messages::kError, Messages::pageFailed(e));
         return;
@@ -319,10 +320,10 @@ bool frmDetail::lblMORegist_Click() {
             m_registering = false;
     });
 
-    ModMain& mod = context().mod();
+    StockpileSelection& selection = context().selection();
     const QString& title = Messages::kRegistration;
     try {
-        mod.LoadCheckedList();
+        selection.load(context().folder());
     } catch (const FileError& e) {
         MessageBoxes::error(this, title, Messages::selectionUnreadable(e));
         return false;
@@ -337,7 +338,7 @@ bool frmDetail::lblMORegist_Click() {
         ticks.reserve(form->size());
         for (const HtmlView::FormElement& e : *form)
             ticks.append(StockpileRegistration::Tick{e.name, e.checked});
-        merged = StockpileRegistration::merge(mod.CheckedList, ticks, mod.DetailRowCount);
+        merged = StockpileRegistration::merge(selection.text(), ticks, m_rowCount);
     }
     if (!merged) {
         MessageBoxes::exclamation(this, title, Messages::ticksUnreadable());
@@ -350,7 +351,7 @@ bool frmDetail::lblMORegist_Click() {
         MessageBoxes::error(this, title, Messages::selectionUnsaved(e));
         return false;
     }
-    mod.CheckedList = *merged;
+    selection.replace(*merged);
 
     ExportStockpileCsv();
     if (!self)
@@ -360,7 +361,7 @@ bool frmDetail::lblMORegist_Click() {
 }
 
 void frmDetail::ExportStockpileCsv() {
-    ModMain& mod = context().mod();
+    StockpileSelection& selection = context().selection();
     const QPointer<frmDetail> self(this);
     setStatusText(kRegistering);
     webMain->hide();
@@ -370,9 +371,9 @@ void frmDetail::ExportStockpileCsv() {
 
     QString problem;
     try {
-        mod.LoadCheckedList();
+        selection.load(context().folder());
         StockpileCsv::ExportStockpileCsv(
-            context().store(), mod.CheckedList, [&](qint64 value, qint64 maximum) {
+            context().store(), selection.text(), [&](qint64 value, qint64 maximum) {
                 if (!self)
                     return;
                 prgStatus->setMaximum(int(qMin<qint64>(maximum, INT_MAX)));

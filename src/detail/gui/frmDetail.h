@@ -67,6 +67,11 @@ public:
     // or discarded the changes when asked.
     bool mayLeave();
 
+    // The filter list holds the open group's forms: a page was rendered since the group was opened.
+    bool filterListReady() const { return m_filterListReady; }
+    // The rows of the page shown, whose checkboxes a registration reads.
+    qint32 rowCount() const { return m_rowCount; }
+
 protected:
     bool mayClose() override { return mayLeave(); }
     void userClosed() override;
@@ -87,4 +92,6 @@ private:
 
     BusyCaption* m_busy = nullptr;
     bool m_registering = false;
+    bool m_filterListReady = false;
+    qint32 m_rowCount = 0;
 };

@@ -80,8 +80,8 @@ int frmPrint::printAll(const QString& category) {
 void frmPrint::Timer1_Timer() {
     Timer1.stop();
     try {
-        m_context.mod().LoadCheckedList();
-        m_context.mod().LoadPharmacyInfo();
+        m_context.selection().load(m_context.folder());
+        m_context.pharmacy().load(m_context.folder());
     } catch (const FileError& e) {
         MessageBoxes::error(
             this, QStringLiteral("エラー"),
@@ -119,11 +119,12 @@ void frmPrint::runOneList(const QString& number, const QString& name) {
 }
 
 void frmPrint::runAllLists() {
-    ModMain& mod = m_context.mod();
+    const QString& checkedList = m_context.selection().text();
     ReportData report;
     try {
         const auto database = m_context.store().database();
-        report = StockpileReport::build(*database, mod.CheckedList, mod, QDate::currentDate(), m_category);
+        report = StockpileReport::build(*database, checkedList, m_context.pharmacy(), QDate::currentDate(),
+                                        m_category);
     } catch (const FileError& e) {
         MessageBoxes::error(this, QStringLiteral("エラー"),
                             QStringLiteral("印刷データを作成できませんでした。\n%1").arg(e.path()));
@@ -136,7 +137,7 @@ void frmPrint::runAllLists() {
     }
     // The lists one by one, in the order the selection first names their groups.
     QStringList keys;
-    for (const QString& key : GroupKeys::fromCheckedList(mod.CheckedList)) {
+    for (const QString& key : GroupKeys::fromCheckedList(checkedList)) {
         const auto group = GroupKeys::split(key);
         if (m_category.isEmpty() || (group && group->number == m_category))
             keys.append(key);
@@ -191,7 +192,8 @@ bool frmPrint::BuildListReport(const QString& number, const QString& name) {
     // Let the window paint itself before the database is read.
     QApplication::processEvents();
     try {
-        m_report = PrintFile::BuildListReport(m_context.store(), m_context.mod(), number, name);
+        m_report = PrintFile::BuildListReport(m_context.store(), m_context.selection().text(),
+                                              m_context.pharmacy(), number, name);
     } catch (const FileError& e) {
         m_report = ReportData();
         m_dataFailed = true;

@@ -151,11 +151,11 @@ void frmReview::RenderReview() {
     m_rendering = true;
     webMain->hide();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    ModMain& mod = context().mod();
+    StockpileSelection& selection = context().selection();
     QString failure;
     try {
-        mod.LoadCheckedList();
-        m_tables = *StockpileReview::review(context().store(), mod.CheckedList, options());
+        selection.load(context().folder());
+        m_tables = *StockpileReview::review(context().store(), selection.text(), options());
     } catch (const FileError& e) {
         m_tables.clear();
         failure = QStringLiteral("備蓄の見直しを表示できません。ファイル「%1」を読み込めませんでした。")
@@ -183,7 +183,7 @@ void frmReview::showSection(int section) {
 }
 
 QString frmReview::reportHtml() const {
-    return ReviewExport::reportHtml(m_tables, context().mod().PharmacyName, options().today);
+    return ReviewExport::reportHtml(m_tables, context().pharmacy().name, options().today);
 }
 
 void frmReview::renderReport(QPagedPaintDevice& device) const {

@@ -73,24 +73,23 @@ frmSetting::frmSetting(AppContext& context) : Screen(context, QStringLiteral(":/
 
 void frmSetting::Timer1_Timer() {
     Timer1.stop();
-    ModMain& mod = context().mod();
+    PharmacyDetails& pharmacy = context().pharmacy();
     try {
-        mod.LoadPharmacyInfo();
+        pharmacy.load(context().folder());
     } catch (const FileError& e) {
         MessageBoxes::error(this, QStringLiteral("エラー"),
                             QStringLiteral("保険薬局名・連絡先のファイルを読み込めませんでした。\r\n") +
                                 QDir::toNativeSeparators(e.path()));
     }
-    txtName->setText(mod.PharmacyName);
-    txtAddress->setText(mod.PharmacyAddress);
-    txtTel->setText(mod.PharmacyTel);
+    txtName->setText(pharmacy.name);
+    txtAddress->setText(pharmacy.address);
+    txtTel->setText(pharmacy.tel);
     // A value longer than its box shows its beginning, as a person reads it.
     for (QLineEdit* box : {txtName, txtAddress, txtTel})
         box->setCursorPosition(0);
 }
 
 void frmSetting::lblMORegist_Click() {
-    ModMain& mod = context().mod();
     // Name.txt is Windows-31J: a character it cannot hold would come back as "?".
     const std::pair<QLineEdit*, QString> fields[] = {{txtName, QStringLiteral("保険薬局名等")},
                                                      {txtAddress, QStringLiteral("所在地")},
@@ -113,17 +112,12 @@ void frmSetting::lblMORegist_Click() {
         box->setFocus(Qt::OtherFocusReason);
         return;
     }
-    const QString previous[3] = {mod.PharmacyName, mod.PharmacyAddress, mod.PharmacyTel};
-    mod.PharmacyName = oneLine(txtName->text());
-    mod.PharmacyAddress = oneLine(txtAddress->text());
-    mod.PharmacyTel = oneLine(txtTel->text());
+    const PharmacyDetails entered{oneLine(txtName->text()), oneLine(txtAddress->text()),
+                                  oneLine(txtTel->text())};
     try {
-        mod.SavePharmacyInfo();
+        entered.save(context().folder());
     } catch (const FileError& e) {
-        // The file still holds the previous values; keep memory in step with it.
-        mod.PharmacyName = previous[0];
-        mod.PharmacyAddress = previous[1];
-        mod.PharmacyTel = previous[2];
+        // The file still holds the previous values, and so does memory.
         MessageBoxes::error(
             this, QStringLiteral("エラー"),
             QStringLiteral(
@@ -131,6 +125,7 @@ void frmSetting::lblMORegist_Click() {
                 QDir::toNativeSeparators(e.path()));
         return;
     }
+    context().pharmacy() = entered;
     MessageBoxes::information(this, QStringLiteral("登録"),
                               QStringLiteral("保険薬局名・連絡先を登録しました。"));
 }

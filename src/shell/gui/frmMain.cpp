@@ -106,14 +106,13 @@ void frmMain::prepareFirstSearch() {
 }
 
 void frmMain::load() {
-    ModMain& mod = context().mod();
     setWindowTitle(ProductInfo::productName());
     lblVersion->setText(windowTitle() + QStringLiteral(" Version ") + QString::number(ProductInfo::kMajor) +
                         QLatin1Char('.') + QString::number(ProductInfo::kMinor) +
                         QStringLiteral(" Revision ") + QString::number(ProductInfo::kRevision));
     lblCopyRight->setText(ProductInfo::legalNotice());
-    lblDemoCaution->setVisible(mod.operationCheckMode());
-    mod.LoadHtmlTemplates();
+    lblDemoCaution->setVisible(context().checkMode().active());
+    context().loadTemplates();
     m_windows.setting();
     m_windows.detail();
     webMain->setFrameFolder(context().folder().path(QStringLiteral("\\HTML")));
@@ -124,9 +123,9 @@ void frmMain::lblCopyRight_MouseDown(Qt::MouseButton button, Qt::KeyboardModifie
     if (button != kGestureButton ||
         (modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)) != kGestureModifiers)
         return;
-    ModMain& mod = context().mod();
-    mod.OpCheckServer = true;
-    lblDemoCaution->setVisible(mod.operationCheckMode());
+    CheckMode& checkMode = context().checkMode();
+    checkMode.server = true;
+    lblDemoCaution->setVisible(checkMode.active());
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {

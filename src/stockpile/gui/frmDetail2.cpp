@@ -118,12 +118,12 @@ frmDetail2::frmDetail2(AppContext& context) : Screen(context, QStringLiteral(":/
 
 void frmDetail2::Timer1_Timer() {
     Timer1.stop();
-    context().mod().FilterListReady = false;
+    m_filterListReady = false;
     RenderStockpileList();
 }
 
 void frmDetail2::lstGrepList_Click() {
-    if (context().mod().FilterListReady)
+    if (m_filterListReady)
         RenderStockpileList();
 }
 
@@ -134,12 +134,12 @@ void frmDetail2::yieldOnce() {
 }
 
 void frmDetail2::RenderStockpileList() {
-    ModMain& mod = context().mod();
+    StockpileSelection& selection = context().selection();
     m_rendering = true;
     ++m_pageGeneration;
     webMain->hide();
     panel->hide();
-    if (!mod.FilterListReady) {
+    if (!m_filterListReady) {
         lstGrepList->clear();
         auto* all = new QListWidgetItem(StockpileList::allItem());
         all->setData(Qt::UserRole, StockpileList::allItem());
@@ -150,14 +150,15 @@ void frmDetail2::RenderStockpileList() {
     const int selected = lstGrepList->currentRow();
     const QString filter = StockpileList::filterValue(
         selected, selected >= 0 ? lstGrepList->item(selected)->data(Qt::UserRole).toString() : QString(),
-        mod.FilterListReady);
+        m_filterListReady);
 
     QString page;
     QString failure;
     try {
-        mod.LoadCheckedList();
-        StockpileListResult result = StockpileList::RenderStockpileList(context().store(), mod, filter);
-        mod.DetailRowCount = result.rowCount;
+        selection.load(context().folder());
+        StockpileListResult result = StockpileList::RenderStockpileList(
+            context().store(), context().templates(), selection, filter, m_filterListReady);
+        m_rowCount = result.rowCount;
         if (result.filterRebuilt) {
             // The first item is already there; the categories follow it, each shown by its name
             // and filtering by its number.
@@ -174,9 +175,9 @@ void frmDetail2::RenderStockpileList() {
     } catch (const FileError& e) {
         // No retrying a file that is not there: an empty list, a message, and the screen stays usable.
         m_rowLines = QStringList{QString()};
-        mod.DetailRowCount = 0;
+        m_rowCount = 0;
         lblCount->clear();
-        page = StockpileList::emptyPage(mod, context().folder());
+        page = StockpileList::emptyPage(context().templates(), context().folder());
         failure = StockpileList::failureMessage(e);
     }
 
@@ -184,9 +185,9 @@ void frmDetail2::RenderStockpileList() {
     if (!webMain->showPage(page) && failure.isEmpty())
         failure = HtmlView::pageFailureMessage();
 
-    if (!mod.FilterListReady)
+    if (!m_filterListReady)
         lstGrepList->setCurrentRow(0);
-    mod.FilterListReady = true;
+    m_filterListReady = true;
     m_rendering = false;
 
     if (!failure.isEmpty())
@@ -242,9 +243,9 @@ void frmDetail2::cmdPrint_Click() {
 
 void frmDetail2::cmdExportCsv_Click() {
     const QString title = QStringLiteral("備蓄一覧をCSVファイルに保存");
-    ModMain& mod = context().mod();
+    StockpileSelection& selection = context().selection();
     try {
-        mod.LoadCheckedList();
+        selection.load(context().folder());
     } catch (const FileError& e) {
         MessageBoxes::error(this, title,
                             QStringLiteral("備蓄の登録ファイルを読み込めませんでした。\n%1")
@@ -265,7 +266,8 @@ void frmDetail2::cmdExportCsv_Click() {
         chosen.filter == 1 ? StockpileExport::Encoding::Windows31J : StockpileExport::Encoding::Utf8;
     const QString shown = QDir::toNativeSeparators(chosen.path);
     try {
-        const int written = StockpileExport::write(chosen.path, context().store(), mod.CheckedList, encoding);
+        const int written =
+            StockpileExport::write(chosen.path, context().store(), selection.text(), encoding);
         MessageBoxes::information(
             this, title, QStringLiteral("備蓄一覧（%1品目）を保存しました。\n%2").arg(written).arg(shown));
     } catch (const FileError& e) {
