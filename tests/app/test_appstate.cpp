@@ -185,7 +185,7 @@ private Q_SLOTS:
         const QString aspirin = QStringLiteral("/114/アスピリン/バイアスピリン錠/");
         const QString zolpidem = QStringLiteral("/112/ゾルピデム/マイスリー錠５ｍｇ/");
         app.writeBytes(QStringLiteral("\\Data\\Checked.txt"),
-                       AnsiCodec::encode(aspirin + QStringLiteral("\r\n")));
+                       AnsiCodec::encode(QString(aspirin + QStringLiteral("\r\n"))));
         StockpileSelection selection;
         QVERIFY(!selection.index().contains(aspirin));
         selection.load(app.folder());
@@ -197,7 +197,7 @@ private Q_SLOTS:
         QCOMPARE(&selection.index(), built);
 
         // A registration saves a new text.
-        selection.replace(zolpidem + QStringLiteral("\r\n"));
+        selection.replace(QString(zolpidem + QStringLiteral("\r\n")));
         QVERIFY(selection.index().contains(zolpidem));
         QVERIFY(!selection.index().contains(aspirin));
 
@@ -209,7 +209,7 @@ private Q_SLOTS:
         // Changed outside the program: both entries, and the index with them.
         app.writeBytes(
             QStringLiteral("\\Data\\Checked.txt"),
-            AnsiCodec::encode(aspirin + QStringLiteral("\r\n") + zolpidem + QStringLiteral("\r\n")));
+            AnsiCodec::encode(QString(aspirin + QStringLiteral("\r\n") + zolpidem + QStringLiteral("\r\n"))));
         selection.load(app.folder());
         QVERIFY(selection.index().contains(aspirin));
         QVERIFY(selection.index().contains(zolpidem));
