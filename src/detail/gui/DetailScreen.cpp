@@ -1,4 +1,4 @@
-#include "detail/gui/frmDetail.h"
+#include "detail/gui/DetailScreen.h"
 
 #include "app/ProductInfo.h"
 #include "app/gui/AppContext.h"
@@ -110,7 +110,7 @@ QLabel* makeLabel(QWidget* parent, const QString& name, const QRect& geometry) {
 
 } // namespace
 
-frmDetail::frmDetail(AppContext& context) : Screen(context, QStringLiteral(":/assets/frmDetail.svg")) {
+DetailScreen::DetailScreen(AppContext& context) : Screen(context, QStringLiteral(":/assets/frmDetail.svg")) {
     using namespace ScreenLayout;
     setObjectName(QStringLiteral("frmDetail"));
     setWindowTitle(QStringLiteral("詳細表示 - ") + ProductInfo::productName());
@@ -169,11 +169,11 @@ frmDetail::frmDetail(AppContext& context) : Screen(context, QStringLiteral(":/as
 
     Timer1.setSingleShot(true);
     Timer1.setInterval(50);
-    connect(&Timer1, &QTimer::timeout, this, &frmDetail::Timer1_Timer);
+    connect(&Timer1, &QTimer::timeout, this, &DetailScreen::Timer1_Timer);
     connect(lstGrepList, &QListWidget::currentRowChanged, this, [this] { lstGrepList_Click(); });
-    connect(lblMOMenu, &PictureButton::clicked, this, &frmDetail::lblMOMenu_Click);
-    connect(lblMOPrint, &PictureButton::clicked, this, &frmDetail::lblMOPrint_Click);
-    connect(lblMORegist, &PictureButton::clicked, this, &frmDetail::lblMORegist_Click);
+    connect(lblMOMenu, &PictureButton::clicked, this, &DetailScreen::lblMOMenu_Click);
+    connect(lblMOPrint, &PictureButton::clicked, this, &DetailScreen::lblMOPrint_Click);
+    connect(lblMORegist, &PictureButton::clicked, this, &DetailScreen::lblMORegist_Click);
     connect(panel, &GroupPanel::pdfRequested, this,
             [this](const QString& name) { OpenReferencePdf(this, this->context(), name); });
 
@@ -182,48 +182,48 @@ frmDetail::frmDetail(AppContext& context) : Screen(context, QStringLiteral(":/as
     webMain->navigate(folder.path(QStringLiteral("\\HTML\\Detail_MainTop.html")));
 }
 
-frmDetail::~frmDetail() = default;
+DetailScreen::~DetailScreen() = default;
 
-void frmDetail::loadGroup(const GroupKey& group) {
+void DetailScreen::loadGroup(const GroupKey& group) {
     txtNumber->setText(group.number);
     txtName->setText(group.name);
     webMain->hide();
     Timer1.start();
 }
 
-int frmDetail::openGroup(const GroupKey& group) {
+int DetailScreen::openGroup(const GroupKey& group) {
     loadGroup(group);
     return exec();
 }
 
-void frmDetail::userClosed() {
+void DetailScreen::userClosed() {
     // No question: the window goes, and the next opening builds it afresh.
     hide();
     context().discardDetail();
 }
 
-void frmDetail::Timer1_Timer() {
+void DetailScreen::Timer1_Timer() {
     Timer1.stop();
     m_filterListReady = false;
     RenderDetailPage();
 }
 
-void frmDetail::lstGrepList_Click() {
+void DetailScreen::lstGrepList_Click() {
     if (m_filterListReady)
         RenderDetailPage();
 }
 
-void frmDetail::lblMOMenu_Click() {
+void DetailScreen::lblMOMenu_Click() {
     if (mayLeave())
         hide();
 }
 
-void frmDetail::reject() {
+void DetailScreen::reject() {
     if (isVisible())
         lblMOMenu_Click();
 }
 
-bool frmDetail::mayLeave() {
+bool DetailScreen::mayLeave() {
     if (m_registering)
         return false;
     StockpileSelection& selection = context().selection();
@@ -235,7 +235,7 @@ bool frmDetail::mayLeave() {
     } catch (const FileError&) {
         return true; // nothing could be registered anyway; the register button says why
     }
-    const QPointer<frmDetail> self(this);
+    const QPointer<DetailScreen> self(this);
     const auto form = webMain->readForm(QStringLiteral("regform"));
     if (!self)
         return false;
@@ -256,7 +256,7 @@ bool frmDetail::mayLeave() {
     return answer == QMessageBox::No;
 }
 
-void frmDetail::RenderDetailPage() {
+void DetailScreen::RenderDetailPage() {
     StockpileSelection& selection = context().selection();
     webMain->hide();
     panel->hide();
@@ -265,7 +265,7 @@ void frmDetail::RenderDetailPage() {
         lstGrepList->addItem(DetailPage::allForms());
     }
 
-    const QPointer<frmDetail> self(this);
+    const QPointer<DetailScreen> self(this);
     QCoreApplication::processEvents();
     if (!self)
         return;
@@ -310,11 +310,11 @@ void frmDetail::RenderDetailPage() {
                                          result.tokuseiText, result.documents});
 }
 
-bool frmDetail::lblMORegist_Click() {
+bool DetailScreen::lblMORegist_Click() {
     if (m_registering)
         return false; // a click during the export's yields
     m_registering = true;
-    const QPointer<frmDetail> self(this);
+    const QPointer<DetailScreen> self(this);
     auto done = qScopeGuard([&] {
         if (self)
             m_registering = false;
@@ -360,9 +360,9 @@ bool frmDetail::lblMORegist_Click() {
     return true;
 }
 
-void frmDetail::ExportStockpileCsv() {
+void DetailScreen::ExportStockpileCsv() {
     StockpileSelection& selection = context().selection();
-    const QPointer<frmDetail> self(this);
+    const QPointer<DetailScreen> self(this);
     setStatusText(kRegistering);
     webMain->hide();
     prgStatus->setRange(0, int(qMin<qint64>(StockpileCsv::progressMaximum(context().store()), INT_MAX)));
@@ -392,10 +392,10 @@ void frmDetail::ExportStockpileCsv() {
         MessageBoxes::exclamation(this, Messages::kRegistration, problem);
 }
 
-void frmDetail::setStatusText(const QString& text) {
+void DetailScreen::setStatusText(const QString& text) {
     m_busy->setText(text);
 }
 
-void frmDetail::lblMOPrint_Click() {
+void DetailScreen::lblMOPrint_Click() {
     context().printGroup(this, GroupKey{txtNumber->text(), txtName->text()});
 }

@@ -1,4 +1,4 @@
-#include "print/gui/frmPrint.h"
+#include "print/gui/PrintJobDialog.h"
 
 #include "app/ProductInfo.h"
 #include "app/gui/AppContext.h"
@@ -24,14 +24,14 @@
 
 namespace {
 
-frmPrint::PageHook& pageHook() {
-    static frmPrint::PageHook hook;
+PrintJobDialog::PageHook& pageHook() {
+    static PrintJobDialog::PageHook hook;
     return hook;
 }
 
 } // namespace
 
-frmPrint::frmPrint(AppContext& context, QWidget* parent) : QDialog(parent), m_context(context) {
+PrintJobDialog::PrintJobDialog(AppContext& context, QWidget* parent) : QDialog(parent), m_context(context) {
     setWindowTitle(QStringLiteral("印刷 - ") + ProductInfo::productName());
     setFixedSize(420, 120);
 
@@ -56,28 +56,28 @@ frmPrint::frmPrint(AppContext& context, QWidget* parent) : QDialog(parent), m_co
 
     Timer1.setSingleShot(true);
     Timer1.setInterval(100);
-    connect(&Timer1, &QTimer::timeout, this, &frmPrint::Timer1_Timer);
+    connect(&Timer1, &QTimer::timeout, this, &PrintJobDialog::Timer1_Timer);
 }
 
-frmPrint::~frmPrint() = default;
+PrintJobDialog::~PrintJobDialog() = default;
 
-void frmPrint::setPageHook(PageHook hook) {
+void PrintJobDialog::setPageHook(PageHook hook) {
     pageHook() = std::move(hook);
 }
 
-int frmPrint::printGroup(const GroupKey& group) {
+int PrintJobDialog::printGroup(const GroupKey& group) {
     lblYNumber->setText(group.number);
     lblYName->setText(group.name);
     Timer1.start();
     return exec();
 }
 
-int frmPrint::printAll(const QString& category) {
+int PrintJobDialog::printAll(const QString& category) {
     m_category = category;
     return printGroup(GroupKey{});
 }
 
-void frmPrint::Timer1_Timer() {
+void PrintJobDialog::Timer1_Timer() {
     Timer1.stop();
     try {
         m_context.selection().load(m_context.folder());
@@ -98,7 +98,7 @@ void frmPrint::Timer1_Timer() {
     done(QDialog::Accepted);
 }
 
-struct frmPrint::Run {
+struct PrintJobDialog::Run {
     Run(QPrinter& printer, QWidget* parent) : output(printer), progress(parent) {}
     PrintOutput output;
     QPainter painter;
@@ -107,7 +107,7 @@ struct frmPrint::Run {
     bool failed = false;
 };
 
-void frmPrint::runOneList(const QString& number, const QString& name) {
+void PrintJobDialog::runOneList(const QString& number, const QString& name) {
     if (!BuildListReport(number, name))
         return;
     QPrinter printer(QPrinter::HighResolution);
@@ -118,7 +118,7 @@ void frmPrint::runOneList(const QString& number, const QString& name) {
     finishRun(*run);
 }
 
-void frmPrint::runAllLists() {
+void PrintJobDialog::runAllLists() {
     const QString& checkedList = m_context.selection().text();
     ReportData report;
     try {
@@ -158,7 +158,7 @@ void frmPrint::runAllLists() {
         printEachGroup(keys);
 }
 
-void frmPrint::printContinuous(ReportData report) {
+void PrintJobDialog::printContinuous(ReportData report) {
     QPrinter printer(QPrinter::HighResolution);
     if (!openPrintDialog(printer))
         return;
@@ -169,7 +169,7 @@ void frmPrint::printContinuous(ReportData report) {
     finishRun(*run);
 }
 
-void frmPrint::printEachGroup(const QStringList& keys) {
+void PrintJobDialog::printEachGroup(const QStringList& keys) {
     QPrinter printer(QPrinter::HighResolution);
     if (!openPrintDialog(printer))
         return;
@@ -187,7 +187,7 @@ void frmPrint::printEachGroup(const QStringList& keys) {
     finishRun(*run);
 }
 
-bool frmPrint::BuildListReport(const QString& number, const QString& name) {
+bool PrintJobDialog::BuildListReport(const QString& number, const QString& name) {
     m_layout = &ReportLayout::stockpileReport();
     // Let the window paint itself before the database is read.
     QApplication::processEvents();
@@ -210,13 +210,13 @@ bool frmPrint::BuildListReport(const QString& number, const QString& name) {
     return true;
 }
 
-bool frmPrint::openPrintDialog(QPrinter& printer) {
+bool PrintJobDialog::openPrintDialog(QPrinter& printer) {
     ReportRenderer::preparePage(printer, ReportLayout::stockpileReport());
     printer.setDocName(QStringLiteral("備蓄医薬品一覧"));
     return Modal::printDialog(this, printer);
 }
 
-std::unique_ptr<frmPrint::Run> frmPrint::startRun(QPrinter& printer) {
+std::unique_ptr<PrintJobDialog::Run> PrintJobDialog::startRun(QPrinter& printer) {
     auto run = std::make_unique<Run>(printer, this);
     run->output.setTitle(QStringLiteral("備蓄医薬品一覧"));
     // The output device and where it leads: the file, or the printer's location as the system
@@ -234,7 +234,7 @@ std::unique_ptr<frmPrint::Run> frmPrint::startRun(QPrinter& printer) {
     return run;
 }
 
-bool frmPrint::printCurrent(Run& run) {
+bool PrintJobDialog::printCurrent(Run& run) {
     const ReportLayout& layout = *m_layout;
     QPagedPaintDevice& device = run.output.device();
     run.progress.setPage(run.pages + 1);
@@ -266,7 +266,7 @@ bool frmPrint::printCurrent(Run& run) {
     return !run.progress.cancelled();
 }
 
-void frmPrint::finishRun(Run& run) {
+void PrintJobDialog::finishRun(Run& run) {
     if (run.painter.isActive())
         run.painter.end();
     run.progress.hide();
