@@ -17,6 +17,9 @@ public:
     // Whether the window that ends at nowMs brought fewer bytes than required; never before a
     // whole window has passed.
     bool tooSlow(qint64 nowMs);
+    // When tooSlow() turns true if nothing more arrives (more bytes only put it later); -1 with no
+    // minimum. A transfer waits for this moment instead of asking again and again.
+    qint64 slowFrom() const;
 
     qint64 bytesPerSecond() const { return m_bytesPerSecond; }
     qint64 windowMs() const { return m_windowMs; }
@@ -28,5 +31,7 @@ private:
     };
     qint64 m_bytesPerSecond;
     qint64 m_windowMs;
+    void dropBefore(qint64 fromMs);
+
     std::deque<Sample> m_samples; // where the running total changed, oldest first
 };

@@ -1,30 +1,28 @@
 #pragma once
 
-#include "store/AtomicFile.h"
+#include "update/CurlTransfer.h"
 #include "update/IntegrityList.h"
-#include "update/MinimumRate.h"
 #include "update/UpdateError.h"
 
-#include <QByteArray>
-#include <QCryptographicHash>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
 #include <memory>
 #include <optional>
 
-// One GET of the update, its body streamed into a file (through AtomicFile). libcurl speaks
-// HTTP and reports a body cut short; this class decides what the update accepts: a body only
-// when it is known to be whole (its Content-Length received in full, or a chunked body ended by
-// its last chunk), and a body that only ends because the server closed the connection only when
-// the server's integrity list vouches for its size and SHA-256. Conflicting or impossible
-// lengths, oversized headers, redirect loops, compressed bodies, bodies beyond a size cap and
-// transfers slower than a minimum rate over a sliding window all fail. Local files (file: URLs)
-// are copied the same way.
+class CurlLibrary;
+class DownloadSink;
+class LocalFileCopy;
+class ResponseHead;
+
+// One file of the update, fetched into place: an HTTP transfer (CurlTransfer) whose heads are
+// judged by ResponseHead, or a copy from a local folder (LocalFileCopy), either writing into a
+// DownloadSink that holds the limits and puts the file in place only when it is whole. A body is
+// whole when its Content-Length arrived in full, a chunked body's last chunk arrived, or, for a
+// body the closed connection ends, when the integrity list vouches for its size and SHA-256.
 class UpdateDownload : public QObject {
     Q_OBJECT
 public:
@@ -34,10 +32,9 @@ public:
         int rateWindowMs = 60000;        // the minimum rate holds over every such window
         qint64 minBytesPerSecond = 1024; // 0: no minimum
     };
-    static constexpr int kMaxRedirects = 5;
-    static constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
+    static constexpr int kMaxRedirects = CurlTransfer::kMaxRedirects;
 
-    explicit UpdateDownload(QObject* parent = nullptr);
+    UpdateDownload(std::shared_ptr<const CurlLibrary> curl, QObject* parent = nullptr);
     ~UpdateDownload() override;
 
     // Starts fetching url into targetPath. expected: the integrity list's entry for this file.
@@ -47,7 +44,7 @@ public:
     void abort();
     bool running() const { return m_running; }
     bool cancelled() const { return m_cancelled; }
-    qint64 received() const { return m_received; }
+    qint64 received() const;
     // After a failure: the server has no such file (HTTP 404, or a missing local file).
     bool notFound() const { return m_notFound; }
     // After a failure: what failed.
@@ -59,55 +56,29 @@ Q_SIGNALS:
     void finished(bool ok);
 
 private:
-    struct Transfer;
-    enum class Framing { Length, Chunked, Close };
-
-    void startTransfer(const QUrl& url);
-    void poll();
+    void startTransfer(const QUrl& url, bool sizeVouched);
     bool headerLine(QByteArrayView line);
-    bool headEnded();
-    void transferEnded(int code);
-    bool store(QByteArrayView bytes);
+    bool body(QByteArrayView bytes);
+    void transferEnded(const CurlTransfer::Result& result);
+    void countWire(qsizetype n);
+    void checkRate();
+    void cut();
     void complete();
-    void copyLocalPiece();
-    void fail(UpdateError::Kind kind, const QString& detail);
-    void failCut();
-    void failSlow();
-    void failHeaderTooLarge();
-    void releaseTransfer();
-    qint64 total() const;
+    void fail(const UpdateError& error);
+    void release();
 
-    std::unique_ptr<Transfer> m_transfer;
-    std::unique_ptr<AtomicFile> m_file;
-    QFile m_source;
-    QTimer m_poll;
-    QTimer m_idle;
-    QCryptographicHash m_hash{QCryptographicHash::Sha256};
+    std::shared_ptr<const CurlLibrary> m_curl;
     Limits m_limits;
-    std::optional<IntegrityList::Entry> m_expected;
-    std::optional<UpdateError> m_error;
-    QUrl m_url;
-
-    // The answer whose head is being read (interim answers and redirects each start one).
-    qsizetype m_headBytes = 0;
-    int m_status = 0;        // of the head being read; 0 between heads
-    bool m_answered = false; // a status line has arrived
-    QString m_reason;
-    QList<QByteArray> m_lengths;
-    QList<QByteArray> m_codings;
-    QByteArray m_encoding;
-    QByteArray m_location;
-
-    bool m_headDone = false; // the final answer's head is accepted: its body is the file
-    Framing m_framing = Framing::Close;
-    qint64 m_length = -1;
-    qint64 m_received = 0;
-    qint64 m_wireBytes = 0; // every byte of every answer, heads included: what the rate counts
-    MinimumRate m_rate;
+    std::unique_ptr<DownloadSink> m_sink;
+    std::unique_ptr<ResponseHead> m_head;
+    QPointer<CurlTransfer> m_transfer;
+    QPointer<LocalFileCopy> m_local;
     QElapsedTimer m_clock;
+    QTimer m_rateCheck;     // set for the moment the minimum rate would fail
+    qint64 m_wireBytes = 0; // every byte of every answer, heads included: what the rate counts
+    std::optional<UpdateError> m_error;
 
     bool m_running = false;
     bool m_cancelled = false;
     bool m_notFound = false;
-    bool m_inCurl = false; // inside curl_multi_perform: its handles must live until it returns
 };

@@ -269,7 +269,7 @@ void UpdateProcedure::startDownload(const QUrl& url, const QString& requestPath,
         m_download->disconnect(this);
         m_download->deleteLater();
     }
-    m_download = new UpdateDownload(this);
+    m_download = new UpdateDownload(m_curl, this);
     connect(m_download, &UpdateDownload::progress, this,
             [this, itemIndex, itemCount](qint64 got, qint64 total) {
                 if (total > 0)

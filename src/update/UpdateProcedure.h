@@ -3,6 +3,7 @@
 #include "store/AppFolder.h"
 #include "store/DatabaseWriter.h"
 #include "store/TickMigration.h"
+#include "update/CurlLibrary.h"
 #include "update/DatabaseCheck.h"
 #include "update/DocumentList.h"
 #include "update/IntegrityList.h"
@@ -15,6 +16,7 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The online update in ten steps: download the database, the document table and the news page,
@@ -138,6 +140,8 @@ private:
     QString m_updateDir;
     UpdateJournal m_journal;
     std::optional<UpdateServer> m_server;
+    // curl is set up for as long as the update may download (and its last transfer lives).
+    std::shared_ptr<const CurlLibrary> m_curl = std::make_shared<CurlLibrary>();
     UpdateDownload* m_download = nullptr;
     std::optional<IntegrityList> m_integrity;
     QList<QByteArray> m_keys;

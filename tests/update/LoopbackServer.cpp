@@ -87,6 +87,10 @@ void LoopbackServer::onNewConnection() {
             if (end < 0)
                 return;
             const QByteArray requestLine = buffer->left(buffer->indexOf("\r\n"));
+            for (const QByteArray& field : buffer->left(end).split('\n')) {
+                if (field.trimmed().toLower().startsWith("user-agent:"))
+                    m_userAgents.append(field.mid(field.indexOf(':') + 1).trimmed());
+            }
             buffer->remove(0, end + 4);
             const QList<QByteArray> parts = requestLine.split(' ');
             QByteArray raw = parts.size() >= 2 ? parts[1] : QByteArray();

@@ -63,6 +63,8 @@ public:
     // Every target asked for, in order (path decoded, relative to /bookdata/tansy/).
     const QStringList& requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
+    // The User-Agent of every request that named one, in order.
+    const QList<QByteArray>& userAgents() const { return m_userAgents; }
     // Drops every connection and stops listening.
     void stop();
 
@@ -74,5 +76,6 @@ private:
     QTcpServer m_server;
     QHash<QString, Response> m_files;
     QStringList m_requests;
+    QList<QByteArray> m_userAgents;
     QList<QPointer<QTcpSocket>> m_sockets;
 };

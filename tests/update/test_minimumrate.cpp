@@ -54,6 +54,28 @@ private Q_SLOTS:
             QVERIFY2(cut >= cutAtMs && cut < cutAtMs + 1000, qPrintable(QString::number(cut)));
     }
 
+    // With nothing more after any arrival, the rate turns too slow exactly when slowFrom() says.
+    void slowFromNamesTheMoment_data() { slidingWindow_data(); }
+    void slowFromNamesTheMoment() {
+        QFETCH(Arrivals, arrivals);
+        MinimumRate rate(1024, 60000);
+        rate.record(0, 0);
+        QCOMPARE(rate.slowFrom(), qint64(60000));
+        qint64 total = 0;
+        for (const auto& [at, bytes] : std::as_const(arrivals)) {
+            total += bytes;
+            rate.record(at, total);
+            const qint64 from = rate.slowFrom();
+            QVERIFY(from >= 60000);
+            if (from - 1 >= at) {
+                MinimumRate before = rate;
+                QVERIFY2(!before.tooSlow(from - 1), qPrintable(QString::number(from)));
+            }
+            MinimumRate then = rate;
+            QVERIFY2(then.tooSlow(std::max(from, at)), qPrintable(QString::number(from)));
+        }
+    }
+
     // No minimum, or no window: never too slow.
     void noMinimum() {
         MinimumRate none(0, 60000);
@@ -62,6 +84,8 @@ private Q_SLOTS:
         MinimumRate noWindow(1024, 0);
         noWindow.record(0, 0);
         QVERIFY(!noWindow.tooSlow(600000));
+        QCOMPARE(none.slowFrom(), qint64(-1));
+        QCOMPARE(noWindow.slowFrom(), qint64(-1));
     }
 };
 

@@ -110,85 +110,71 @@ QLabel* makeLabel(QWidget* parent, const QString& name, const QRect& geometry) {
 
 } // namespace
 
-DetailScreen::DetailScreen(AppContext& context) : Screen(context, QStringLiteral(":/assets/frmDetail.svg")) {
+DetailScreen::DetailScreen(AppContext& context)
+    : Screen(context, QStringLiteral(":/assets/frmDetail.svg")), m_renderTimer(this) {
     using namespace ScreenLayout;
     setObjectName(QStringLiteral("frmDetail"));
     setWindowTitle(QStringLiteral("詳細表示 - ") + ProductInfo::productName());
 
-    lblMOMenu = addPictureButton(QStringLiteral("lblMOMenu"), kMenu);
-    lblMOPrint = addPictureButton(QStringLiteral("lblMOPrint"), kPrint);
-    lblMORegist = addPictureButton(QStringLiteral("lblMORegist"), kRegist);
+    auto* menuButton = addPictureButton(QStringLiteral("lblMOMenu"), kMenu);
+    auto* printButton = addPictureButton(QStringLiteral("lblMOPrint"), kPrint);
+    auto* registerButton = addPictureButton(QStringLiteral("lblMORegist"), kRegist);
 
-    panel = new GroupPanel(this);
-    txtNumber = panel->txtNumber;
-    txtType = panel->txtType;
-    txtName = panel->txtName;
-    txtZaikei = panel->txtZaikei;
-    txtTokusei = panel->txtTokusei;
-    lblKyokugai = panel->lblKyokugai;
-    lblKyodou = panel->lblKyodou;
-    lblButsuri = panel->lblButsuri;
-    lblKyokugaiPDF = panel->lblKyokugaiPDF;
-    lblKyodouPDF = panel->lblKyodouPDF;
-    lblButsuriPDF = panel->lblButsuriPDF;
-    cmdKyokugai = panel->cmdKyokugai;
-    cmdKyodou = panel->cmdKyodou;
-    cmdButsuri = panel->cmdButsuri;
+    m_panel = new GroupPanel(this);
 
-    Label1 = makeLabel(this, QStringLiteral("Label1"), kFilterCaption);
-    Label1->setText(QStringLiteral("剤形別絞り込み表示"));
-    Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    lstGrepList = new QListWidget(this);
-    lstGrepList->setObjectName(QStringLiteral("lstGrepList"));
-    lstGrepList->setGeometry(kFilterList);
+    QLabel* filterCaption = makeLabel(this, QStringLiteral("Label1"), kFilterCaption);
+    filterCaption->setText(QStringLiteral("剤形別絞り込み表示"));
+    filterCaption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_filter = new QListWidget(this);
+    m_filter->setObjectName(QStringLiteral("lstGrepList"));
+    m_filter->setGeometry(kFilterList);
 
     // The table pane covers the caption; it shows while the pane is hidden.
     m_busy = new BusyCaption(
         this, kStatus,
         {QStringLiteral("lblStatus1"), QStringLiteral("lblStatus2"), QStringLiteral("lblStatus3")});
-    lblStatus1 = m_busy->layers()[0];
-    lblStatus2 = m_busy->layers()[1];
-    lblStatus3 = m_busy->layers()[2];
 
-    webHeader = new HtmlView(this);
-    webHeader->setObjectName(QStringLiteral("webHeader"));
-    webHeader->setGeometry(kWebHeader);
-    webMain = new HtmlView(this);
-    webMain->setObjectName(QStringLiteral("webMain"));
-    webMain->setGeometry(kWebMain);
-    growWithWindow(webHeader, Qt::Horizontal);
-    growWithWindow(webMain, Qt::Horizontal | Qt::Vertical);
-    webMain->raise();
+    m_header = new HtmlView(this);
+    m_header->setObjectName(QStringLiteral("webHeader"));
+    m_header->setGeometry(kWebHeader);
+    m_table = new HtmlView(this);
+    m_table->setObjectName(QStringLiteral("webMain"));
+    m_table->setGeometry(kWebMain);
+    growWithWindow(m_header, Qt::Horizontal);
+    growWithWindow(m_table, Qt::Horizontal | Qt::Vertical);
+    m_table->raise();
 
-    prgStatus = new QProgressBar(this);
-    prgStatus->setObjectName(QStringLiteral("prgStatus"));
-    prgStatus->setGeometry(kProgress);
-    growWithWindow(prgStatus, Qt::Horizontal, Qt::Vertical);
-    prgStatus->setTextVisible(false);
-    prgStatus->hide();
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("prgStatus"));
+    m_progress->setGeometry(kProgress);
+    growWithWindow(m_progress, Qt::Horizontal, Qt::Vertical);
+    m_progress->setTextVisible(false);
+    m_progress->hide();
 
-    Timer1.setSingleShot(true);
-    Timer1.setInterval(50);
-    connect(&Timer1, &QTimer::timeout, this, &DetailScreen::Timer1_Timer);
-    connect(lstGrepList, &QListWidget::currentRowChanged, this, [this] { lstGrepList_Click(); });
-    connect(lblMOMenu, &PictureButton::clicked, this, &DetailScreen::lblMOMenu_Click);
-    connect(lblMOPrint, &PictureButton::clicked, this, &DetailScreen::lblMOPrint_Click);
-    connect(lblMORegist, &PictureButton::clicked, this, &DetailScreen::lblMORegist_Click);
-    connect(panel, &GroupPanel::pdfRequested, this,
+    m_renderTimer.setObjectName(QStringLiteral("renderTimer"));
+    m_renderTimer.setSingleShot(true);
+    m_renderTimer.setInterval(50);
+    connect(&m_renderTimer, &QTimer::timeout, this, &DetailScreen::renderAfresh);
+    connect(m_filter, &QListWidget::currentRowChanged, this, [this] { filterChosen(); });
+    connect(menuButton, &PictureButton::clicked, this, &DetailScreen::leave);
+    connect(printButton, &PictureButton::clicked, this,
+            [this] { this->context().printGroup(this, shownGroup()); });
+    connect(registerButton, &PictureButton::clicked, this, &DetailScreen::registerTicks);
+    connect(m_panel, &GroupPanel::pdfRequested, this,
             [this](const QString& name) { OpenReferencePdf(this, this->context(), name); });
 
     const AppFolder& folder = context.folder();
-    webHeader->navigate(folder.path(QStringLiteral("\\HTML\\Detail_Header.html")));
-    webMain->navigate(folder.path(QStringLiteral("\\HTML\\Detail_MainTop.html")));
+    m_header->navigate(folder.path(QStringLiteral("\\HTML\\Detail_Header.html")));
+    m_table->navigate(folder.path(QStringLiteral("\\HTML\\Detail_MainTop.html")));
 }
 
 DetailScreen::~DetailScreen() = default;
 
 void DetailScreen::loadGroup(const GroupKey& group) {
-    txtNumber->setText(group.number);
-    txtName->setText(group.name);
-    webMain->hide();
-    Timer1.start();
+    m_panel->txtNumber->setText(group.number);
+    m_panel->txtName->setText(group.name);
+    m_table->hide();
+    m_renderTimer.start();
 }
 
 int DetailScreen::openGroup(const GroupKey& group) {
@@ -202,25 +188,25 @@ void DetailScreen::userClosed() {
     context().discardDetail();
 }
 
-void DetailScreen::Timer1_Timer() {
-    Timer1.stop();
+void DetailScreen::renderAfresh() {
+    m_renderTimer.stop();
     m_filterListReady = false;
     RenderDetailPage();
 }
 
-void DetailScreen::lstGrepList_Click() {
+void DetailScreen::filterChosen() {
     if (m_filterListReady)
         RenderDetailPage();
 }
 
-void DetailScreen::lblMOMenu_Click() {
+void DetailScreen::leave() {
     if (mayLeave())
         hide();
 }
 
 void DetailScreen::reject() {
     if (isVisible())
-        lblMOMenu_Click();
+        leave();
 }
 
 bool DetailScreen::mayLeave() {
@@ -236,7 +222,7 @@ bool DetailScreen::mayLeave() {
         return true; // nothing could be registered anyway; the register button says why
     }
     const QPointer<DetailScreen> self(this);
-    const auto form = webMain->readForm(QStringLiteral("regform"));
+    const auto form = m_table->readForm(QStringLiteral("regform"));
     if (!self)
         return false;
     if (!form)
@@ -252,17 +238,17 @@ bool DetailScreen::mayLeave() {
                                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                                            QMessageBox::Question, QMessageBox::Yes);
     if (answer == QMessageBox::Yes)
-        return lblMORegist_Click();
+        return registerTicks();
     return answer == QMessageBox::No;
 }
 
 void DetailScreen::RenderDetailPage() {
     StockpileSelection& selection = context().selection();
-    webMain->hide();
-    panel->hide();
+    m_table->hide();
+    m_panel->hide();
     if (!m_filterListReady) {
-        lstGrepList->clear();
-        lstGrepList->addItem(DetailPage::allForms());
+        m_filter->clear();
+        m_filter->addItem(DetailPage::allForms());
     }
 
     const QPointer<DetailScreen> self(this);
@@ -270,9 +256,9 @@ void DetailScreen::RenderDetailPage() {
     if (!self)
         return;
 
-    const GroupKey group{txtNumber->text(), txtName->text()};
-    const int index = lstGrepList->currentRow();
-    const QString item = index >= 0 ? lstGrepList->item(index)->text() : QString();
+    const GroupKey group = shownGroup();
+    const int index = m_filter->currentRow();
+    const QString item = index >= 0 ? m_filter->item(index)->text() : QString();
     DetailPageResult result;
     try {
         selection.load(context().folder());
@@ -285,14 +271,14 @@ void DetailScreen::RenderDetailPage() {
         m_rowCount = 0;
         // Not retried: a missing database stays missing. The empty table has no checkbox, so
         // registering from it changes nothing.
-        webMain->showPage(DetailPage::emptyPage(context().templates(), context().folder()));
-        panel->showGroup(GroupPanel::Content{group.number, {}, group.name, {}, {}, {}});
+        m_table->showPage(DetailPage::emptyPage(context().templates(), context().folder()));
+        m_panel->showGroup(GroupPanel::Content{group.number, {}, group.name, {}, {}, {}});
         MessageBoxes::error(this, Messages::kError, Messages::pageFailed(e));
         return;
     }
 
-    if (!webMain->showPage(result.pageText)) {
-        panel->showGroup(GroupPanel::Content{group.number, {}, group.name, {}, {}, {}});
+    if (!m_table->showPage(result.pageText)) {
+        m_panel->showGroup(GroupPanel::Content{group.number, {}, group.name, {}, {}, {}});
         MessageBoxes::error(this, Messages::kError, HtmlView::pageFailureMessage());
         return;
     }
@@ -300,17 +286,17 @@ void DetailScreen::RenderDetailPage() {
     if (result.filterListRebuilt) {
         // The list was started before the yield; the flag is already set again, so the selection
         // must not count as a pick.
-        const QSignalBlocker blocker(lstGrepList);
+        const QSignalBlocker blocker(m_filter);
         for (qsizetype i = 1; i < result.filterItems.size(); ++i)
-            lstGrepList->addItem(result.filterItems[i]);
-        lstGrepList->setCurrentRow(0);
+            m_filter->addItem(result.filterItems[i]);
+        m_filter->setCurrentRow(0);
     }
 
-    panel->showGroup(GroupPanel::Content{group.number, result.typeText, group.name, result.zaikeiText,
-                                         result.tokuseiText, result.documents});
+    m_panel->showGroup(GroupPanel::Content{group.number, result.typeText, group.name, result.zaikeiText,
+                                           result.tokuseiText, result.documents});
 }
 
-bool DetailScreen::lblMORegist_Click() {
+bool DetailScreen::registerTicks() {
     if (m_registering)
         return false; // a click during the export's yields
     m_registering = true;
@@ -329,7 +315,7 @@ bool DetailScreen::lblMORegist_Click() {
         return false;
     }
 
-    const auto form = webMain->readForm(QStringLiteral("regform"));
+    const auto form = m_table->readForm(QStringLiteral("regform"));
     if (!self)
         return false;
     std::optional<QString> merged;
@@ -364,10 +350,10 @@ void DetailScreen::ExportStockpileCsv() {
     StockpileSelection& selection = context().selection();
     const QPointer<DetailScreen> self(this);
     setStatusText(kRegistering);
-    webMain->hide();
-    prgStatus->setRange(0, int(qMin<qint64>(StockpileCsv::progressMaximum(context().store()), INT_MAX)));
-    prgStatus->setValue(0);
-    prgStatus->show();
+    m_table->hide();
+    m_progress->setRange(0, int(qMin<qint64>(StockpileCsv::progressMaximum(context().store()), INT_MAX)));
+    m_progress->setValue(0);
+    m_progress->show();
 
     QString problem;
     try {
@@ -376,8 +362,8 @@ void DetailScreen::ExportStockpileCsv() {
             context().store(), selection.text(), [&](qint64 value, qint64 maximum) {
                 if (!self)
                     return;
-                prgStatus->setMaximum(int(qMin<qint64>(maximum, INT_MAX)));
-                prgStatus->setValue(int(qMin<qint64>(value, prgStatus->maximum())));
+                m_progress->setMaximum(int(qMin<qint64>(maximum, INT_MAX)));
+                m_progress->setValue(int(qMin<qint64>(value, m_progress->maximum())));
                 QCoreApplication::processEvents();
             });
     } catch (const FileError& e) {
@@ -385,8 +371,8 @@ void DetailScreen::ExportStockpileCsv() {
     }
     if (!self)
         return;
-    prgStatus->hide();
-    webMain->show();
+    m_progress->hide();
+    m_table->show();
     setStatusText(kSearching);
     if (!problem.isEmpty())
         MessageBoxes::exclamation(this, Messages::kRegistration, problem);
@@ -396,6 +382,6 @@ void DetailScreen::setStatusText(const QString& text) {
     m_busy->setText(text);
 }
 
-void DetailScreen::lblMOPrint_Click() {
-    context().printGroup(this, GroupKey{txtNumber->text(), txtName->text()});
+GroupKey DetailScreen::shownGroup() const {
+    return GroupKey{m_panel->txtNumber->text(), m_panel->txtName->text()};
 }

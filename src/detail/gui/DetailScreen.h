@@ -9,13 +9,8 @@
 
 class BusyCaption;
 class HtmlView;
-class PictureButton;
-class QLabel;
-class QLineEdit;
 class QListWidget;
-class QPlainTextEdit;
 class QProgressBar;
-class QPushButton;
 
 // The detail screen: one ingredient group with all its preparations, modal over the search
 // screen, opened through openGroup().
@@ -25,47 +20,10 @@ public:
     explicit DetailScreen(AppContext& context);
     ~DetailScreen() override;
 
-    // The header panel; txtNumber and txtName hold the group shown.
-    GroupPanel* panel = nullptr;
-    QLineEdit* txtNumber = nullptr;
-    NameBox* txtName = nullptr;
-    // Defers the first rendering until the window is on screen.
-    QTimer Timer1;
-    HtmlView* webMain = nullptr;
-    HtmlView* webHeader = nullptr;
-
-    PictureButton* lblMOMenu = nullptr;
-    PictureButton* lblMOPrint = nullptr;
-    PictureButton* lblMORegist = nullptr;
-    QPlainTextEdit* txtType = nullptr;
-    QPlainTextEdit* txtZaikei = nullptr;
-    QPlainTextEdit* txtTokusei = nullptr;
-    QLabel* lblKyokugai = nullptr;
-    QLabel* lblKyodou = nullptr;
-    QLabel* lblButsuri = nullptr;
-    QLabel* lblKyokugaiPDF = nullptr;
-    QLabel* lblKyodouPDF = nullptr;
-    QLabel* lblButsuriPDF = nullptr;
-    QPushButton* cmdKyokugai = nullptr;
-    QPushButton* cmdKyodou = nullptr;
-    QPushButton* cmdButsuri = nullptr;
-    QLabel* Label1 = nullptr;
-    QListWidget* lstGrepList = nullptr;
-    QLabel* lblStatus1 = nullptr;
-    QLabel* lblStatus2 = nullptr;
-    QLabel* lblStatus3 = nullptr;
-    QProgressBar* prgStatus = nullptr;
-
     // Takes the group and starts rendering it once the window is on screen; openGroup() then
     // shows the window modally.
     void loadGroup(const GroupKey& group);
     int openGroup(const GroupKey& group);
-
-    void RenderDetailPage();
-
-    // True when the window may go: no tick differs from the registration, or the user registered
-    // or discarded the changes when asked.
-    bool mayLeave();
 
     // The filter list holds the open group's forms: a page was rendered since the group was opened.
     bool filterListReady() const { return m_filterListReady; }
@@ -79,16 +37,31 @@ protected:
     void reject() override;
 
 private:
-    void Timer1_Timer();
-    void lstGrepList_Click();
-    void lblMOMenu_Click();
-    void lblMOPrint_Click();
+    // True when the window may go: no tick differs from the registration, or the user registered
+    // or discarded the changes when asked.
+    bool mayLeave();
+    // The first rendering of a group: the filter list is built anew.
+    void renderAfresh();
+    void filterChosen();
+    void RenderDetailPage();
+    void leave();
     // True when the ticks were registered.
-    bool lblMORegist_Click();
+    bool registerTicks();
     // Rewrites Bichiku.csv with "登録中..." and the progress bar in place of the table; says so
     // when the file cannot be written.
     void ExportStockpileCsv();
     void setStatusText(const QString& text);
+    GroupKey shownGroup() const;
+
+    // The header panel; its number and name boxes hold the group shown.
+    GroupPanel* m_panel = nullptr;
+    HtmlView* m_header = nullptr;
+    HtmlView* m_table = nullptr;
+    // The dosage forms the table can be narrowed to.
+    QListWidget* m_filter = nullptr;
+    QProgressBar* m_progress = nullptr;
+    // Defers the first rendering until the window is on screen.
+    QTimer m_renderTimer;
 
     BusyCaption* m_busy = nullptr;
     bool m_registering = false;
