@@ -46,8 +46,8 @@ int main(int argc, char* argv[]) {
         MessageBoxes::information(nullptr, QStringLiteral("新しいデータ"), TickMigration::message(ticks));
     AppWindows context(folder);
     // Only whoever checks an edition before publishing it asks for this; the caution says so.
-    context.mod().OpCheckPdf = options.checkMode();
-    context.mod().OpCheckServer = options.checkMode();
+    context.checkMode().pdf = options.checkMode();
+    context.checkMode().server = options.checkMode();
     QLockFile lock(Startup::lockPath(context.folder()));
     if (!Startup::run(context, &lock))
         return 1;

@@ -1,8 +1,9 @@
 // Rendering one ingredient group and exporting the stockpile CSV, on the cached database against
 // decoding data1.txt afresh. 20,000 records in 1,000 groups of 20; 500 preparations stockpiled.
-#include "app/ModMain.h"
+#include "app/PageTemplates.h"
 #include "detail/DetailPage.h"
 #include "selection/StockpileCsv.h"
+#include "selection/StockpileSelection.h"
 #include "store/AnsiCodec.h"
 #include "store/DataStore.h"
 #include "store/LineCodec.h"
@@ -94,11 +95,10 @@ public:
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
             qFatal("cannot write the benchmark data");
     }
-    ModMain mod() const {
-        ModMain m(folder);
-        m.DetailMainTop = QStringLiteral("<html><body><form name=\"regform\"><table>");
-        m.DetailMainBot = QStringLiteral("</table></form></body></html>");
-        return m;
+    static PageTemplates templates() {
+        return PageTemplates(QString(), QString(),
+                             QStringLiteral("<html><body><form name=\"regform\"><table>"),
+                             QStringLiteral("</table></form></body></html>"));
     }
 
     QTemporaryDir dir;
@@ -115,13 +115,14 @@ Fixture& fixture() {
 
 void BM_RenderGroup_Cached(benchmark::State& state) {
     Fixture& f = fixture();
-    ModMain mod = f.mod();
+    const PageTemplates templates = Fixture::templates();
+    StockpileSelection selection;
     DataStore store(f.folder);
     store.database(); // warm
     for (auto _ : state) {
-        mod.FilterListReady = false;
-        mod.LoadCheckedList();
-        const DetailPageResult r = DetailPage::RenderDetailPage(store, mod, f.number, f.name, 0, QString());
+        selection.load(f.folder);
+        const DetailPageResult r =
+            DetailPage::RenderDetailPage(store, templates, selection, f.number, f.name, 0, QString(), false);
         if (r.rowCount != kGroupSize)
             state.SkipWithError("wrong group");
         benchmark::DoNotOptimize(r.pageText.size());
@@ -131,13 +132,13 @@ BENCHMARK(BM_RenderGroup_Cached)->Unit(benchmark::kMillisecond);
 
 void BM_RenderGroup_Uncached(benchmark::State& state) {
     Fixture& f = fixture();
-    ModMain mod = f.mod();
+    const PageTemplates templates = Fixture::templates();
+    StockpileSelection selection;
     for (auto _ : state) {
-        mod.FilterListReady = false;
-        mod.LoadCheckedList();
+        selection.load(f.folder);
         const auto database = DataStore(f.folder).database(); // a fresh store decodes anew
-        const DetailPageResult r =
-            DetailPage::renderRecords(mod, f.folder, *database, f.number, f.name, 0, QString());
+        const DetailPageResult r = DetailPage::renderRecords(templates, selection, f.folder, *database,
+                                                             f.number, f.name, 0, QString(), false);
         if (r.rowCount != kGroupSize)
             state.SkipWithError("wrong group");
         benchmark::DoNotOptimize(r.pageText.size());
@@ -147,12 +148,12 @@ BENCHMARK(BM_RenderGroup_Uncached)->Unit(benchmark::kMillisecond);
 
 void BM_ExportCsv_Cached(benchmark::State& state) {
     Fixture& f = fixture();
-    ModMain mod = f.mod();
+    StockpileSelection selection;
     DataStore store(f.folder);
     store.database();
     for (auto _ : state) {
-        mod.LoadCheckedList();
-        const int written = StockpileCsv::ExportStockpileCsv(store, mod.CheckedList, [](qint64, qint64) {});
+        selection.load(f.folder);
+        const int written = StockpileCsv::ExportStockpileCsv(store, selection.text(), [](qint64, qint64) {});
         if (written != kStockpiled)
             state.SkipWithError("wrong export");
     }
@@ -161,12 +162,12 @@ BENCHMARK(BM_ExportCsv_Cached)->Unit(benchmark::kMillisecond);
 
 void BM_ExportCsv_Uncached(benchmark::State& state) {
     Fixture& f = fixture();
-    ModMain mod = f.mod();
+    StockpileSelection selection;
     for (auto _ : state) {
-        mod.LoadCheckedList();
+        selection.load(f.folder);
         DataStore fresh(f.folder);
         const auto database = fresh.database();
-        const int written = StockpileCsv::exportRecords(fresh, mod.CheckedList, database,
+        const int written = StockpileCsv::exportRecords(fresh, selection.text(), database,
                                                         QFileInfo(f.dataPath).size(), [](qint64, qint64) {});
         if (written != kStockpiled)
             state.SkipWithError("wrong export");

@@ -1,6 +1,6 @@
 // Printing all lists of a 500-preparation stockpile over a 20,000-record database: the selection
 // of every list on the cached database against decoding the database afresh for it.
-#include "app/ModMain.h"
+#include "app/PharmacyDetails.h"
 #include "print/GroupKeys.h"
 #include "print/PrintFile.h"
 #include "store/DataStore.h"
@@ -23,7 +23,8 @@ constexpr int kStockpiled = 500;
 struct Fixture {
     QTemporaryDir dir;
     QString database;
-    std::unique_ptr<ModMain> mod;
+    AppFolder folder;
+    QString checkedList;
     std::unique_ptr<DataStore> store;
     QStringList keys;
 
@@ -64,9 +65,9 @@ struct Fixture {
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
             qFatal("cannot write the benchmark database");
         f.close();
-        mod = std::make_unique<ModMain>(AppFolder(dir.path()));
-        store = std::make_unique<DataStore>(AppFolder(dir.path()));
-        mod->CheckedList = checked;
+        folder = AppFolder(dir.path());
+        store = std::make_unique<DataStore>(folder);
+        checkedList = checked;
         keys = GroupKeys::fromCheckedList(checked);
     }
 };
@@ -78,7 +79,7 @@ Fixture& fixture() {
 
 qsizetype selectList(const RecordSet& db, const QString& key) {
     const auto g = GroupKeys::split(key);
-    return PrintFile::buildRows(db, fixture().mod->CheckedList, g->number, g->name).size();
+    return PrintFile::buildRows(db, fixture().checkedList, g->number, g->name).size();
 }
 
 void BM_AllListsCached(benchmark::State& state) {
@@ -97,7 +98,7 @@ void BM_AllListsUncached(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
         for (const QString& key : f.keys)
-            benchmark::DoNotOptimize(selectList(*DataStore(f.mod->folder()).readScrambled(f.database), key));
+            benchmark::DoNotOptimize(selectList(*DataStore(f.folder).readScrambled(f.database), key));
     }
     state.counters["lists"] = f.keys.size();
     state.counters["per_list"] = benchmark::Counter(
@@ -113,7 +114,8 @@ void BM_AllListsBuildReportCached(benchmark::State& state) {
         for (const QString& key : f.keys) {
             const auto g = GroupKeys::split(key);
             benchmark::DoNotOptimize(
-                PrintFile::BuildListReport(*f.store, *f.mod, g->number, g->name).rows.rowCount());
+                PrintFile::BuildListReport(*f.store, f.checkedList, PharmacyDetails(), g->number, g->name)
+                    .rows.rowCount());
         }
     }
     state.counters["per_list"] = benchmark::Counter(
@@ -133,7 +135,7 @@ void BM_EveryListRatio(benchmark::State& state) {
                     QElapsedTimer t;
                     t.start();
                     const auto db = cached ? f.store->readScrambled(f.database)
-                                           : DataStore(f.mod->folder()).readScrambled(f.database);
+                                           : DataStore(f.folder).readScrambled(f.database);
                     benchmark::DoNotOptimize(selectList(*db, key));
                     bestNs = std::min(bestNs, t.nsecsElapsed());
                 }

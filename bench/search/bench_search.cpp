@@ -2,8 +2,9 @@
 // search decoding the file afresh, and an empty-keyword search against a bare pass over the records.
 // Each search ends with the whole page joined into one text, as the view receives it.
 #include "SampleGenerator.h"
-#include "app/ModMain.h"
+#include "app/PageTemplates.h"
 #include "search/SearchEngine.h"
+#include "selection/StockpileSelection.h"
 #include "store/DataStore.h"
 #include "store/Record.h"
 
@@ -18,15 +19,14 @@ constexpr int kRecords = 20000;
 struct Sample {
     QTemporaryDir dir;
     AppFolder folder{dir.path()};
-    std::unique_ptr<ModMain> mod;
+    const PageTemplates templates{QStringLiteral("<html><body><table>"),
+                                  QStringLiteral("</table></body></html>"), QString(), QString()};
+    StockpileSelection selection;
     std::unique_ptr<DataStore> store;
 
     Sample() {
         SampleGenerator().writeAppFolder(dir.path(), kRecords);
-        mod = std::make_unique<ModMain>(folder);
         store = std::make_unique<DataStore>(folder);
-        mod->ListMainTop = QStringLiteral("<html><body><table>");
-        mod->ListMainBot = QStringLiteral("</table></body></html>");
     }
 };
 
@@ -72,8 +72,8 @@ void BM_SearchCached(benchmark::State& state) {
     state.SetLabel(kCases[state.range(0)].name);
     int rows = 0;
     for (auto _ : state) {
-        s.mod->LoadCheckedList();
-        const SearchEngine::Page page = SearchEngine::RunSearch(criteria, *s.store, *s.mod);
+        s.selection.load(s.folder);
+        const SearchEngine::Page page = SearchEngine::RunSearch(criteria, *s.store, s.templates, s.selection);
         rows = page.rowCount;
         // The page as the view receives it: one text, every row copied into it.
         const QString text = page.text();
@@ -93,10 +93,11 @@ void BM_SearchDecodingAfresh(benchmark::State& state) {
     // a replaced file go only once the new one is read.
     std::unique_ptr<DataStore> previous;
     for (auto _ : state) {
-        s.mod->LoadCheckedList();
+        s.selection.load(s.folder);
         auto fresh = std::make_unique<DataStore>(s.folder);
         const auto set = fresh->readScrambled(path);
-        const SearchEngine::Page page = SearchEngine::buildPage(criteria, *fresh, set, path, *s.mod);
+        const SearchEngine::Page page =
+            SearchEngine::buildPage(criteria, *fresh, set, path, s.templates, s.selection);
         rows = page.rowCount;
         // The page as the view receives it: one text, every row copied into it.
         const QString text = page.text();

@@ -1,6 +1,7 @@
 // Stockpile list rendering on a database of 20,000 records with 2,000 stockpiled.
-#include "app/ModMain.h"
+#include "app/PageTemplates.h"
 #include "selection/SelectionIndex.h"
+#include "selection/StockpileSelection.h"
 #include "stockpile/StockpileList.h"
 #include "store/AnsiCodec.h"
 #include "store/DataStore.h"
@@ -84,7 +85,9 @@ QString selectionEntry(int record) {
 
 struct Fixture {
     QTemporaryDir dir;
-    std::unique_ptr<ModMain> mod;
+    AppFolder folder;
+    PageTemplates templates;
+    StockpileSelection selection;
     std::unique_ptr<DataStore> store;
     QString database;
     QByteArray checked;
@@ -109,10 +112,10 @@ struct Fixture {
         write(QStringLiteral("HTML/Detail_MainBot.html"), "</table></form></body></html>\r\n");
         write(QStringLiteral("HTML/List_MainTop.html"), "<html><body><table>\r\n");
         write(QStringLiteral("HTML/List_MainBot.html"), "</table></body></html>\r\n");
-        mod = std::make_unique<ModMain>(AppFolder(dir.path()));
-        store = std::make_unique<DataStore>(AppFolder(dir.path()));
-        mod->LoadHtmlTemplates();
-        database = mod->folder().path(QStringLiteral("\\Data\\data1.txt"));
+        folder = AppFolder(dir.path());
+        store = std::make_unique<DataStore>(folder);
+        templates = PageTemplates::load(folder);
+        database = folder.path(QStringLiteral("\\Data\\data1.txt"));
     }
 
     void write(const QString& relative, const QByteArray& bytes) {
@@ -134,10 +137,9 @@ void BM_RenderCached(benchmark::State& state) {
     qint32 rows = 0;
     qsizetype chars = 0;
     for (auto _ : state) {
-        f.mod->FilterListReady = false;
-        f.mod->LoadCheckedList();
-        const StockpileListResult r =
-            StockpileList::RenderStockpileList(*f.store, *f.mod, StockpileList::allItem());
+        f.selection.load(f.folder);
+        const StockpileListResult r = StockpileList::RenderStockpileList(*f.store, f.templates, f.selection,
+                                                                         StockpileList::allItem(), false);
         rows = r.rowCount;
         chars = r.pageText.size();
         benchmark::DoNotOptimize(r.pageText.size());
@@ -161,10 +163,9 @@ void BM_RenderCachedNewSelection(benchmark::State& state) {
     for (auto _ : state) {
         flip = !flip;
         f.write(QStringLiteral("Data/Checked.txt"), flip ? shorter : full);
-        f.mod->FilterListReady = false;
-        f.mod->LoadCheckedList();
-        const StockpileListResult r =
-            StockpileList::RenderStockpileList(*f.store, *f.mod, StockpileList::allItem());
+        f.selection.load(f.folder);
+        const StockpileListResult r = StockpileList::RenderStockpileList(*f.store, f.templates, f.selection,
+                                                                         StockpileList::allItem(), false);
         rows = r.rowCount;
         benchmark::DoNotOptimize(r.pageText.size());
     }
@@ -191,8 +192,8 @@ BENCHMARK(BM_SelectionRewriteOnly)->Unit(benchmark::kMillisecond);
 void BM_SelectionReload(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
-        f.mod->LoadCheckedList();
-        benchmark::DoNotOptimize(f.mod->CheckedList.size());
+        f.selection.load(f.folder);
+        benchmark::DoNotOptimize(f.selection.text().size());
     }
 }
 BENCHMARK(BM_SelectionReload)->Unit(benchmark::kMillisecond);
@@ -201,12 +202,12 @@ BENCHMARK(BM_SelectionReload)->Unit(benchmark::kMillisecond);
 void BM_RenderCachedFiltered(benchmark::State& state) {
     Fixture& f = fixture();
     f.store->readScrambled(f.database);
-    f.mod->FilterListReady = true;
     const QString filter = column(0, 3);
     qint32 rows = 0;
     for (auto _ : state) {
-        f.mod->LoadCheckedList();
-        const StockpileListResult r = StockpileList::RenderStockpileList(*f.store, *f.mod, filter);
+        f.selection.load(f.folder);
+        const StockpileListResult r =
+            StockpileList::RenderStockpileList(*f.store, f.templates, f.selection, filter, true);
         rows = r.rowCount;
         benchmark::DoNotOptimize(r.pageText.size());
     }
@@ -218,7 +219,7 @@ BENCHMARK(BM_RenderCachedFiltered)->Unit(benchmark::kMillisecond);
 void BM_DecodeAfresh(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
-        auto set = DataStore(f.mod->folder()).readScrambled(f.database);
+        auto set = DataStore(f.folder).readScrambled(f.database);
         benchmark::DoNotOptimize(set->records.size());
     }
 }
@@ -227,13 +228,13 @@ BENCHMARK(BM_DecodeAfresh)->Unit(benchmark::kMillisecond);
 // The stockpile test alone, as a substring search of the whole selection per record...
 void BM_LookupPlainContains(benchmark::State& state) {
     Fixture& f = fixture();
-    f.mod->LoadCheckedList();
+    f.selection.load(f.folder);
     const auto set = f.store->readScrambled(f.database);
     int hits = 0;
     for (auto _ : state) {
         hits = 0;
         for (const Record& r : set->records)
-            hits += f.mod->CheckedList.contains(r.selectionEntry()) ? 1 : 0;
+            hits += f.selection.text().contains(r.selectionEntry()) ? 1 : 0;
     }
     state.counters["hits"] = hits;
 }
@@ -242,11 +243,11 @@ BENCHMARK(BM_LookupPlainContains)->Unit(benchmark::kMillisecond);
 // ...and through the index, built anew as every rendering does.
 void BM_LookupIndex(benchmark::State& state) {
     Fixture& f = fixture();
-    f.mod->LoadCheckedList();
+    f.selection.load(f.folder);
     const auto set = f.store->readScrambled(f.database);
     int hits = 0;
     for (auto _ : state) {
-        const SelectionIndex index(f.mod->CheckedList);
+        const SelectionIndex index(f.selection.text());
         hits = 0;
         for (const Record& r : set->records)
             hits += index.contains(r.selectionEntry()) ? 1 : 0;
@@ -261,8 +262,8 @@ BENCHMARK(BM_LookupIndex)->Unit(benchmark::kMillisecond);
 void BM_ShippedNewSelection(benchmark::State& state) {
     const AppFolder folder{QStringLiteral(TANSY_APP_DIR)};
     DataStore store(folder);
-    ModMain mod(folder);
-    mod.LoadHtmlTemplates();
+    const PageTemplates templates = PageTemplates::load(folder);
+    StockpileSelection selection;
     std::shared_ptr<const RecordSet> database;
     try {
         database = store.database();
@@ -278,16 +279,17 @@ void BM_ShippedNewSelection(benchmark::State& state) {
         if (i % 2 == 0)
             half += entry;
     }
-    mod.CheckedList = everything;
-    StockpileList::RenderStockpileList(store, mod, StockpileList::allItem()); // row texts made
+    selection.replace(everything);
+    // row texts made
+    StockpileList::RenderStockpileList(store, templates, selection, StockpileList::allItem(), false);
     bool flip = false;
     qint32 rows = 0;
     for (auto _ : state) {
         flip = !flip;
-        mod.CheckedList = flip ? half : everything;
-        mod.FilterListReady = false;
+        // as the screen does: a new selection text indexed once, then the list
+        selection.replace(flip ? half : everything);
         const StockpileListResult r =
-            StockpileList::RenderStockpileList(store, mod, StockpileList::allItem());
+            StockpileList::RenderStockpileList(store, templates, selection, StockpileList::allItem(), false);
         rows = std::max(rows, r.rowCount);
         benchmark::DoNotOptimize(r.pageText.size());
     }
@@ -298,8 +300,7 @@ BENCHMARK(BM_ShippedNewSelection)->Unit(benchmark::kMillisecond);
 // The first rendering on a freshly decoded database: every row's text is made.
 void BM_ShippedFirstRendering(benchmark::State& state) {
     const AppFolder folder{QStringLiteral(TANSY_APP_DIR)};
-    ModMain mod(folder);
-    mod.LoadHtmlTemplates();
+    const PageTemplates templates = PageTemplates::load(folder);
     qint32 rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -314,11 +315,10 @@ void BM_ShippedFirstRendering(benchmark::State& state) {
         QString everything;
         for (const Record& record : database->records)
             everything += record.selectionEntry() + QLatin1String("\r\n");
-        mod.CheckedList = everything;
-        mod.FilterListReady = false;
+        StockpileSelection selection(everything);
         state.ResumeTiming();
         const StockpileListResult r =
-            StockpileList::RenderStockpileList(store, mod, StockpileList::allItem());
+            StockpileList::RenderStockpileList(store, templates, selection, StockpileList::allItem(), false);
         rows = r.rowCount;
         benchmark::DoNotOptimize(r.pageText.size());
     }

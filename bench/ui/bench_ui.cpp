@@ -5,7 +5,7 @@
 // stockpiled, and the registration of a page where every box is ticked. Prints the figures and the
 // ratios of bench/ui/README.md.
 #include "SampleGenerator.h"
-#include "app/ModMain.h"
+#include "app/PageTemplates.h"
 #include "app/gui/HtmlView.h"
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/Modal.h"
@@ -14,6 +14,7 @@
 #include "review/gui/ReviewScreen.h"
 #include "search/SearchEngine.h"
 #include "search/gui/SearchScreen.h"
+#include "selection/StockpileSelection.h"
 #include "shell/gui/AppWindows.h"
 #include "shell/gui/MainMenuScreen.h"
 #include "shell/gui/Startup.h"
@@ -285,7 +286,7 @@ double registration(int rows) {
 
     AppWindows context(f.folder);
     context.setEndProgramHook([] {});
-    context.mod().LoadHtmlTemplates();
+    context.loadTemplates();
     DetailScreen* detail = context.detailScreen();
     detail->loadGroup(GroupKey{QStringLiteral("999"), QStringLiteral("ベンチマーク用成分")});
     detail->show();
@@ -342,7 +343,7 @@ int main(int argc, char** argv) {
 
     // bench_ui --probe <keyword>...: rows of each keyword in the 一般名 mode, to choose the small search.
     if (app.arguments().size() > 2 && app.arguments()[1] == QLatin1String("--probe")) {
-        ModMain mod(f.folder);
+        const PageTemplates templates;
         DataStore store(f.folder);
         for (const QString& keyword : app.arguments().mid(2)) {
             SearchEngine::Criteria c;
@@ -350,7 +351,7 @@ int main(int argc, char** argv) {
             c.indexSet = SearchEngine::OldGenericNameSet;
             c.keyword = keyword;
             std::printf("%s: %d rows\n", qPrintable(keyword),
-                        SearchEngine::RunSearch(c, store, mod).rowCount);
+                        SearchEngine::RunSearch(c, store, templates, StockpileSelection()).rowCount);
         }
         return 0;
     }

@@ -25,33 +25,36 @@ bool addDistinct(QString& list, QStringView value) {
 
 } // namespace
 
-QString DetailPage::emptyPage(const ModMain& mod, const AppFolder& folder) {
-    return mod.DetailMainTop + PageText::baseTag(folder) + mod.DetailMainBot;
+QString DetailPage::emptyPage(const PageTemplates& templates, const AppFolder& folder) {
+    return templates.detailTop() + PageText::baseTag(folder) + templates.detailBottom();
 }
 
-DetailPageResult DetailPage::RenderDetailPage(DataStore& store, const ModMain& mod, const QString& number,
+DetailPageResult DetailPage::RenderDetailPage(DataStore& store, const PageTemplates& templates,
+                                              const StockpileSelection& selection, const QString& number,
                                               const QString& name, int selectedIndex,
-                                              const QString& selectedItem) {
+                                              const QString& selectedItem, bool filterListReady) {
     const auto database = store.database();
-    return renderRecords(mod, store.folder(), *database, number, name, selectedIndex, selectedItem);
+    return renderRecords(templates, selection, store.folder(), *database, number, name, selectedIndex,
+                         selectedItem, filterListReady);
 }
 
-DetailPageResult DetailPage::renderRecords(const ModMain& mod, const AppFolder& folder,
+DetailPageResult DetailPage::renderRecords(const PageTemplates& templates,
+                                           const StockpileSelection& selection, const AppFolder& folder,
                                            const RecordSet& database, const QString& number,
                                            const QString& name, int selectedIndex,
-                                           const QString& selectedItem) {
+                                           const QString& selectedItem, bool filterListReady) {
     DetailPageResult result;
-    const bool rebuild = !mod.FilterListReady;
+    const bool rebuild = !filterListReady;
     result.filterListRebuilt = rebuild;
     if (rebuild)
         result.filterItems.append(allForms());
 
-    const QString selectedForm = (selectedIndex > 0 && mod.FilterListReady) ? selectedItem : allForms();
+    const QString selectedForm = (selectedIndex > 0 && filterListReady) ? selectedItem : allForms();
     const bool filtering = selectedForm != allForms();
 
     QString& page = result.pageText;
-    page.reserve(mod.DetailMainTop.size() + mod.DetailMainBot.size() + 4096);
-    page += mod.DetailMainTop;
+    page.reserve(templates.detailTop().size() + templates.detailBottom().size() + 4096);
+    page += templates.detailTop();
     page += PageText::baseTag(folder);
 
     qint32 rows = 0;
@@ -78,7 +81,7 @@ DetailPageResult DetailPage::renderRecords(const ModMain& mod, const AppFolder& 
         entry += QLatin1Char('/');
         entry += key;
         entry += QLatin1Char('/');
-        const bool ticked = mod.CheckedList.contains(entry);
+        const bool ticked = selection.index().contains(entry);
 
         PreparationRow::appendCells(page, r, PreparationRow::NameCell::Company);
         // The name is escaped like every value; the browser unescapes attribute values, so the
@@ -95,7 +98,7 @@ DetailPageResult DetailPage::renderRecords(const ModMain& mod, const AppFolder& 
         page +=
             QStringLiteral("<tr><td bgcolor=#FFFFFF colspan=12>一致するデータはありませんでした。</td></tr>");
     result.rowCount = rows;
-    page += mod.DetailMainBot;
+    page += templates.detailBottom();
 
     result.documents = DocumentTable::lookup(folder, result.categoryNo, result.genericName);
     return result;

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "app/ModMain.h"
+#include "app/PageTemplates.h"
 #include "documents/DocumentTable.h"
+#include "selection/StockpileSelection.h"
 #include "store/RecordFile.h"
 
 class DataStore;
@@ -35,20 +36,21 @@ public:
     // The filter item that shows every dosage form.
     static QString allForms() { return QStringLiteral("全て"); }
 
-    // Builds the page of the group (number, name) from the store's data1.txt, the selection
-    // mod.CheckedList holds and mod's templates. While mod.FilterListReady is false the filter list
-    // is rebuilt and the filter is off; while it is true the selected item filters the rows unless
+    // Builds the page of the group (number, name) from the store's data1.txt, the selection and the
+    // detail templates. While the screen's filter list is not ready (a group is being opened) the
+    // list is rebuilt and the filter is off; once it is, the selected item filters the rows unless
     // it is item 0. Throws FileError when data1.txt cannot be read.
-    static DetailPageResult RenderDetailPage(DataStore& store, const ModMain& mod, const QString& number,
+    static DetailPageResult RenderDetailPage(DataStore& store, const PageTemplates& templates,
+                                             const StockpileSelection& selection, const QString& number,
                                              const QString& name, int selectedIndex,
-                                             const QString& selectedItem);
+                                             const QString& selectedItem, bool filterListReady);
 
     // The same from database records already read (the benchmark feeds freshly decoded records).
-    static DetailPageResult renderRecords(const ModMain& mod, const AppFolder& folder,
-                                          const RecordSet& database, const QString& number,
-                                          const QString& name, int selectedIndex,
-                                          const QString& selectedItem);
+    static DetailPageResult renderRecords(const PageTemplates& templates, const StockpileSelection& selection,
+                                          const AppFolder& folder, const RecordSet& database,
+                                          const QString& number, const QString& name, int selectedIndex,
+                                          const QString& selectedItem, bool filterListReady);
 
     // The table without rows, shown when the database cannot be read.
-    static QString emptyPage(const ModMain& mod, const AppFolder& folder);
+    static QString emptyPage(const PageTemplates& templates, const AppFolder& folder);
 };

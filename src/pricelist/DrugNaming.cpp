@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
+#include <array>
 #include <bitset>
 #include <vector>
 
@@ -389,9 +390,10 @@ QString DrugNaming::distinctBrand(const QString& brand, const QString& strength)
     return brand + QChar(u'　') + added;
 }
 
-DrugNaming::Form DrugNaming::formOf(const QString& brand, const QString& strength, const QString& code,
-                                    const QString& kind, const QString& ingredient) {
-    const QString proper = brandProper(brand);
+namespace {
+
+// The form the first form word of the list that the name holds as a word gives; empty when none.
+QString formOfFirstWord(const QString& proper) {
     struct Word {
         QString word;
         QString form;
@@ -402,8 +404,7 @@ DrugNaming::Form DrugNaming::formOf(const QString& brand, const QString& strengt
             list.push_back({QString::fromUtf16(w.word), QString::fromUtf16(w.form)});
         return list;
     }();
-    // the first word of the list that the name holds as a word: one pass over the name, trying at
-    // each character only the words that start with it
+    // one pass over the name, trying at each character only the words that start with it
     static const QHash<QChar, std::vector<std::size_t>> wordsFrom = [] {
         QHash<QChar, std::vector<std::size_t>> from;
         for (std::size_t i = 0; i < words.size(); ++i)
@@ -428,44 +429,63 @@ DrugNaming::Form DrugNaming::formOf(const QString& brand, const QString& strengt
             if (i < first && rest.startsWith(words[i].word) && standsAsWord(proper, at, words[i].word))
                 first = i;
     }
-    const QStringView category = QStringView(code).left(3);
-    Form f;
-    if (kind == QStringLiteral("注射薬")) {
-        // dialysis and peritoneal fluids are listed with the injections but are none
-        if (category == u"341")
-            f.dosageForm = QStringLiteral("透析用剤");
-        else if (category == u"342")
-            f.dosageForm = QStringLiteral("腹膜透析液");
-        else
-            f.dosageForm = QStringLiteral("注射剤");
-    } else {
-        if (first < words.size())
-            f.dosageForm = words[first].form;
-        // 注 outside injections and dental cartridges is part of a name (膀注用), not a form
-        if (f.dosageForm == QStringLiteral("注射剤") && !kind.isEmpty() &&
-            kind != QStringLiteral("歯科用薬剤"))
-            f.dosageForm.clear();
-    }
-    if (f.dosageForm.isEmpty()) {
-        if (strength.endsWith(QStringLiteral("１錠")))
-            f.dosageForm = QStringLiteral("錠");
-        else if (strength.endsWith(QStringLiteral("１カプセル")))
-            f.dosageForm = QStringLiteral("カプセル");
-        else if (code.size() >= 8)
-            f.dosageForm = formOfLetter(code[7], kind);
-    }
-    if (f.dosageForm.isEmpty()) {
-        static const QRegularExpression liquid(QStringLiteral("液(?!化)"));
-        if (proper.contains(liquid) && kind == QStringLiteral("内用薬"))
-            f.dosageForm = QStringLiteral("内用液");
-        else if (proper.contains(liquid) && kind == QStringLiteral("外用薬"))
-            f.dosageForm = QStringLiteral("外用液");
-        else
-            f.dosageForm = formOfRoute(kind);
-    }
+    return first < words.size() ? words[first].form : QString();
+}
 
-    // traits from their words, looked for in one pass over the name
-    enum Trait { OrallyDisintegrating, SustainedRelease, EntericCoated, Chewable, Combination, kTraits };
+QString injectionForm(QStringView category) {
+    // dialysis and peritoneal fluids are listed with the injections but are none
+    if (category == u"341")
+        return QStringLiteral("透析用剤");
+    if (category == u"342")
+        return QStringLiteral("腹膜透析液");
+    return QStringLiteral("注射剤");
+}
+
+QString formOfName(const QString& proper, const QString& kind) {
+    QString form = formOfFirstWord(proper);
+    // 注 outside injections and dental cartridges is part of a name (膀注用), not a form
+    if (form == QStringLiteral("注射剤") && !kind.isEmpty() && kind != QStringLiteral("歯科用薬剤"))
+        form.clear();
+    return form;
+}
+
+// For a name that holds no form word: the strength's unit, else the code's letter.
+QString formOfStrengthOrCode(const QString& strength, const QString& code, const QString& kind) {
+    if (strength.endsWith(QStringLiteral("１錠")))
+        return QStringLiteral("錠");
+    if (strength.endsWith(QStringLiteral("１カプセル")))
+        return QStringLiteral("カプセル");
+    if (code.size() >= 8)
+        return formOfLetter(code[7], kind);
+    return QString();
+}
+
+// The last resort: a liquid by its name, else the route.
+QString formOfLiquidOrRoute(const QString& proper, const QString& kind) {
+    static const QRegularExpression liquid(QStringLiteral("液(?!化)"));
+    if (proper.contains(liquid) && kind == QStringLiteral("内用薬"))
+        return QStringLiteral("内用液");
+    if (proper.contains(liquid) && kind == QStringLiteral("外用薬"))
+        return QStringLiteral("外用液");
+    return formOfRoute(kind);
+}
+
+QString dosageFormOf(const QString& proper, const QString& strength, const QString& code,
+                     const QString& kind) {
+    QString form = kind == QStringLiteral("注射薬") ? injectionForm(QStringView(code).left(3))
+                                                    : formOfName(proper, kind);
+    if (form.isEmpty())
+        form = formOfStrengthOrCode(strength, code, kind);
+    if (form.isEmpty())
+        form = formOfLiquidOrRoute(proper, kind);
+    return form;
+}
+
+enum Trait { OrallyDisintegrating, SustainedRelease, EntericCoated, Chewable, Combination, kTraits };
+using Traits = std::array<bool, kTraits>;
+
+// traits from their words, looked for in one pass over the name
+void addTraitsOfName(const QString& proper, Traits& has) {
     static const struct {
         const char16_t* word;
         Trait trait;
@@ -492,7 +512,6 @@ DrugNaming::Form DrugNaming::formOf(const QString& brand, const QString& strengt
             b.set(w.word[0]);
         return b;
     }();
-    bool has[kTraits] = {};
     for (qsizetype at = 0; at < proper.size(); ++at) {
         if (!startsTrait.test(proper[at].unicode()))
             continue;
@@ -502,14 +521,23 @@ DrugNaming::Form DrugNaming::formOf(const QString& brand, const QString& strengt
                 standsAsWord(proper, at, QStringView(w.word)))
                 has[w.trait] = true;
     }
-    // the code's letter names the release of oral preparations whose brand does not
-    if (kind == QStringLiteral("内用薬") && code.size() >= 8) {
-        const QChar letter = code[7];
-        if (letter == QLatin1Char('G') || letter == QLatin1Char('N') || letter == QLatin1Char('E'))
-            has[SustainedRelease] = true;
-        else if (letter == QLatin1Char('H'))
-            has[EntericCoated] = true;
-    }
+}
+
+// the code's letter names the release of oral preparations whose brand does not
+void addTraitsOfCode(const QString& code, const QString& kind, Traits& has) {
+    if (kind != QStringLiteral("内用薬") || code.size() < 8)
+        return;
+    const QChar letter = code[7];
+    if (letter == QLatin1Char('G') || letter == QLatin1Char('N') || letter == QLatin1Char('E'))
+        has[SustainedRelease] = true;
+    else if (letter == QLatin1Char('H'))
+        has[EntericCoated] = true;
+}
+
+QString traitOf(const QString& proper, const QString& code, const QString& kind, const QString& ingredient) {
+    Traits has = {};
+    addTraitsOfName(proper, has);
+    addTraitsOfCode(code, kind, has);
     // a combination is one whatever its brand says: "トラマドール塩酸塩・アセトアミノフェン"
     if (ingredient.contains(QChar(u'・')) || ingredient.contains(QStringLiteral("配合")))
         has[Combination] = true;
@@ -517,9 +545,19 @@ DrugNaming::Form DrugNaming::formOf(const QString& brand, const QString& strengt
                                                         u"配合剤"};
     QStringList traits;
     for (int t = 0; t < kTraits; ++t)
-        if (has[t])
+        if (has[static_cast<std::size_t>(t)])
             traits.append(QString::fromUtf16(traitNames[t]));
-    f.trait = traits.join(QChar(u'・'));
+    return traits.join(QChar(u'・'));
+}
+
+} // namespace
+
+DrugNaming::Form DrugNaming::formOf(const QString& brand, const QString& strength, const QString& code,
+                                    const QString& kind, const QString& ingredient) {
+    const QString proper = brandProper(brand);
+    Form f;
+    f.dosageForm = dosageFormOf(proper, strength, code, kind);
+    f.trait = traitOf(proper, code, kind, ingredient);
     return f;
 }
 

@@ -47,6 +47,308 @@ QString listingText(const QString& yyyymmdd) {
     return yyyymmdd.left(4) + QLatin1Char('.') + yyyymmdd.mid(4, 2) + QStringLiteral(" 収載");
 }
 
+// codes are unique (checked when read), so any sort gives the one order
+QVector<int> codeOrder(const QVector<PriceItem>& items) {
+    QVector<int> order(items.size());
+    for (int i = 0; i < order.size(); ++i)
+        order[i] = i;
+    // codes of one length compare as their numbers: digits come before letters in both
+    const bool allCodes = std::all_of(items.begin(), items.end(),
+                                      [](const PriceItem& it) { return PriceList::isCode(it.code); });
+    if (allCodes) {
+        std::vector<quint64> codeKeys(static_cast<std::size_t>(items.size()));
+        for (qsizetype i = 0; i < items.size(); ++i)
+            codeKeys[static_cast<std::size_t>(i)] = PriceList::codeKey(items[i].code);
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            return codeKeys[static_cast<std::size_t>(a)] < codeKeys[static_cast<std::size_t>(b)];
+        });
+    } else {
+        std::sort(order.begin(), order.end(), [&](int a, int b) { return items[a].code < items[b].code; });
+    }
+    return order;
+}
+
+// The price list's items in code order.
+class OrderedItems {
+public:
+    explicit OrderedItems(const QVector<PriceItem>& items) : m_items(items), m_order(codeOrder(items)) {}
+    const PriceItem& operator[](qsizetype i) const { return m_items[m_order[i]]; }
+    qsizetype size() const { return m_items.size(); }
+
+private:
+    const QVector<PriceItem>& m_items;
+    QVector<int> m_order;
+};
+
+// per distinct 成分名: its molecule, older name and reading, worked out once
+struct Naming {
+    QString molecule;
+    QString oldName;
+    QString kana;
+};
+
+// a group is a category and a molecule; it shows the name its originator uses
+struct Group {
+    QString name;
+    QString kana;
+    QHash<QString, int> originatorNames;
+    QHash<QString, int> otherOriginatorNames; // 準先発品
+    QHash<QString, int> names;
+};
+
+// Every item's naming and group, by its place in code order.
+struct Grouping {
+    std::vector<Naming> namings;
+    std::vector<Group> groups;
+    QVector<int> naming;
+    QVector<int> group;
+
+    const Naming& namingAt(qsizetype i) const { return namings[static_cast<std::size_t>(naming[i])]; }
+    const Group& groupAt(qsizetype i) const { return groups[static_cast<std::size_t>(group[i])]; }
+};
+
+Grouping groupItems(const OrderedItems& item, const NameReader& reader) {
+    Grouping out;
+    QHash<QString, int> namingOf;
+    QHash<QString, int> groupOf;
+    out.naming.resize(item.size());
+    out.group.resize(item.size());
+    for (qsizetype i = 0; i < item.size(); ++i) {
+        const PriceItem& it = item[i];
+        auto known = namingOf.constFind(it.ingredient);
+        if (known == namingOf.constEnd()) {
+            out.namings.push_back(Naming{DrugNaming::moleculeOf(it.ingredient),
+                                         DrugNaming::oldGenericName(it.ingredient),
+                                         reader.reading(it.ingredient)});
+            known = namingOf.insert(it.ingredient, static_cast<int>(out.namings.size() - 1));
+        }
+        out.naming[i] = *known;
+        const QString key =
+            it.code.left(3) + QLatin1Char('/') + out.namings[static_cast<std::size_t>(*known)].molecule;
+        auto g = groupOf.constFind(key);
+        if (g == groupOf.constEnd()) {
+            out.groups.emplace_back();
+            g = groupOf.insert(key, static_cast<int>(out.groups.size() - 1));
+        }
+        out.group[i] = *g;
+        Group& members = out.groups[static_cast<std::size_t>(*g)];
+        ++members.names[it.ingredient];
+        if (it.originator == QStringLiteral("先発品"))
+            ++members.originatorNames[it.ingredient];
+        else if (it.originator == QStringLiteral("準先発品"))
+            ++members.otherOriginatorNames[it.ingredient];
+    }
+    return out;
+}
+
+// the most frequent name, then the shorter, then the first in code point order: the same
+// whatever order the list comes in
+QString mostFrequent(const QHash<QString, int>& counts) {
+    QString best;
+    int bestCount = 0;
+    for (auto c = counts.cbegin(); c != counts.cend(); ++c) {
+        const bool better = c.value() > bestCount ||
+                            (c.value() == bestCount && (c.key().size() < best.size() ||
+                                                        (c.key().size() == best.size() && c.key() < best)));
+        if (better) {
+            best = c.key();
+            bestCount = c.value();
+        }
+    }
+    return best;
+}
+
+void nameGroups(std::vector<Group>& groups, const NameReader& reader) {
+    for (Group& g : groups) {
+        g.name = mostFrequent(!g.originatorNames.isEmpty()        ? g.originatorNames
+                              : !g.otherOriginatorNames.isEmpty() ? g.otherOriginatorNames
+                                                                  : g.names);
+        g.kana = reader.reading(g.name);
+    }
+}
+
+// a brand the list repeats within one group takes its own strength, then its maker, then its
+// code: each from the preparation alone, so the name stays from one edition to the next
+QString brandAtLevel(const PriceItem& it, int level) {
+    if (level == 0)
+        return it.brand;
+    QString name = DrugNaming::distinctBrand(it.brand, it.strength);
+    // the code is unique in the list: the last resort
+    if (level == 2 && !it.maker.isEmpty())
+        name += QStringLiteral("（%1）").arg(it.maker);
+    else if (level >= 2)
+        name += QStringLiteral("（%1）").arg(it.code);
+    return name;
+}
+
+QVector<QString> distinctBrands(const OrderedItems& item, const QVector<int>& group) {
+    QVector<int> levels(item.size(), 0);
+    QVector<QString> brands(item.size());
+    for (int level = 0; level < 3; ++level) {
+        QHash<QString, int> uses;
+        for (qsizetype i = 0; i < item.size(); ++i)
+            if (levels[i] == level) {
+                brands[i] = QString::number(group[i]) + QLatin1Char('/') + brandAtLevel(item[i], level);
+                ++uses[brands[i]];
+            }
+        for (qsizetype i = 0; i < item.size(); ++i)
+            if (levels[i] == level && uses.value(brands[i]) > 1)
+                levels[i] = level + 1;
+    }
+    for (qsizetype i = 0; i < item.size(); ++i)
+        brands[i] = brandAtLevel(item[i], levels[i]);
+    return brands;
+}
+
+// Category names by the category's number, worked out once per category.
+class CategoryNames {
+public:
+    explicit CategoryNames(const CategoryTable& categories) : m_categories(categories) {}
+
+    const QString& of(const QString& category) {
+        bool numeric = false;
+        int number = category.toInt(&numeric);
+        if (!numeric) // not from a checked list: any other category text gets a number of its own
+            number = -1 - *m_others.insert(category, m_others.value(category, int(m_others.size())));
+        auto name = m_names.constFind(number);
+        if (name == m_names.cend())
+            name = m_names.insert(number, m_categories.name(category));
+        return *name;
+    }
+
+private:
+    const CategoryTable& m_categories;
+    QHash<int, QString> m_names;
+    QHash<QString, int> m_others;
+};
+
+// One database line, built in a buffer kept across the records (this runs once per preparation).
+class LineBuilder {
+public:
+    LineBuilder() { m_line.reserve(1024); }
+
+    void start() {
+        m_line.resize(0);
+        m_column = 0;
+    }
+    void put(int at, QStringView value) {
+        for (; m_column < at; ++m_column)
+            m_line += QLatin1Char('\t');
+        m_line += value;
+    }
+    // Words within the current column, separated by spaces.
+    void startWords() { m_wordsFrom = m_line.size(); }
+    void word(QStringView text) {
+        if (m_line.size() > m_wordsFrom)
+            m_line += QLatin1Char(' ');
+        m_line += text;
+    }
+    void append(QStringView text) { m_line += text; }
+    // Stored at its own size.
+    QString take() const { return QString(m_line.constData(), m_line.size()); }
+
+private:
+    QString m_line;
+    int m_column = 0;
+    qsizetype m_wordsFrom = 0;
+};
+
+// approval: 局, 麻, the listing month and the transitional expiry, as words with spaces
+void putApproval(LineBuilder& line, const PriceItem& it, const QString& listed) {
+    line.put(Record::ApprovalInfo, QStringView());
+    line.startWords();
+    if (it.pharmacopoeia)
+        line.word(u"局");
+    if (it.narcotic)
+        line.word(u"麻");
+    if (!listed.isEmpty())
+        line.word(listed);
+    if (!it.expiry.isEmpty()) {
+        line.word(u"経過措置 ");
+        line.append(it.expiry);
+    }
+}
+
+// "20250521" -> "2025.05 収載", worked out once per (shared) text of a listing date.
+class ListingTexts {
+public:
+    const QString& of(const QString& yyyymmdd) {
+        auto listing = m_texts.constFind(yyyymmdd.constData());
+        if (listing == m_texts.cend())
+            listing = m_texts.insert(yyyymmdd.constData(), listingText(yyyymmdd));
+        return *listing;
+    }
+
+private:
+    QHash<const void*, QString> m_texts;
+};
+
+// What one record is made of beyond the price list's item.
+struct RecordParts {
+    qsizetype serial = 0;
+    QString category;
+    QString categoryName;
+    DrugNaming::Form form;
+    bool expired = false;
+    QString brand;
+    QString brandKana;
+    QString listed;
+};
+
+void putRecord(LineBuilder& line, const PriceItem& it, const RecordParts& r, const GenericInfo::Entry& info,
+               const Naming& names, const Group& shown) {
+    line.start();
+    line.put(Record::RecordFlag, r.expired ? u"0" : u"1");
+    line.put(Serial, QString::number(r.serial));
+    line.put(Code, it.code);
+    line.put(Record::CategoryNo, r.category);
+    line.put(Record::CategoryName, r.categoryName);
+    line.put(Record::GenericNameKana, shown.kana);
+    line.put(Record::GenericName, shown.name);
+    line.put(Record::DosageForm, r.form.dosageForm);
+    line.put(Record::FormulationTrait, r.form.trait);
+    line.put(Record::Content, DrugNaming::contentOf(it.strength));
+    line.put(Kind, it.kind);
+    line.put(Record::BrandName, r.brand);
+    line.put(BrandKana, r.brandKana);
+    line.put(Record::CompanyName, it.maker);
+    line.put(Record::MarketingCompany, it.maker);
+    line.put(Originator, it.originator);
+    line.put(Record::UnitPrice, it.price);
+    line.put(BonusExcluded, info.bonusExcluded);
+    line.put(CutoffCounted, info.cutoffCounted);
+    line.put(Record::GenericMark, it.genericMark);
+    line.put(Record::Strength, it.strength);
+    putApproval(line, it, r.listed);
+    line.put(IngredientCode, QStringView(it.code).left(7));
+    line.put(Record::OldGenericName, names.oldName);
+    line.put(Record::NewGenericNameKana, names.kana);
+    line.put(Record::NewGenericName, it.ingredient);
+    line.put(FormLetter, QStringView(it.code).mid(7, 1));
+    line.put(Pharmacopoeia, it.pharmacopoeia ? u"局" : u"");
+    line.put(Narcotic, it.narcotic ? u"麻" : u"");
+    line.put(OriginatorWithGenerics, it.originatorWithGenerics ? u"○" : u"");
+    line.put(Note, it.note);
+    line.put(GenericStatus, GenericInfo::statusText(info.status));
+    line.put(Record::BrandSortKey, r.brandKana);
+}
+
+// Flagged "0": past its transitional expiry on the edition date.
+bool isExpired(const PriceItem& it, const QDate& edition) {
+    const QDate expiry = ExpiryDate::parse(it.expiry);
+    return expiry.isValid() && edition.isValid() && edition > expiry;
+}
+
+QString documentLine(int number, const QString& categoryName, const QString& category, const Group& shown) {
+    QStringList d(kDocumentColumns);
+    d[0] = QString::number(number);
+    d[3] = categoryName;
+    d[Record::DocGenericName] = shown.name;
+    d[5] = shown.name;
+    d[Record::DocCategoryNo] = category;
+    return d.join(QLatin1Char('\t'));
+}
+
 } // namespace
 
 QString RecordMapper::titleLine() {
@@ -94,231 +396,41 @@ QString RecordMapper::titleLine() {
 RecordMapper::Output RecordMapper::map(const QVector<PriceItem>& items, const GenericInfo& genericInfo,
                                        const CategoryTable& categories, const NameReader& reader,
                                        const QDate& edition) {
-    // codes are unique (checked when read), so any sort gives the one order
-    QVector<int> order(items.size());
-    for (int i = 0; i < order.size(); ++i)
-        order[i] = i;
-    // codes of one length compare as their numbers: digits come before letters in both
-    const bool allCodes = std::all_of(items.begin(), items.end(),
-                                      [](const PriceItem& it) { return PriceList::isCode(it.code); });
-    if (allCodes) {
-        std::vector<quint64> codeKeys(static_cast<std::size_t>(items.size()));
-        for (qsizetype i = 0; i < items.size(); ++i)
-            codeKeys[static_cast<std::size_t>(i)] = PriceList::codeKey(items[i].code);
-        std::sort(order.begin(), order.end(), [&](int a, int b) {
-            return codeKeys[static_cast<std::size_t>(a)] < codeKeys[static_cast<std::size_t>(b)];
-        });
-    } else {
-        std::sort(order.begin(), order.end(), [&](int a, int b) { return items[a].code < items[b].code; });
-    }
-    const auto item = [&](qsizetype i) -> const PriceItem& { return items[order[i]]; };
-
-    // per distinct 成分名: its molecule, older name and reading, worked out once
-    struct Naming {
-        QString molecule;
-        QString oldName;
-        QString kana;
-    };
-    std::vector<Naming> namings;
-    QHash<QString, int> namingOf;
-    // a group is a category and a molecule; it shows the name its originator uses
-    struct Group {
-        QString name;
-        QString kana;
-        QHash<QString, int> originatorNames;
-        QHash<QString, int> otherOriginatorNames; // 準先発品
-        QHash<QString, int> names;
-    };
-    std::vector<Group> groups;
-    QHash<QString, int> groupOf;
-    QVector<int> naming(items.size());
-    QVector<int> group(items.size());
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const PriceItem& it = item(i);
-        auto known = namingOf.constFind(it.ingredient);
-        if (known == namingOf.constEnd()) {
-            namings.push_back(Naming{DrugNaming::moleculeOf(it.ingredient),
-                                     DrugNaming::oldGenericName(it.ingredient),
-                                     reader.reading(it.ingredient)});
-            known = namingOf.insert(it.ingredient, static_cast<int>(namings.size() - 1));
-        }
-        naming[i] = *known;
-        const QString key =
-            it.code.left(3) + QLatin1Char('/') + namings[static_cast<std::size_t>(*known)].molecule;
-        auto g = groupOf.constFind(key);
-        if (g == groupOf.constEnd()) {
-            groups.emplace_back();
-            g = groupOf.insert(key, static_cast<int>(groups.size() - 1));
-        }
-        group[i] = *g;
-        Group& members = groups[static_cast<std::size_t>(*g)];
-        ++members.names[it.ingredient];
-        if (it.originator == QStringLiteral("先発品"))
-            ++members.originatorNames[it.ingredient];
-        else if (it.originator == QStringLiteral("準先発品"))
-            ++members.otherOriginatorNames[it.ingredient];
-    }
-    // the most frequent name, then the shorter, then the first in code point order: the same
-    // whatever order the list comes in
-    const auto mostFrequent = [](const QHash<QString, int>& counts) {
-        QString best;
-        int bestCount = 0;
-        for (auto c = counts.cbegin(); c != counts.cend(); ++c) {
-            const bool better =
-                c.value() > bestCount ||
-                (c.value() == bestCount &&
-                 (c.key().size() < best.size() || (c.key().size() == best.size() && c.key() < best)));
-            if (better) {
-                best = c.key();
-                bestCount = c.value();
-            }
-        }
-        return best;
-    };
-    for (Group& g : groups) {
-        g.name = mostFrequent(!g.originatorNames.isEmpty()        ? g.originatorNames
-                              : !g.otherOriginatorNames.isEmpty() ? g.otherOriginatorNames
-                                                                  : g.names);
-        g.kana = reader.reading(g.name);
-    }
-
-    // a brand the list repeats within one group takes its own strength, then its maker, then its
-    // code: each from the preparation alone, so the name stays from one edition to the next
-    const auto nameAt = [&](qsizetype i, int level) {
-        const PriceItem& it = item(i);
-        if (level == 0)
-            return it.brand;
-        QString name = DrugNaming::distinctBrand(it.brand, it.strength);
-        // the code is unique in the list: the last resort
-        if (level == 2 && !it.maker.isEmpty())
-            name += QStringLiteral("（%1）").arg(it.maker);
-        else if (level >= 2)
-            name += QStringLiteral("（%1）").arg(it.code);
-        return name;
-    };
-    QVector<int> levels(items.size(), 0);
-    QVector<QString> brands(items.size());
-    for (int level = 0; level < 3; ++level) {
-        QHash<QString, int> uses;
-        for (qsizetype i = 0; i < items.size(); ++i)
-            if (levels[i] == level) {
-                brands[i] = QString::number(group[i]) + QLatin1Char('/') + nameAt(i, level);
-                ++uses[brands[i]];
-            }
-        for (qsizetype i = 0; i < items.size(); ++i)
-            if (levels[i] == level && uses.value(brands[i]) > 1)
-                levels[i] = level + 1;
-    }
-    for (qsizetype i = 0; i < items.size(); ++i)
-        brands[i] = nameAt(i, levels[i]);
+    const OrderedItems item(items);
+    Grouping grouping = groupItems(item, reader);
+    nameGroups(grouping.groups, reader);
+    const QVector<QString> brands = distinctBrands(item, grouping.group);
 
     Output out;
     out.databaseLines.reserve(items.size() + 1);
     out.databaseLines.append(titleLine());
-    QString scratch;
-    scratch.reserve(1024);
-    QHash<int, QString> categoryNames; // by the category's number
-    QHash<QString, int> otherCategories;
-    QHash<const void*, QString> listings; // by the (shared) text of the listing date
+    LineBuilder line;
+    CategoryNames categoryNames(categories);
+    ListingTexts listings;
     QSet<int> groupSeen;
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const PriceItem& it = item(i);
-        const QString category = it.code.left(3);
-        bool numeric = false;
-        int categoryNumber = category.toInt(&numeric);
-        if (!numeric) // not from a checked list: any other category text gets a number of its own
-            categoryNumber = -1 - *otherCategories.insert(
-                                      category, otherCategories.value(category, int(otherCategories.size())));
-        auto categoryName = categoryNames.constFind(categoryNumber);
-        if (categoryName == categoryNames.cend())
-            categoryName = categoryNames.insert(categoryNumber, categories.name(category));
-        const DrugNaming::Form form =
-            DrugNaming::formOf(it.brand, it.strength, it.code, it.kind, it.ingredient);
+    for (qsizetype i = 0; i < item.size(); ++i) {
+        const PriceItem& it = item[i];
         const GenericInfo::Entry& info = genericInfo.entry(it.code);
-        const QDate expiry = ExpiryDate::parse(it.expiry);
-        const bool expired = expiry.isValid() && edition.isValid() && edition > expiry;
-
-        // the line is built in one buffer kept across the loop (this runs once per preparation)
-        // and stored at its own size
-        QString& line = scratch;
-        line.resize(0);
-        int column = 0;
-        const auto put = [&](int at, QStringView value) {
-            for (; column < at; ++column)
-                line += QLatin1Char('\t');
-            line += value;
-        };
-        put(Record::RecordFlag, expired ? u"0" : u"1");
-        put(Serial, QString::number(i + 1));
-        put(Code, it.code);
-        put(Record::CategoryNo, category);
-        put(Record::CategoryName, *categoryName);
-        const Naming& names = namings[static_cast<std::size_t>(naming[i])];
-        const Group& shown = groups[static_cast<std::size_t>(group[i])];
-        put(Record::GenericNameKana, shown.kana);
-        put(Record::GenericName, shown.name);
-        put(Record::DosageForm, form.dosageForm);
-        put(Record::FormulationTrait, form.trait);
-        put(Record::Content, DrugNaming::contentOf(it.strength));
-        put(Kind, it.kind);
-        put(Record::BrandName, brands[i]);
-        const QString brandKana = reader.reading(brands[i]);
-        put(BrandKana, brandKana);
-        put(Record::CompanyName, it.maker);
-        put(Record::MarketingCompany, it.maker);
-        put(Originator, it.originator);
-        put(Record::UnitPrice, it.price);
-        put(BonusExcluded, info.bonusExcluded);
-        put(CutoffCounted, info.cutoffCounted);
-        put(Record::GenericMark, it.genericMark);
-        put(Record::Strength, it.strength);
-        // approval: 局, 麻, the listing month and the transitional expiry, as words with spaces
-        put(Record::ApprovalInfo, QStringView());
-        const qsizetype approvalFrom = line.size();
-        const auto word = [&](QStringView text) {
-            if (line.size() > approvalFrom)
-                line += QLatin1Char(' ');
-            line += text;
-        };
-        if (it.pharmacopoeia)
-            word(u"局");
-        if (it.narcotic)
-            word(u"麻");
-        auto listing = listings.constFind(info.listedDate.constData());
-        if (listing == listings.cend())
-            listing = listings.insert(info.listedDate.constData(), listingText(info.listedDate));
-        const QString& listed = *listing;
-        if (!listed.isEmpty())
-            word(listed);
-        if (!it.expiry.isEmpty()) {
-            word(u"経過措置 ");
-            line += it.expiry;
-        }
-        put(IngredientCode, QStringView(it.code).left(7));
-        put(Record::OldGenericName, names.oldName);
-        put(Record::NewGenericNameKana, names.kana);
-        put(Record::NewGenericName, it.ingredient);
-        put(FormLetter, QStringView(it.code).mid(7, 1));
-        put(Pharmacopoeia, it.pharmacopoeia ? u"局" : u"");
-        put(Narcotic, it.narcotic ? u"麻" : u"");
-        put(OriginatorWithGenerics, it.originatorWithGenerics ? u"○" : u"");
-        put(Note, it.note);
-        put(GenericStatus, GenericInfo::statusText(info.status));
-        put(Record::BrandSortKey, brandKana);
-        out.databaseLines.append(QString(line.constData(), line.size()));
+        RecordParts parts;
+        parts.serial = i + 1;
+        parts.category = it.code.left(3);
+        parts.categoryName = categoryNames.of(parts.category);
+        parts.form = DrugNaming::formOf(it.brand, it.strength, it.code, it.kind, it.ingredient);
+        parts.expired = isExpired(it, edition);
+        parts.brand = brands[i];
+        parts.brandKana = reader.reading(brands[i]);
+        parts.listed = listings.of(info.listedDate);
+        const Group& shown = grouping.groupAt(i);
+        putRecord(line, it, parts, info, grouping.namingAt(i), shown);
+        out.databaseLines.append(line.take());
         ++out.records;
-        if (expired)
+        if (parts.expired)
             ++out.expired;
 
-        if (!groupSeen.contains(group[i])) {
-            groupSeen.insert(group[i]);
-            QStringList d(kDocumentColumns);
-            d[0] = QString::number(groupSeen.size());
-            d[3] = *categoryName;
-            d[Record::DocGenericName] = shown.name;
-            d[5] = shown.name;
-            d[Record::DocCategoryNo] = category;
-            out.documentLines.append(d.join(QLatin1Char('\t')));
+        if (!groupSeen.contains(grouping.group[i])) {
+            groupSeen.insert(grouping.group[i]);
+            out.documentLines.append(
+                documentLine(int(groupSeen.size()), parts.categoryName, parts.category, shown));
         }
     }
     return out;

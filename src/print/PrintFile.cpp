@@ -1,6 +1,6 @@
 #include "print/PrintFile.h"
 
-#include "app/ModMain.h"
+#include "app/PharmacyDetails.h"
 #include "app/PreparationRole.h"
 #include "store/AnsiCodec.h"
 #include "store/AtomicFile.h"
@@ -141,16 +141,18 @@ QString PrintFile::printDate(const QDate& date) {
     return QStringLiteral("印刷日 %1年%2月%3日").arg(date.year()).arg(date.month()).arg(date.day());
 }
 
-ReportData PrintFile::BuildListReport(DataStore& store, const ModMain& mod, const QString& number,
+ReportData PrintFile::BuildListReport(DataStore& store, const QString& checkedList,
+                                      const PharmacyDetails& pharmacy, const QString& number,
                                       const QString& name) {
     const auto database = store.database();
-    return BuildListReport(mod, store.folder(), *database, number, name);
+    return BuildListReport(checkedList, pharmacy, store.folder(), *database, number, name);
 }
 
-ReportData PrintFile::BuildListReport(const ModMain& mod, const AppFolder& folder, const RecordSet& database,
+ReportData PrintFile::BuildListReport(const QString& checkedList, const PharmacyDetails& pharmacy,
+                                      const AppFolder& folder, const RecordSet& database,
                                       const QString& number, const QString& name) {
     ReportData report;
-    const QStringList rows = buildRows(database, mod.CheckedList, number, name);
+    const QStringList rows = buildRows(database, checkedList, number, name);
     if (rows.isEmpty())
         return report;
 
@@ -167,8 +169,8 @@ ReportData PrintFile::BuildListReport(const ModMain& mod, const AppFolder& folde
 
     report.fields.insert(QStringLiteral("HName"), HalfWidth::asciiForms(name));
     report.fields.insert(QStringLiteral("PrintDate"), printDate(QDate::currentDate()));
-    report.fields.insert(QStringLiteral("BName"), mod.PharmacyName);
-    report.fields.insert(QStringLiteral("BAddress"), mod.PharmacyAddress);
-    report.fields.insert(QStringLiteral("BTel"), mod.PharmacyTel);
+    report.fields.insert(QStringLiteral("BName"), pharmacy.name);
+    report.fields.insert(QStringLiteral("BAddress"), pharmacy.address);
+    report.fields.insert(QStringLiteral("BTel"), pharmacy.tel);
     return report;
 }

@@ -12,7 +12,7 @@
 class DataStore;
 class QDate;
 class Record;
-class ModMain;
+class PharmacyDetails;
 
 // The print file Data\Print.txt of one stockpile list, and the report data read back from it.
 class PrintFile {
@@ -40,12 +40,14 @@ public:
 
     // Builds the print file of one list from the store's data1.txt, reads it back as the report's
     // rows and deletes it. The report is empty (and no file is written) when the database holds no
-    // stockpiled record of the list. The caller loads CheckedList and the pharmacy data first.
+    // stockpiled record of the list; checkedList is the selection's text.
     // Throws FileError when the database cannot be read or the print file cannot be written.
-    static ReportData BuildListReport(DataStore& store, const ModMain& mod, const QString& number,
+    static ReportData BuildListReport(DataStore& store, const QString& checkedList,
+                                      const PharmacyDetails& pharmacy, const QString& number,
                                       const QString& name);
     // The same over an already read database, the print file written in folder (benchmarks and
     // tests use it).
-    static ReportData BuildListReport(const ModMain& mod, const AppFolder& folder, const RecordSet& database,
+    static ReportData BuildListReport(const QString& checkedList, const PharmacyDetails& pharmacy,
+                                      const AppFolder& folder, const RecordSet& database,
                                       const QString& number, const QString& name);
 };

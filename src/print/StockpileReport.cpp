@@ -1,6 +1,6 @@
 #include "print/StockpileReport.h"
 
-#include "app/ModMain.h"
+#include "app/PharmacyDetails.h"
 #include "print/PrintFile.h"
 #include "selection/SelectionIndex.h"
 #include "store/HalfWidth.h"
@@ -24,8 +24,9 @@ QString StockpileReport::countText(qsizetype preparations, qsizetype groups) {
            QStringLiteral("成分）");
 }
 
-ReportData StockpileReport::build(const RecordSet& database, const QString& checkedList, const ModMain& mod,
-                                  const QDate& printDate, const QString& category) {
+ReportData StockpileReport::build(const RecordSet& database, const QString& checkedList,
+                                  const PharmacyDetails& pharmacy, const QDate& printDate,
+                                  const QString& category) {
     const SelectionIndex selection(checkedList);
     QVector<Collected> collected;
     QHash<QString, qsizetype> byKey;
@@ -65,9 +66,9 @@ ReportData StockpileReport::build(const RecordSet& database, const QString& chec
         report.groups.append(std::move(c.group));
     }
     report.rows = CsvTable::parse(text);
-    report.fields.insert(QStringLiteral("BName"), mod.PharmacyName);
-    report.fields.insert(QStringLiteral("BAddress"), mod.PharmacyAddress);
-    report.fields.insert(QStringLiteral("BTel"), mod.PharmacyTel);
+    report.fields.insert(QStringLiteral("BName"), pharmacy.name);
+    report.fields.insert(QStringLiteral("BAddress"), pharmacy.address);
+    report.fields.insert(QStringLiteral("BTel"), pharmacy.tel);
     report.fields.insert(QStringLiteral("PrintDate"), PrintFile::printDate(printDate));
     report.fields.insert(QStringLiteral("Totals"),
                          QStringLiteral("合計 ") + countText(rows, report.groups.size()));

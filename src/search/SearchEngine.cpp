@@ -1,10 +1,11 @@
 #include "search/SearchEngine.h"
 
-#include "app/ModMain.h"
+#include "app/PageTemplates.h"
 #include "app/PageText.h"
 #include "app/RowGroups.h"
 #include "search/KeywordFold.h"
 #include "search/RunTable.h"
+#include "selection/StockpileSelection.h"
 #include "store/DataSetLayout.h"
 #include "store/DataStore.h"
 #include "store/FileError.h"
@@ -232,28 +233,32 @@ QString SearchEngine::noMatchRow(const Criteria& criteria) {
         .arg(typed, button);
 }
 
-SearchEngine::Page SearchEngine::RunSearch(const Criteria& criteria, DataStore& store, const ModMain& mod) {
+SearchEngine::Page SearchEngine::RunSearch(const Criteria& criteria, DataStore& store,
+                                           const PageTemplates& templates,
+                                           const StockpileSelection& selection) {
     const QString path = store.folder().path(dataFileOf(criteria.keywordMode));
     // A record of the index that cannot be used is a fault of the index as well.
-    return FileError::about(FileError::Subject::Index,
-                            [&] { return buildPage(criteria, store, store.readScrambled(path), path, mod); });
+    return FileError::about(FileError::Subject::Index, [&] {
+        return buildPage(criteria, store, store.readScrambled(path), path, templates, selection);
+    });
 }
 
 SearchEngine::Page SearchEngine::buildPage(const Criteria& criteria, DataStore& store,
                                            const std::shared_ptr<const RecordSet>& set, const QString& path,
-                                           const ModMain& mod) {
+                                           const PageTemplates& templates,
+                                           const StockpileSelection& selection) {
     const std::shared_ptr<const RunTable> table =
         RunTable::of(store, set, keyColumnOf(criteria.keywordMode), path);
     const QVector<RunTable::Run>& runs = table->runs();
-    Filters filters(criteria, mod.CheckedList, *table,
+    Filters filters(criteria, selection.text(), *table,
                     [&](int column) { return foldedColumnOf(store, set, path, table, column); });
 
     Page page;
     page.pieces.reserve(4);
-    page.pieces.append(mod.ListMainTop);
+    page.pieces.append(templates.listTop());
     page.pieces.append(PageText::baseTag(store.folder()));
     // Long lists go out in row groups the browser lays out as they come into view.
-    RowGroups groups(mod.ListMainTop);
+    RowGroups groups(templates.listTop());
     QString rows;
     const QStringView all(table->rows());
     if (!filters.anyOn()) {
@@ -277,6 +282,6 @@ SearchEngine::Page SearchEngine::buildPage(const Criteria& criteria, DataStore& 
     page.pieces.append(rows);
     if (page.rowCount == 0)
         page.pieces.last() = noMatchRow(criteria);
-    page.pieces.append(mod.ListMainBot);
+    page.pieces.append(templates.listBottom());
     return page;
 }

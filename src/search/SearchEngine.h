@@ -7,7 +7,8 @@
 #include <memory>
 
 class DataStore;
-class ModMain;
+class PageTemplates;
+class StockpileSelection;
 struct RecordSet;
 
 // The search of the search screen: the index file of the keyword mode, its consecutive records
@@ -44,15 +45,16 @@ public:
         QString text() const { return pieces.join(QString()); }
     };
 
-    // Builds the result page from the store's index file of the keyword mode, the stockpile as
-    // mod.CheckedList holds it and mod's list templates. Throws FileError when the index file is
+    // Builds the result page from the store's index file of the keyword mode, the selection and the
+    // list templates. Throws FileError when the index file is
     // missing or unreadable, or holds a record of fewer than 30 columns (Malformed, with the line).
-    static Page RunSearch(const Criteria& criteria, DataStore& store, const ModMain& mod);
+    static Page RunSearch(const Criteria& criteria, DataStore& store, const PageTemplates& templates,
+                          const StockpileSelection& selection);
 
     // The pass itself over records already read from path (the file named in errors).
     static Page buildPage(const Criteria& criteria, DataStore& store,
                           const std::shared_ptr<const RecordSet>& records, const QString& path,
-                          const ModMain& mod);
+                          const PageTemplates& templates, const StockpileSelection& selection);
 
     // The index set a click on a keyword mode selects.
     static int indexSetForKeywordMode(int keywordMode);

@@ -4,7 +4,7 @@
 #include <QStringView>
 #include <QVector>
 
-// Answers "does this selection entry occur in CheckedList?" with exactly the answer of a plain
+// Answers "does this selection entry occur in the selection text?" with exactly the answer of a plain
 // substring search, without scanning the whole list for every database record.
 //
 // An entry begins and ends with "/" and holds no CR. Any occurrence of it therefore lies inside one

@@ -23,7 +23,7 @@ public:
                                         qint32 rowCount);
 
     // Writes the selection text as Checked.txt, whole and atomically: a failure leaves the
-    // previous file. Bytes kept by LoadCheckedList that form no character go back as they were, so
+    // previous file. Bytes kept by SelectionFile::load that form no character go back as they were, so
     // entries nobody touched stay byte for byte. Throws FileError.
     static void save(const AppFolder& folder, const QString& checkedList);
 };

@@ -105,8 +105,10 @@ StockpiledRow rowOf(const RowTexts& kept, const RecordSet& database, qsizetype i
     return StockpiledRow{record.categoryNo(), line, head};
 }
 
-std::shared_ptr<const Stockpile>
-stockpileOf(DataStore& store, const std::shared_ptr<const RecordSet>& database, const QString& checkedList) {
+std::shared_ptr<const Stockpile> stockpileOf(DataStore& store,
+                                             const std::shared_ptr<const RecordSet>& database,
+                                             const StockpileSelection& chosen) {
+    const QString& checkedList = chosen.text();
     const QString key = QStringLiteral("stockpile");
     if (auto kept = std::static_pointer_cast<const Stockpile>(store.findDerived(key, database));
         kept && kept->checkedList == checkedList)
@@ -122,7 +124,7 @@ stockpileOf(DataStore& store, const std::shared_ptr<const RecordSet>& database, 
     // Rejects the records that are not stockpiled without touching them.
     const auto hashes = EntryHashes::of(store, database);
     const EntryHashes::Keys& keys = *hashes;
-    const SelectionIndex selection(checkedList);
+    const SelectionIndex& selection = chosen.index();
     SeenCategories seen;
     QStringList categoryNames;
     // Views into the database: no text is copied for a row already shown.
@@ -176,15 +178,16 @@ stockpileOf(DataStore& store, const std::shared_ptr<const RecordSet>& database, 
 
 } // namespace
 
-StockpileListResult StockpileList::RenderStockpileList(DataStore& store, const ModMain& mod,
-                                                       const QString& filterValue) {
+StockpileListResult StockpileList::RenderStockpileList(DataStore& store, const PageTemplates& templates,
+                                                       const StockpileSelection& selection,
+                                                       const QString& filterValue, bool filterListReady) {
     const auto database = store.database();
-    const auto kept = stockpileOf(store, database, mod.CheckedList);
+    const auto kept = stockpileOf(store, database, selection);
     const Stockpile& stockpile = *kept;
     const AppFolder& folder = store.folder();
 
     StockpileListResult result;
-    result.filterRebuilt = !mod.FilterListReady;
+    result.filterRebuilt = !filterListReady;
     if (result.filterRebuilt) {
         result.filterItems.append(allItem());
         result.filterItems.append(stockpile.categories);
@@ -199,13 +202,13 @@ StockpileListResult StockpileList::RenderStockpileList(DataStore& store, const M
     const bool showAll = filterValue == allItem();
     const QString tail = QStringLiteral("/count\">詳細</a></td></tr>");
     QString& page = result.pageText;
-    page.reserve(mod.DetailMainTop.size() + mod.DetailMainBot.size() + 1024 +
+    page.reserve(templates.detailTop().size() + templates.detailBottom().size() + 1024 +
                  (showAll ? stockpile.rows.size() * 600 : 0));
-    page += mod.DetailMainTop;
+    page += templates.detailTop();
     page += PageText::baseTag(folder);
 
     // Long lists go out in row groups the browser lays out as they come into view.
-    RowGroups groups(mod.DetailMainTop);
+    RowGroups groups(templates.detailTop());
     qint32 rows = 0;
     for (const StockpiledRow& row : stockpile.rows) {
         if (!showAll && row.category != filterValue)
@@ -221,7 +224,7 @@ StockpileListResult StockpileList::RenderStockpileList(DataStore& store, const M
     if (rows == 0)
         page +=
             QStringLiteral("<tr><td bgcolor=#FFFFFF colspan=12>一致するデータはありませんでした。</td></tr>");
-    page += mod.DetailMainBot;
+    page += templates.detailBottom();
 
     result.rowCount = rows;
     return result;
@@ -242,6 +245,6 @@ QString StockpileList::filterValue(int selectedIndex, const QString& selectedTex
     return allItem();
 }
 
-QString StockpileList::emptyPage(const ModMain& mod, const AppFolder& folder) {
-    return mod.DetailMainTop + PageText::baseTag(folder) + mod.DetailMainBot;
+QString StockpileList::emptyPage(const PageTemplates& templates, const AppFolder& folder) {
+    return templates.detailTop() + PageText::baseTag(folder) + templates.detailBottom();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/ModMain.h"
+#include "app/PageTemplates.h"
+#include "selection/StockpileSelection.h"
 #include "store/AppFolder.h"
 
 #include <QString>
@@ -14,7 +15,7 @@ struct StockpileListResult {
     QString pageText;
     // Entry k is the unscrambled database line of the page's k-th row; entry 0 is unused.
     QStringList rowLines;
-    // Set when the filter list was rebuilt (FilterListReady was false): " 全て" first, then the
+    // Set when the filter list was rebuilt (the screen's list was not ready): " 全て" first, then the
     // category numbers of the stockpiled records in the order first met.
     bool filterRebuilt = false;
     QStringList filterItems;
@@ -34,11 +35,12 @@ public:
     // The filter item that shows every row.
     static QString allItem() { return QStringLiteral(" 全て"); }
 
-    // Builds the page from the store's data1.txt, the selection mod.CheckedList holds and mod's
-    // templates; lists the filter items while mod.FilterListReady is false. Throws FileError when
-    // the database cannot be read.
-    static StockpileListResult RenderStockpileList(DataStore& store, const ModMain& mod,
-                                                   const QString& filterValue);
+    // Builds the page from the store's data1.txt, the selection and the detail templates; lists the
+    // filter items while the screen's filter list is not ready. Throws FileError when the database
+    // cannot be read.
+    static StockpileListResult RenderStockpileList(DataStore& store, const PageTemplates& templates,
+                                                   const StockpileSelection& selection,
+                                                   const QString& filterValue, bool filterListReady);
 
     // The count line above the list: the whole stockpile, and what the filter shows of it.
     static QString countText(const StockpileListResult& result, bool filtered);
@@ -48,5 +50,5 @@ public:
     static QString filterValue(int selectedIndex, const QString& selectedText, bool filterListReady);
 
     // The page shown when the list cannot be produced: the templates around an empty table.
-    static QString emptyPage(const ModMain& mod, const AppFolder& folder);
+    static QString emptyPage(const PageTemplates& templates, const AppFolder& folder);
 };

@@ -1,4 +1,4 @@
-#include "app/ModMain.h"
+#include "app/PageTemplates.h"
 #include "app/PageText.h"
 #include "app/RowGroups.h"
 #include "app/gui/HtmlView.h"
@@ -97,8 +97,7 @@ private Q_SLOTS:
         QFETCH(QSize, headerSize);
         QFETCH(QStringList, headings);
         TempAppFolder app;
-        ModMain mod(app.folder());
-        mod.LoadHtmlTemplates();
+        const PageTemplates templates = PageTemplates::load(app.folder());
 
         HtmlView head;
         head.resize(headerSize);
@@ -112,7 +111,7 @@ private Q_SLOTS:
         main.show();
         main.clearDocument();
         main.openDocument();
-        main.write(detail ? mod.DetailMainTop : mod.ListMainTop);
+        main.write(detail ? templates.detailTop() : templates.listTop());
         main.write(PageText::baseTag(app.folder()));
         const QString longValue =
             QStringLiteral("ジクロフェナクナトリウム徐放カプセル３７．５ｍｇ「サンプル」");
@@ -126,7 +125,7 @@ private Q_SLOTS:
                 line += valueCell;
             main.write(line + QStringLiteral("</tr>"));
         }
-        main.write(detail ? mod.DetailMainBot : mod.ListMainBot);
+        main.write(detail ? templates.detailBottom() : templates.listBottom());
         main.closeDocument();
         QVERIFY(main.waitForLoad());
 
@@ -193,13 +192,13 @@ private Q_SLOTS:
         QFETCH(QStringList, alignments);
         QFETCH(QStringList, backgrounds);
         TempAppFolder app;
-        ModMain mod(app.folder());
-        mod.LoadHtmlTemplates();
+        const PageTemplates templates = PageTemplates::load(app.folder());
         HtmlView main;
         main.resize(detail ? 1008 : 753, 300);
         main.show();
-        main.showPage((detail ? mod.DetailMainTop : mod.ListMainTop) + PageText::baseTag(app.folder()) + row +
-                      (detail ? mod.DetailMainBot : mod.ListMainBot));
+        main.showPage((detail ? templates.detailTop() : templates.listTop()) +
+                      PageText::baseTag(app.folder()) + row +
+                      (detail ? templates.detailBottom() : templates.listBottom()));
         QVERIFY(main.waitForLoad());
         const QVariantList cells =
             main.runScript(QStringLiteral("(function(){var c=document.getElementsByTagName('td');var r=[];"
@@ -223,9 +222,8 @@ private Q_SLOTS:
     void rowGroupsLookLikeOneTable() {
         QFETCH(bool, detail);
         TempAppFolder app;
-        ModMain mod(app.folder());
-        mod.LoadHtmlTemplates();
-        const QString top = detail ? mod.DetailMainTop : mod.ListMainTop;
+        const PageTemplates templates = PageTemplates::load(app.folder());
+        const QString top = detail ? templates.detailTop() : templates.listTop();
         HtmlView main;
         main.resize(detail ? 1008 : 753, 480);
         main.show();
@@ -245,7 +243,7 @@ private Q_SLOTS:
         }
         groups.finish(rows);
         main.write(rows);
-        main.write(detail ? mod.DetailMainBot : mod.ListMainBot);
+        main.write(detail ? templates.detailBottom() : templates.listBottom());
         main.closeDocument();
         QVERIFY(main.waitForLoad());
         QVERIFY(main.buildAllRowGroups());

@@ -1,4 +1,4 @@
-#include "app/ModMain.h"
+#include "app/PageTemplates.h"
 #include "app/PageText.h"
 #include "app/RowGroups.h"
 #include "app/gui/HtmlView.h"
@@ -91,20 +91,19 @@ private Q_SLOTS:
         picture.fill(Qt::darkGreen);
         QVERIFY(picture.save(app.path(QStringLiteral("\\HTML\\pic.png"))));
         QVERIFY(picture.scaled(11, 3).save(app.path(QStringLiteral("\\HTML\\img dir\\pic 2.png"))));
-        ModMain mod(app.folder());
-        mod.LoadHtmlTemplates();
+        const PageTemplates templates = PageTemplates::load(app.folder());
         HtmlView view;
         view.resize(753, 300);
         view.show();
         // As the screens build their pages: top template, base tag, rows, bottom template.
         view.clearDocument();
         view.openDocument(QStringLiteral("text/html"));
-        view.write(mod.ListMainTop);
+        view.write(templates.listTop());
         view.write(PageText::baseTag(app.folder()));
         view.write(QStringLiteral("<tr><td><img id=\"a\" src=\"HTML/pic.png\"></td><td>"
                                   "<img id=\"b\" src=\"HTML/img%20dir/pic%202.png\"></td>"
                                   "<td><img id=\"c\" src=\"HTML/none.png\"></td><td></td><td></td></tr>"));
-        view.write(mod.ListMainBot);
+        view.write(templates.listBottom());
         view.closeDocument();
         QVERIFY(view.waitForLoad());
         const auto width = [&](const char* id) {

@@ -1,6 +1,7 @@
-#include "app/ModMain.h"
+#include "app/PageTemplates.h"
 #include "app/PageText.h"
 #include "detail/DetailPage.h"
+#include "selection/StockpileSelection.h"
 #include "stockpile/StockpileList.h"
 #include "store/DataStore.h"
 #include "support/DetailFixture.h"
@@ -65,14 +66,16 @@ class TestDetailCells : public QObject {
                            QLatin1Char('/'));
         }
         app.writeLines(QStringLiteral("\\Data\\Checked.txt"), checked);
-        ModMain mod(app.folder());
-        mod.LoadHtmlTemplates();
-        mod.LoadCheckedList();
+        const PageTemplates templates = PageTemplates::load(app.folder());
+        StockpileSelection selection;
+        selection.load(app.folder());
         DataStore store(app.folder());
         if (stockpile)
-            return StockpileList::RenderStockpileList(store, mod, StockpileList::allItem()).pageText;
-        return DetailPage::RenderDetailPage(store, mod, QStringLiteral("114"), QStringLiteral("G"), 0,
-                                            QString())
+            return StockpileList::RenderStockpileList(store, templates, selection, StockpileList::allItem(),
+                                                      false)
+                .pageText;
+        return DetailPage::RenderDetailPage(store, templates, selection, QStringLiteral("114"),
+                                            QStringLiteral("G"), 0, QString(), false)
             .pageText;
     }
 

@@ -40,22 +40,21 @@ class TestDetailPage : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TempAppFolder> m_app;
-    std::unique_ptr<ModMain> m_mod;
+    const PageTemplates m_templates{QString(), QString(), kTop, kBot};
+    std::unique_ptr<StockpileSelection> m_selection;
     std::unique_ptr<DataStore> m_store;
 
     void fresh() {
         m_app = std::make_unique<TempAppFolder>();
-        m_mod = std::make_unique<ModMain>(m_app->folder());
+        m_selection = std::make_unique<StockpileSelection>();
         m_store = std::make_unique<DataStore>(m_app->folder());
-        m_mod->DetailMainTop = kTop;
-        m_mod->DetailMainBot = kBot;
     }
     DetailPageResult render(bool filterReady = false, int index = 0, const QString& item = QString(),
                             const QString& number = QStringLiteral("112"),
                             const QString& name = QStringLiteral("G")) {
-        m_mod->FilterListReady = filterReady;
-        m_mod->LoadCheckedList();
-        return DetailPage::RenderDetailPage(*m_store, *m_mod, number, name, index, item);
+        m_selection->load(m_app->folder());
+        return DetailPage::RenderDetailPage(*m_store, m_templates, *m_selection, number, name, index, item,
+                                            filterReady);
     }
 
 private Q_SLOTS:
@@ -224,7 +223,7 @@ private Q_SLOTS:
                               {preparation("112", "G", "A", "P0"), preparation("112", "G", "A", "P1"),
                                preparation("112", "G", "A", "P2")});
         m_app->writeLines("\\Data\\Checked.txt", checked);
-        m_mod->CheckedList = QStringLiteral("/112/G/P0/\r\n/112/G/P1/\r\n/112/G/P2/\r\n"); // stale: reloaded
+        m_selection->replace(QStringLiteral("/112/G/P0/\r\n/112/G/P1/\r\n/112/G/P2/\r\n")); // stale: reloaded
         QCOMPARE(tickedNames(render().pageText), ticked);
     }
 
@@ -349,7 +348,7 @@ private Q_SLOTS:
             QCOMPARE(e.kind(), FileError::Kind::Missing);
             QVERIFY(e.path().endsWith(QStringLiteral("/Data/data1.txt")));
         }
-        QCOMPARE(DetailPage::emptyPage(*m_mod, m_app->folder()),
+        QCOMPARE(DetailPage::emptyPage(m_templates, m_app->folder()),
                  kTop + PageText::baseTag(m_app->folder()) + kBot);
     }
 };

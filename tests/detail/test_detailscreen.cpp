@@ -94,10 +94,7 @@ class TestDetailScreen : public QObject {
     // Waits until the rendering started by the timer or a filter pick has finished.
     static bool pageReady(DetailScreen* d) {
         if (!QTest::qWaitFor(
-                [&] {
-                    return control<HtmlView>(d, "webMain")->isVisible() && d->context().mod().FilterListReady;
-                },
-                20000))
+                [&] { return control<HtmlView>(d, "webMain")->isVisible() && d->filterListReady(); }, 20000))
             return false;
         return control<HtmlView>(d, "webMain")->waitForLoad();
     }
@@ -147,7 +144,7 @@ private Q_SLOTS:
         m_app->writeLines("\\Data\\Checked.txt", {"/113/X/Y/"});
         m_context = std::make_unique<AppWindows>(m_app->folder());
         m_context->setEndProgramHook([] {});
-        m_context->mod().LoadHtmlTemplates();
+        m_context->loadTemplates();
         MessageBoxes::clear();
     }
     void cleanup() {
@@ -160,7 +157,7 @@ private Q_SLOTS:
         openGroup("112", kGroup, [&](DetailScreen* d) {
             QVERIFY(pageReady(d));
             QCOMPARE(d->windowTitle(), QStringLiteral("詳細表示 - タンジー"));
-            QCOMPARE(d->context().mod().DetailRowCount, 3);
+            QCOMPARE(d->rowCount(), 3);
             QCOMPARE(items(control<QListWidget>(d, "lstGrepList")), (QStringList{"全て", "錠", "散"}));
             QCOMPARE(control<QListWidget>(d, "lstGrepList")->currentRow(), 0);
             QCOMPARE(control<QPlainTextEdit>(d, "txtType")->toPlainText(), QStringLiteral("解熱鎮痛消炎剤"));
@@ -204,7 +201,7 @@ private Q_SLOTS:
             control<PictureButton>(d, "lblMORegist")->click();
             QCOMPARE(m_app->readBytes("\\Data\\Checked.txt"),
                      lines({"/113/X/Y/", "/112/アスピリン/" + kOddBrand + "/"}));
-            QCOMPARE(d->context().mod().CheckedList,
+            QCOMPARE(d->context().selection().text(),
                      QStringLiteral("/113/X/Y/\r\n/112/アスピリン/") + kOddBrand + QStringLiteral("/\r\n"));
 
             control<PictureButton>(d, "lblMOMenu")->click();
@@ -259,7 +256,7 @@ private Q_SLOTS:
                                   ->visualItemRect(control<QListWidget>(d, "lstGrepList")->item(2))
                                   .center());
             QVERIFY(pageReady(d));
-            QCOMPARE(d->context().mod().DetailRowCount, 1);
+            QCOMPARE(d->rowCount(), 1);
             QVERIFY(control<HtmlView>(d, "webMain")
                         ->documentText()
                         .contains(QStringLiteral("name=\"112/アスピリン/P1\"")));
@@ -294,8 +291,7 @@ private Q_SLOTS:
             QTimer probe;
             probe.setInterval(0);
             connect(&probe, &QTimer::timeout, d, [&] {
-                if (!d->context().mod().FilterListReady &&
-                    control<QListWidget>(d, "lstGrepList")->count() == 1 &&
+                if (!d->filterListReady() && control<QListWidget>(d, "lstGrepList")->count() == 1 &&
                     control<QListWidget>(d, "lstGrepList")->currentRow() != 0) {
                     control<QListWidget>(d, "lstGrepList")->setCurrentRow(0);
                     ++picks;
@@ -322,7 +318,7 @@ private Q_SLOTS:
             QVERIFY(pageReady(d));
             QCOMPARE(items(control<QListWidget>(d, "lstGrepList")), (QStringList{"全て", "液"}));
             QCOMPARE(control<QListWidget>(d, "lstGrepList")->currentRow(), 0);
-            QCOMPARE(d->context().mod().DetailRowCount, 1);
+            QCOMPARE(d->rowCount(), 1);
             QCOMPARE(control<QLabel>(d, "lblKyokugai")->text(), QStringLiteral("z1"));
             QVERIFY(!control<QPushButton>(d, "cmdKyokugai")->isVisible() &&
                     !control<QPushButton>(d, "cmdKyodou")->isVisible() &&
@@ -436,7 +432,7 @@ private Q_SLOTS:
             QVERIFY(MessageBoxes::last().text.contains(QStringLiteral("保存できませんでした")));
             QCOMPARE(m_app->readBytes("\\Data\\Checked.txt"), lines({"/113/X/Y/"}));
             QVERIFY(!QFileInfo::exists(m_app->path("\\Data\\Bichiku.csv")));
-            QCOMPARE(d->context().mod().CheckedList, QStringLiteral("/113/X/Y/\r\n"));
+            QCOMPARE(d->context().selection().text(), QStringLiteral("/113/X/Y/\r\n"));
             QCOMPARE(pageTicks(d), (QList<bool>{false, true, false}));
             // Once the disk has room again, the same ticks register.
             control<PictureButton>(d, "lblMORegist")->click();
@@ -457,7 +453,7 @@ private Q_SLOTS:
         QFETCH(QString, page);
         openGroup("112", kGroup, [&](DetailScreen* d) {
             QVERIFY(pageReady(d));
-            QCOMPARE(d->context().mod().DetailRowCount, 3);
+            QCOMPARE(d->rowCount(), 3);
             control<HtmlView>(d, "webMain")->clearDocument();
             control<HtmlView>(d, "webMain")->openDocument();
             control<HtmlView>(d, "webMain")->write(page);
@@ -511,7 +507,7 @@ private Q_SLOTS:
             QVERIFY(pageReady(d));
             NameBox* box = control<NameBox>(d, "txtName");
             QCOMPARE(box->text(), name);
-            QCOMPARE(d->context().mod().DetailRowCount, 1);
+            QCOMPARE(d->rowCount(), 1);
             QCOMPARE(box->lineWrapMode(), QTextEdit::WidgetWidth);
             const QSizeF laidOut = box->document()->size();
             QVERIFY2(laidOut.height() <= box->viewport()->height(),
@@ -579,7 +575,7 @@ private Q_SLOTS:
             QVERIFY(MessageBoxes::last().text.contains(QStringLiteral("データの更新")));
             QTRY_VERIFY_WITH_TIMEOUT(control<HtmlView>(d, "webMain")->isVisible(),
                                      20000); // shown once the empty page has loaded
-            QCOMPARE(d->context().mod().DetailRowCount, 0);
+            QCOMPARE(d->rowCount(), 0);
             QTest::qWait(300);
             QCOMPARE(MessageBoxes::shown().size(), 1); // tried once, not again and again
         });

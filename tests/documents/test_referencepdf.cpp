@@ -85,7 +85,7 @@ private Q_SLOTS:
         if (name == QLatin1String("OUTSIDE_ABSOLUTE"))
             name = app.path("\\outside.pdf");
         AppWindows context(app.folder());
-        context.mod().OpCheckPdf = false;
+        context.checkMode().pdf = false;
 
         if (!opened.isEmpty())
             Modal::queuePdfOpened(true);
@@ -115,7 +115,7 @@ private Q_SLOTS:
         TempAppFolder app;
         app.writeBytes("\\PDF\\sub\\dir\\doc.pdf", "%PDF-1.4");
         AppWindows context(app.folder());
-        context.mod().OpCheckPdf = true;
+        context.checkMode().pdf = true;
         MessageBoxes::queueAnswer(QMessageBox::StandardButton(answer));
         if (launched)
             Modal::queuePdfOpened(true);
@@ -132,7 +132,7 @@ private Q_SLOTS:
         // The question shows the stored name; the refusal follows as the not-found message.
         TempAppFolder app;
         AppWindows context(app.folder());
-        context.mod().OpCheckPdf = true;
+        context.checkMode().pdf = true;
         MessageBoxes::queueAnswer(QMessageBox::Yes);
         OpenReferencePdf(nullptr, context, QStringLiteral("../../etc/passwd"));
         QCOMPARE(MessageBoxes::shown().size(), 2);

@@ -13,10 +13,11 @@
 //   tansy_crash_child lock <app folder> <lock file>   (takes the lock as the program does, says
 //     "locked" and holds it until killed: a running copy, or a stale lock once killed)
 // TANSY_FSIZE=<bytes> makes every write past that file size fail (instead of a kill).
-#include "app/ModMain.h"
+#include "app/PharmacyDetails.h"
 #include "selection/StockpileCsv.h"
 #include "selection/StockpileCsvState.h"
 #include "selection/StockpileRegistration.h"
+#include "selection/StockpileSelection.h"
 #include "store/AppFolder.h"
 #include "store/DataStore.h"
 #include "store/FileError.h"
@@ -47,12 +48,9 @@ void limitFileSize() {
 }
 
 int savePharmacy(const AppFolder& folder, const QStringList& values) {
-    ModMain mod(folder);
-    mod.PharmacyName = values.value(0);
-    mod.PharmacyAddress = values.value(1);
-    mod.PharmacyTel = values.value(2);
+    const PharmacyDetails pharmacy{values.value(0), values.value(1), values.value(2)};
     try {
-        mod.SavePharmacyInfo();
+        pharmacy.save(folder);
     } catch (const FileError&) {
         return 2;
     }
@@ -115,11 +113,11 @@ int registerEntries(const AppFolder& folder, const QStringList& entries) {
 }
 
 int exportCsv(const AppFolder& folder) {
-    ModMain mod(folder);
+    StockpileSelection selection;
     DataStore store(folder);
     try {
-        mod.LoadCheckedList();
-        StockpileCsv::ExportStockpileCsv(store, mod.CheckedList);
+        selection.load(folder);
+        StockpileCsv::ExportStockpileCsv(store, selection.text());
     } catch (const FileError&) {
         return 2;
     }

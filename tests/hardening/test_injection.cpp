@@ -3,7 +3,7 @@
 // from the data never lead outside the PDF folder.
 #include "HtmlScan.h"
 
-#include "app/ModMain.h"
+#include "app/PageTemplates.h"
 #include "detail/DetailPage.h"
 #include "documents/ReferenceDocument.h"
 #include "search/SearchEngine.h"
@@ -31,7 +31,8 @@ QString lineWith(const QString& value) {
 // An application folder whose database holds one stockpiled record carrying the value.
 struct Folder {
     TempAppFolder app;
-    ModMain mod{app.folder()};
+    PageTemplates templates;
+    StockpileSelection selection;
     DataStore store{app.folder()};
 
     explicit Folder(const QString& value) {
@@ -41,8 +42,8 @@ struct Folder {
              {"\\Data\\data1.txt", "\\Data\\data1o.txt", "\\Data\\data1n.txt", "\\Data\\data1h.txt"})
             app.writeScrambled(QString::fromLatin1(name), lines);
         app.writeLines(QStringLiteral("\\Data\\Checked.txt"), {Record(lineWith(value)).selectionEntry()});
-        mod.LoadHtmlTemplates();
-        mod.LoadCheckedList();
+        templates = PageTemplates::load(app.folder());
+        selection.load(app.folder());
     }
 };
 
@@ -50,7 +51,9 @@ using Generator = QString (*)(const QString& value);
 
 QString stockpilePage(const QString& value) {
     Folder f(value);
-    return StockpileList::RenderStockpileList(f.store, f.mod, StockpileList::allItem()).pageText;
+    return StockpileList::RenderStockpileList(f.store, f.templates, f.selection, StockpileList::allItem(),
+                                              false)
+        .pageText;
 }
 
 QString searchPage(const QString& value) {
@@ -59,7 +62,7 @@ QString searchPage(const QString& value) {
     c.keywordMode = SearchEngine::CategoryNoMode;
     c.indexSet = SearchEngine::indexSetForKeywordMode(SearchEngine::CategoryNoMode);
     c.keyword = QStringLiteral("114");
-    return SearchEngine::RunSearch(c, f.store, f.mod).text();
+    return SearchEngine::RunSearch(c, f.store, f.templates, f.selection).text();
 }
 
 QString detailPage(const QString& value) {
@@ -72,8 +75,8 @@ QString detailPage(const QString& value) {
                                                    {Record::ButsuriStatus, value},
                                                    {Record::KyokugaiPdf, value}},
                                                   26)});
-    return DetailPage::RenderDetailPage(f.store, f.mod, QStringLiteral("114"), value, 0,
-                                        DetailPage::allForms())
+    return DetailPage::RenderDetailPage(f.store, f.templates, f.selection, QStringLiteral("114"), value, 0,
+                                        DetailPage::allForms(), false)
         .pageText;
 }
 

@@ -1,7 +1,7 @@
 // Installs the built Debian package into a temporary root and starts the installed program as a
 // new user would: the per-user folder is created from the installed defaults, the user's
 // registration is kept there, and an upgrade refreshes what the package ships and nothing else.
-#include "app/ModMain.h"
+#include "app/PharmacyDetails.h"
 #include "app/ProductInfo.h"
 #include "selection/StockpileCsv.h"
 #include "settings/ServerSetting.h"
@@ -181,11 +181,10 @@ private Q_SLOTS:
 
         // The pharmacy registers its name and its own update server in the folder the program reported.
         const AppFolder folder(first.out.trimmed());
-        ModMain mod(folder);
-        mod.PharmacyName = QStringLiteral("みどり調剤薬局");
-        mod.PharmacyAddress = QStringLiteral("東京都千代田区１－１");
-        mod.PharmacyTel = QStringLiteral("03-0000-0000");
-        mod.SavePharmacyInfo();
+        const PharmacyDetails pharmacy{QStringLiteral("みどり調剤薬局"),
+                                       QStringLiteral("東京都千代田区１－１"),
+                                       QStringLiteral("03-0000-0000")};
+        pharmacy.save(folder);
         const QString source = m_scratch.filePath(QStringLiteral("mirror/bookdata/tansy"));
         QDir().mkpath(source);
         const ServerSetting::Checked server = ServerSetting::check(source);
@@ -222,9 +221,9 @@ private Q_SLOTS:
         // preparation, so only its header is left of what was there.
         QCOMPARE(bytesOf(user + QStringLiteral("/Data/Bichiku.csv")),
                  AnsiCodec::encode(StockpileCsv::headerLine()));
-        ModMain reread(folder);
-        reread.LoadPharmacyInfo();
-        QCOMPARE(reread.PharmacyName, QStringLiteral("みどり調剤薬局"));
+        PharmacyDetails reread;
+        reread.load(folder);
+        QCOMPARE(reread.name, QStringLiteral("みどり調剤薬局"));
     }
 
     void dataHomeAndExplicitFolder() {

@@ -3,11 +3,12 @@
 #include "LoopbackServer.h"
 #include "UpdateFixture.h"
 
-#include "app/ModMain.h"
+#include "app/PageTemplates.h"
 #include "pricelist/DataBuilder.h"
 #include "pricelist/PriceList.h"
 #include "reading/NameReader.h"
 #include "search/SearchEngine.h"
+#include "selection/StockpileSelection.h"
 #include "store/AnsiCodec.h"
 #include "store/DataStore.h"
 #include "store/Record.h"
@@ -42,13 +43,12 @@ QByteArray readAll(const QString& path) {
 
 // Every search result row of the brand-name mode, as "category/generic name|brand".
 QSet<QString> brandRows(const TempAppFolder& app) {
-    ModMain mod(app.folder());
     DataStore store(app.folder());
-    mod.ListMainTop = QStringLiteral("<table>");
-    mod.ListMainBot = QStringLiteral("</table>");
+    const PageTemplates templates(QStringLiteral("<table>"), QStringLiteral("</table>"), QString(),
+                                  QString());
     SearchEngine::Criteria c;
     c.keywordMode = SearchEngine::BrandNameMode;
-    const QString page = SearchEngine::RunSearch(c, store, mod).text();
+    const QString page = SearchEngine::RunSearch(c, store, templates, StockpileSelection()).text();
     QSet<QString> rows;
     const QString link = QStringLiteral("<a href=\"QVDetail:");
     for (qsizetype at = page.indexOf(link); at >= 0; at = page.indexOf(link, at + 1)) {

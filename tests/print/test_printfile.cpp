@@ -1,4 +1,4 @@
-#include "app/ModMain.h"
+#include "app/PharmacyDetails.h"
 #include "print/PrintFile.h"
 #include "store/AnsiCodec.h"
 #include "store/DataStore.h"
@@ -276,14 +276,11 @@ private Q_SLOTS:
             checked += entryOf(p);
         }
         app.writeScrambled(QStringLiteral("\\Data\\data1.txt"), lines);
-        ModMain mod(app.folder());
         DataStore store(app.folder());
-        mod.CheckedList = checked;
-        mod.PharmacyName = QStringLiteral("タンジー薬局");
-        mod.PharmacyAddress = QStringLiteral("東京都");
-        mod.PharmacyTel = QStringLiteral("03-0000-0000");
-        const ReportData report =
-            PrintFile::BuildListReport(store, mod, QStringLiteral("112"), QStringLiteral("ゾルピデム"));
+        const PharmacyDetails pharmacy{QStringLiteral("タンジー薬局"), QStringLiteral("東京都"),
+                                       QStringLiteral("03-0000-0000")};
+        const ReportData report = PrintFile::BuildListReport(store, checked, pharmacy, QStringLiteral("112"),
+                                                             QStringLiteral("ゾルピデム"));
         QCOMPARE(report.rows.rowCount(), 2);
         QCOMPARE(report.rows.columns(), PrintFile::headerLine().split(QLatin1Char(',')));
         QCOMPARE(report.rows.value(0, QStringLiteral("GHName")), QStringLiteral("O"));
@@ -301,8 +298,8 @@ private Q_SLOTS:
                     .isEmpty());
 
         // Nothing selected: empty report, no file left or written.
-        const ReportData none =
-            PrintFile::BuildListReport(store, mod, QStringLiteral("999"), QStringLiteral("ゾルピデム"));
+        const ReportData none = PrintFile::BuildListReport(store, checked, pharmacy, QStringLiteral("999"),
+                                                           QStringLiteral("ゾルピデム"));
         QVERIFY(none.isEmpty());
         QVERIFY(!QFile::exists(app.path(QStringLiteral("\\Data\\Print.txt"))));
     }
@@ -339,15 +336,15 @@ private Q_SLOTS:
             QDir().mkpath(printFile);
         const QDir data(app.path(QStringLiteral("\\Data")));
         const QStringList before = data.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-        ModMain mod(app.folder());
         DataStore store(app.folder());
-        mod.CheckedList = entryOf(p);
+        const QString checked = entryOf(p);
         std::optional<FileError> error;
         try {
             std::optional<FileSizeLimit> limit;
             if (fullDisk)
                 limit.emplace(16);
-            PrintFile::BuildListReport(store, mod, QStringLiteral("112"), QStringLiteral("ゾルピデム"));
+            PrintFile::BuildListReport(store, checked, PharmacyDetails(), QStringLiteral("112"),
+                                       QStringLiteral("ゾルピデム"));
         } catch (const FileError& e) {
             error = e;
         }
@@ -363,11 +360,10 @@ private Q_SLOTS:
 
     void missingDatabaseThrowsAndWritesNothing() {
         TempAppFolder app;
-        ModMain mod(app.folder());
         DataStore store(app.folder());
-        mod.CheckedList = entryOf(Prep("A"));
-        QVERIFY_THROWS_EXCEPTION(FileError, PrintFile::BuildListReport(store, mod, QStringLiteral("112"),
-                                                                       QStringLiteral("ゾルピデム")));
+        QVERIFY_THROWS_EXCEPTION(
+            FileError, PrintFile::BuildListReport(store, entryOf(Prep("A")), PharmacyDetails(),
+                                                  QStringLiteral("112"), QStringLiteral("ゾルピデム")));
         QVERIFY(!QFileInfo::exists(app.path(QStringLiteral("\\Data\\Print.txt"))));
     }
 
@@ -384,11 +380,9 @@ private Q_SLOTS:
             checked += entryOf(p);
         }
         app.writeScrambled(QStringLiteral("\\Data\\data1.txt"), lines);
-        ModMain mod(app.folder());
         DataStore store(app.folder());
-        mod.CheckedList = checked;
-        const ReportData report =
-            PrintFile::BuildListReport(store, mod, QStringLiteral("112"), QStringLiteral("ゾルピデム"));
+        const ReportData report = PrintFile::BuildListReport(
+            store, checked, PharmacyDetails(), QStringLiteral("112"), QStringLiteral("ゾルピデム"));
         QCOMPARE(report.rows.rowCount(), 2500);
         QCOMPARE(report.rows.value(2499, QStringLiteral("GHName")), QStringLiteral("B2499"));
         // The generic at row 2401 is compared against the dearest originator, row 2500 (price 2509).

@@ -1,5 +1,5 @@
 #include "PdfText.h"
-#include "app/ModMain.h"
+#include "app/PharmacyDetails.h"
 #include "print/PrintFile.h"
 #include "print/StockpileReport.h"
 #include "print/gui/ReportRenderer.h"
@@ -261,13 +261,11 @@ private Q_SLOTS:
         }
         QVERIFY(db.size() > 60);
         app.writeScrambled(QStringLiteral("\\Data\\data1.txt"), db);
-        ModMain mod(app.folder());
         DataStore store(app.folder());
-        mod.CheckedList = checked;
-        mod.PharmacyName = QStringLiteral("タンジー薬局");
+        const PharmacyDetails pharmacy{QStringLiteral("タンジー薬局"), {}, {}};
         const QString number = Record(db.first()).text(Record::CategoryNo);
         const ReportData data =
-            PrintFile::BuildListReport(store, mod, number, QStringLiteral("ドネペジル塩酸塩"));
+            PrintFile::BuildListReport(store, checked, pharmacy, number, QStringLiteral("ドネペジル塩酸塩"));
         QCOMPARE(data.rows.rowCount(), db.size());
         const QString file = pdf(QStringLiteral("real.pdf"));
         const int pages = (int(db.size()) + 29) / 30;
@@ -316,9 +314,8 @@ private Q_SLOTS:
             transitional += r.approvalInfo().contains(u"経過措置");
             checked += r.selectionEntry() + QStringLiteral("\r\n");
         }
-        ModMain mod{AppFolder(QStringLiteral(TANSY_SHIPPED_DATA))};
-        mod.PharmacyName = QStringLiteral("タンジー薬局");
-        const ReportData data = StockpileReport::build(*database, checked, mod, QDate(2025, 8, 1));
+        const PharmacyDetails pharmacy{QStringLiteral("タンジー薬局"), {}, {}};
+        const ReportData data = StockpileReport::build(*database, checked, pharmacy, QDate(2025, 8, 1));
         QVERIFY(data.rows.rowCount() > 60);
         QVERIFY(data.groups.size() > 3);
         QVERIFY(transitional > 0);

@@ -1,4 +1,4 @@
-#include "app/ModMain.h"
+#include "app/PharmacyDetails.h"
 #include "print/ReportPagination.h"
 #include "print/StockpileReport.h"
 #include "support/TempAppFolder.h"
@@ -105,9 +105,8 @@ private Q_SLOTS:
                                 entry("112", "ゾルピデム", "ゾルピデム錠「ＪＧ」") +
                                 entry("112", "ゾルピデム", "マイスリー錠") +
                                 entry("214", "アムロジピン", "ノルバスク錠");
-        ModMain mod{AppFolder(QString())};
-        mod.PharmacyName = QStringLiteral("タンジー薬局");
-        const ReportData report = StockpileReport::build(db, checked, mod, QDate(2025, 7, 16));
+        const PharmacyDetails pharmacy{QStringLiteral("タンジー薬局"), {}, {}};
+        const ReportData report = StockpileReport::build(db, checked, pharmacy, QDate(2025, 7, 16));
         QCOMPARE(summarise(report),
                  (QStringList{"112 ゾルピデム: マイスリー錠 ゾルピデム錠「JG」=12.00",
                               "214 アムロジピン: ノルバスク錠 アムロジピン錠「NP」=18.00"}));
@@ -119,12 +118,12 @@ private Q_SLOTS:
         QVERIFY(!report.fields.contains(QStringLiteral("HScope")));
 
         const ReportData only =
-            StockpileReport::build(db, checked, mod, QDate(2025, 7, 16), QStringLiteral("214"));
+            StockpileReport::build(db, checked, pharmacy, QDate(2025, 7, 16), QStringLiteral("214"));
         QCOMPARE(summarise(only), (QStringList{"214 アムロジピン: ノルバスク錠 アムロジピン錠「NP」=18.00"}));
         QCOMPARE(only.fields.value(QStringLiteral("Totals")), QStringLiteral("合計 2品目（1成分）"));
         QVERIFY(only.fields.value(QStringLiteral("HScope")).contains(QStringLiteral("214")));
 
-        QVERIFY(StockpileReport::build(db, QString(), mod, QDate(2025, 7, 16)).isEmpty());
+        QVERIFY(StockpileReport::build(db, QString(), pharmacy, QDate(2025, 7, 16)).isEmpty());
     }
 
     void countText_data() {

@@ -1,11 +1,12 @@
 // The stockpile review on the real April and July 2025 price lists.
-#include "app/ModMain.h"
+#include "app/PageTemplates.h"
 #include "detail/DetailPage.h"
 #include "pricelist/DataBuilder.h"
 #include "reading/NameReader.h"
 #include "review/ExpiryMark.h"
 #include "review/ReviewExport.h"
 #include "review/StockpileReview.h"
+#include "selection/StockpileSelection.h"
 #include "stockpile/StockpileList.h"
 #include "store/AnsiCodec.h"
 #include "store/DataStore.h"
@@ -353,10 +354,12 @@ void TestStockpileReview::marks() {
 void TestStockpileReview::marksInTheLists() {
     // イマチニブ錠１００ｍｇ「ヤクルト」 has an expiry, ノルバスク錠５ｍｇ none
     DataStore store(m_app->folder());
-    ModMain mod(m_app->folder());
-    mod.CheckedList = checkedListOf({QStringLiteral("4291011F1060"), QStringLiteral("2171022F2025")});
+    const PageTemplates templates;
+    const StockpileSelection selection(
+        checkedListOf({QStringLiteral("4291011F1060"), QStringLiteral("2171022F2025")}));
     const QString mark = QStringLiteral("&#9888;期限<br>2026/03/31");
-    StockpileListResult list = StockpileList::RenderStockpileList(store, mod, StockpileList::allItem());
+    StockpileListResult list =
+        StockpileList::RenderStockpileList(store, templates, selection, StockpileList::allItem(), false);
     QCOMPARE(list.rowCount, 2);
     // numbers are held whole in the cells; the words are what matters here
     list.pageText.remove(QStringLiteral("<nobr>")).remove(QStringLiteral("</nobr>"));
@@ -379,8 +382,9 @@ void TestStockpileReview::marksInTheLists() {
             ExpiryMark::dateOf(r.approvalInfo()).isValid())
             ++withExpiry;
     QVERIFY(withExpiry >= 1);
-    const DetailPageResult detail = DetailPage::RenderDetailPage(
-        store, mod, imatinib->categoryNo().toString(), imatinib->genericName().toString(), 0, QString());
+    const DetailPageResult detail =
+        DetailPage::RenderDetailPage(store, templates, selection, imatinib->categoryNo().toString(),
+                                     imatinib->genericName().toString(), 0, QString(), false);
     QVERIFY(detail.rowCount > withExpiry);
     QCOMPARE(detail.pageText.count(QStringLiteral("class=\"expiry-mark\"")), withExpiry);
     QVERIFY(detail.pageText.contains(mark));

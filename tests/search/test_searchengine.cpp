@@ -1,10 +1,11 @@
-#include "app/ModMain.h"
+#include "app/PageTemplates.h"
 #include "app/PageText.h"
 #include "pricelist/DataBuilder.h"
 #include "reading/NameReader.h"
 #include "search/DetailLink.h"
 #include "search/RunTable.h"
 #include "search/SearchEngine.h"
+#include "selection/StockpileSelection.h"
 #include "store/DataStore.h"
 #include "store/DatabaseHealth.h"
 #include "store/FileError.h"
@@ -73,13 +74,10 @@ QStringList keysOf(const QStringList& rows) {
 
 struct Fixture {
     TempAppFolder app;
-    ModMain mod{app.folder()};
+    const PageTemplates templates{kTop, kBot, QString(), QString()};
+    StockpileSelection selection;
     DataStore store{app.folder()};
 
-    Fixture() {
-        mod.ListMainTop = kTop;
-        mod.ListMainBot = kBot;
-    }
     void allFiles(const QStringList& lines) const {
         for (const char* name : {"\\Data\\data1o.txt", "\\Data\\data1n.txt", "\\Data\\data1h.txt"})
             app.writeScrambled(QString::fromLatin1(name), lines);
@@ -93,8 +91,8 @@ struct Fixture {
         c.indexCaption = caption;
         c.indexSet = indexSet;
         c.stockpiledOnly = stockpiledOnly;
-        mod.LoadCheckedList();
-        return SearchEngine::RunSearch(c, store, mod);
+        selection.load(app.folder());
+        return SearchEngine::RunSearch(c, store, templates, selection);
     }
     // The rows of a page whose frame is checked; an empty list for the no-match page.
     static QStringList rows(const SearchEngine::Page& page) {

@@ -73,7 +73,7 @@ struct SearchFixture {
 
     SearchFixture() {
         writeDatabase(records);
-        context.mod().LoadHtmlTemplates();
+        context.loadTemplates();
         context.setEndProgramHook([] {});
         list = context.searchScreen();
         txtKeyword = control<QLineEdit>(list, "txtKeyword");
@@ -247,8 +247,8 @@ private Q_SLOTS:
         QTest::keyClick(s.txtKeyword, Qt::Key_Return);
         QTRY_VERIFY(s.webMain->isVisible());
         const QString page = s.page();
-        QVERIFY(page.startsWith(s.context.mod().ListMainTop));
-        QVERIFY(page.endsWith(s.context.mod().ListMainBot));
+        QVERIFY(page.startsWith(s.context.templates().listTop()));
+        QVERIFY(page.endsWith(s.context.templates().listBottom()));
         QVERIFY(page.contains(QStringLiteral("塩酸 a/b%2F#?:&amp;&lt;i&gt;x</a>")));
         QVERIFY(!page.contains(QLatin1String("<i>")));
         QVERIFY(!page.contains(QStringLiteral("アスピリン")));

@@ -1,5 +1,5 @@
-#include "app/ModMain.h"
 #include "selection/StockpileRegistration.h"
+#include "selection/StockpileSelection.h"
 #include "store/AnsiCodec.h"
 #include "store/FileError.h"
 #include "support/FileSizeLimit.h"
@@ -113,9 +113,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, after);
         TempAppFolder app;
         app.writeBytes("\\Data\\Checked.txt", before);
-        ModMain mod(app.folder());
-        mod.LoadCheckedList();
-        const auto merged = StockpileRegistration::merge(mod.CheckedList, form, int(form.size()));
+        StockpileSelection selection;
+        selection.load(app.folder());
+        const auto merged = StockpileRegistration::merge(selection.text(), form, int(form.size()));
         QVERIFY(merged.has_value());
         StockpileRegistration::save(app.folder(), *merged);
         QCOMPARE(app.readBytes("\\Data\\Checked.txt").toHex(' '), after.toHex(' '));
@@ -133,9 +133,9 @@ private Q_SLOTS:
         StockpileRegistration::save(app.folder(), text);
         QCOMPARE(app.readBytes("\\Data\\Checked.txt"), AnsiCodec::encode(text));
         // Read back, the selection is the same text.
-        ModMain mod(app.folder());
-        mod.LoadCheckedList();
-        QCOMPARE(mod.CheckedList, text);
+        StockpileSelection selection;
+        selection.load(app.folder());
+        QCOMPARE(selection.text(), text);
         StockpileRegistration::save(app.folder(), QString());
         QCOMPARE(app.readBytes("\\Data\\Checked.txt"), QByteArray());
     }

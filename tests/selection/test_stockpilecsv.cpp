@@ -1,7 +1,7 @@
-#include "app/ModMain.h"
 #include "selection/StockpileCsv.h"
 #include "selection/StockpileCsvState.h"
 #include "selection/StockpileExport.h"
+#include "selection/StockpileSelection.h"
 #include "store/AnsiCodec.h"
 #include "store/DataStore.h"
 #include "store/FileError.h"
@@ -20,9 +20,9 @@ const QString kHeader = QStringLiteral(
     "\"薬効群\",\"有効成分\",\"含量\",\"販売名\",\"製造販売\",\"現行薬価\",\"後発品\",\"規格\"\r\n");
 
 // As the detail window registers: the selection read from its file, then the export.
-int exportCsv(DataStore& store, ModMain& mod, const StockpileCsv::Progress& progress = {}) {
-    mod.LoadCheckedList();
-    return StockpileCsv::ExportStockpileCsv(store, mod.CheckedList, progress);
+int exportCsv(DataStore& store, StockpileSelection& selection, const StockpileCsv::Progress& progress = {}) {
+    selection.load(store.folder());
+    return StockpileCsv::ExportStockpileCsv(store, selection.text(), progress);
 }
 
 QString csvText(const TempAppFolder& app) {
@@ -131,9 +131,9 @@ private Q_SLOTS:
     void emptySelectionGivesTheHeaderOnly() {
         TempAppFolder app;
         app.writeScrambled("\\Data\\data1.txt", {full("1", "G", "A"), full("1", "G", "B")});
-        ModMain mod(app.folder());
+        StockpileSelection selection;
         DataStore store(app.folder());
-        QCOMPARE(exportCsv(store, mod), 0);
+        QCOMPARE(exportCsv(store, selection), 0);
         QCOMPARE(app.readBytes("\\Data\\Bichiku.csv"), AnsiCodec::encode(kHeader));
         QVERIFY(QFileInfo::exists(app.path("\\Data\\Checked.txt")));
     }
@@ -148,10 +148,10 @@ private Q_SLOTS:
         app.writeLines("\\Data\\Checked.txt",
                        {"/3/Z/W\"Q\"/", "/9/gone/gone/", "/112/アスピリン/アスピリン錠/", "/2/x/Y/",
                         "/112/アスピリン/アスピリン散/"});
-        ModMain mod(app.folder());
+        StockpileSelection selection;
         DataStore store(app.folder());
-        mod.CheckedList = QStringLiteral("/2/X/Y/\r\n"); // stale: the selection is read from its file first
-        QCOMPARE(exportCsv(store, mod), 3);
+        selection.replace(QStringLiteral("/2/X/Y/\r\n")); // stale: the selection is read from its file first
+        QCOMPARE(exportCsv(store, selection), 3);
         QCOMPARE(
             csvText(app),
             kHeader +
@@ -171,9 +171,9 @@ private Q_SLOTS:
                                                               {Record::GenericMark, "-"},
                                                               {Record::Strength, "=1"}})});
         app.writeLines("\\Data\\Checked.txt", {"/112/=A1/@SUM(1)/"});
-        ModMain mod(app.folder());
+        StockpileSelection selection;
         DataStore store(app.folder());
-        QCOMPARE(exportCsv(store, mod), 1);
+        QCOMPARE(exportCsv(store, selection), 1);
         QCOMPARE(csvText(app), kHeader + QStringLiteral("\"112\",\"'=A1\",\"'-5mg\",\"'@SUM(1)\",\"'+製薬\","
                                                         "\"-1.50\",\"'-\",\"'=1\"\r\n"));
     }
@@ -181,13 +181,13 @@ private Q_SLOTS:
     void changedDatabaseIsExportedAfresh() {
         TempAppFolder app;
         app.writeLines("\\Data\\Checked.txt", {"/1/G/A/", "/1/G/B/"});
-        ModMain mod(app.folder());
+        StockpileSelection selection;
         DataStore store(app.folder());
         app.writeScrambled("\\Data\\data1.txt", {full("1", "G", "A"), full("1", "G", "C")});
-        QCOMPARE(exportCsv(store, mod), 1);
+        QCOMPARE(exportCsv(store, selection), 1);
         QVERIFY(csvText(app).contains(QStringLiteral("\"A\"")));
         app.writeScrambled("\\Data\\data1.txt", {full("1", "G", "C"), full("1", "G", "B")});
-        QCOMPARE(exportCsv(store, mod), 1);
+        QCOMPARE(exportCsv(store, selection), 1);
         QVERIFY(csvText(app).contains(QStringLiteral("\"B\"")));
         QVERIFY(!csvText(app).contains(QStringLiteral("\"A\"")));
     }
@@ -205,9 +205,9 @@ private Q_SLOTS:
         app.writeScrambled("\\Data\\data1.txt", {cols24.join('\t'), cols25.join('\t'),
                                                  QStringLiteral("0\t\t\t1\t\t\tG\t\t\t\t\t\t\tB14")});
         app.writeLines("\\Data\\Checked.txt", {"/1/G/B24/", "/1/G/B25/", "/1/G/B14/"});
-        ModMain mod(app.folder());
+        StockpileSelection selection;
         DataStore store(app.folder());
-        QCOMPARE(exportCsv(store, mod), 1);
+        QCOMPARE(exportCsv(store, selection), 1);
         QCOMPARE(csvText(app), kHeader + QStringLiteral("\"1\",\"G\",\"\",\"B25\",\"\",\"\",\"\",\"\"\r\n"));
     }
 
@@ -219,11 +219,11 @@ private Q_SLOTS:
         app.writeScrambled("\\Data\\data1.txt", lines);
         app.writeLines("\\Data\\Checked.txt", {"/1/G/B999/", "/1/G/B0/"});
         const qint64 expectedMax = QFileInfo(app.path("\\Data\\data1.txt")).size() / 128 + 1;
-        ModMain mod(app.folder());
+        StockpileSelection selection;
         DataStore store(app.folder());
         QCOMPARE(StockpileCsv::progressMaximum(store), expectedMax);
         QList<qint64> values;
-        QCOMPARE(exportCsv(store, mod,
+        QCOMPARE(exportCsv(store, selection,
                            [&](qint64 value, qint64 maximum) {
                                QCOMPARE(maximum, expectedMax);
                                values.append(value);
@@ -240,10 +240,10 @@ private Q_SLOTS:
         app.writeScrambled("\\Data\\data1.txt", {full("1", "G", "A")});
         app.writeLines("\\Data\\Checked.txt", {"/1/G/A/"});
         QDir().mkpath(app.path("\\Data\\Bichiku.csv") + QStringLiteral("/held"));
-        ModMain mod(app.folder());
+        StockpileSelection selection;
         DataStore store(app.folder());
         try {
-            exportCsv(store, mod);
+            exportCsv(store, selection);
             QFAIL("no error for an unwritable CSV");
         } catch (const FileError& e) {
             QCOMPARE(e.kind(), FileError::Kind::Unwritable);
@@ -255,9 +255,9 @@ private Q_SLOTS:
     void missingDatabaseLeavesTheOldCsv() {
         TempAppFolder app;
         app.writeBytes("\\Data\\Bichiku.csv", "old");
-        ModMain mod(app.folder());
+        StockpileSelection selection;
         DataStore store(app.folder());
-        QVERIFY_THROWS_EXCEPTION(FileError, exportCsv(store, mod));
+        QVERIFY_THROWS_EXCEPTION(FileError, exportCsv(store, selection));
         QCOMPARE(app.readBytes("\\Data\\Bichiku.csv"), QByteArray("old"));
     }
 
@@ -281,8 +281,8 @@ private Q_SLOTS:
         app.writeLines("\\Data\\Checked.txt", {"/1/G/A/"});
         {
             DataStore store(app.folder());
-            ModMain mod(app.folder());
-            exportCsv(store, mod);
+            StockpileSelection selection;
+            exportCsv(store, selection);
         }
         if (change == QLatin1String("selection"))
             app.writeLines("\\Data\\Checked.txt", {"/1/G/A/", "/1/G/B/"});
@@ -302,8 +302,8 @@ private Q_SLOTS:
         // Whatever happened, the CSV is now what an export of the files gives, and a second
         // check finds it in step.
         const QByteArray now = app.readBytes("\\Data\\Bichiku.csv");
-        ModMain mod(app.folder());
-        exportCsv(store, mod);
+        StockpileSelection selection;
+        exportCsv(store, selection);
         QCOMPARE(now, app.readBytes("\\Data\\Bichiku.csv"));
         QVERIFY(!StockpileCsvState::ensureCurrent(store));
         if (change == QLatin1String("selection") || change == QLatin1String("database"))

@@ -113,7 +113,7 @@ private Q_SLOTS:
             QCOMPARE(box.text, QStringLiteral("保険薬局名・連絡先を登録しました。"));
             QCOMPARE(box.icon, QMessageBox::Information);
             QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-            QCOMPARE(p.context->mod().PharmacyName, QStringLiteral("みどり調剤薬局"));
+            QCOMPARE(p.context->pharmacy().name, QStringLiteral("みどり調剤薬局"));
         }
         QCOMPARE(
             app.readBytes(QStringLiteral("\\Data\\Name.txt")),
@@ -294,7 +294,7 @@ private Q_SLOTS:
                  qPrintable(box.text));
         QVERIFY2(box.text.endsWith(QStringLiteral("。")), qPrintable(box.text));
         QCOMPARE(app.readBytes(QStringLiteral("\\Data\\Name.txt")), old);
-        QCOMPARE(p.context->mod().PharmacyName, QStringLiteral("旧薬局"));
+        QCOMPARE(p.context->pharmacy().name, QStringLiteral("旧薬局"));
         QCOMPARE(control<QLineEdit>(s, "txtName")->text(), name);
     }
 
@@ -318,7 +318,7 @@ private Q_SLOTS:
                  qPrintable(box.text));
         QVERIFY(box.text.contains(QLatin1String("Name.txt")));
         // Memory stays in step with the file; the typed text stays for another try.
-        QCOMPARE(p.context->mod().PharmacyName, QStringLiteral("旧薬局"));
+        QCOMPARE(p.context->pharmacy().name, QStringLiteral("旧薬局"));
         QCOMPARE(control<QLineEdit>(s, "txtName")->text(), QStringLiteral("新薬局"));
         control<PictureButton>(s, "lblMORegist")->click();
         QCOMPARE(MessageBoxes::last().text, QStringLiteral("保険薬局名・連絡先を登録しました。"));

@@ -69,12 +69,12 @@ private Q_SLOTS:
                  QStringLiteral("タンジー Version 8.0 Revision 3"));
         QVERIFY(!control<QLabel>(menu, "lblCopyRight")->text().isEmpty());
         // A pharmacy's start: the normal mode, no caution.
-        QVERIFY(!p.context->mod().OpCheckPdf);
-        QVERIFY(!p.context->mod().OpCheckServer);
+        QVERIFY(!p.context->checkMode().pdf);
+        QVERIFY(!p.context->checkMode().server);
         QVERIFY(!control<QLabel>(menu, "lblDemoCaution")->isVisible());
         // The templates are in memory and the two windows loaded in advance exist, hidden.
-        QVERIFY(p.context->mod().ListMainTop.contains(QLatin1String("<table")));
-        QVERIFY(p.context->mod().DetailMainTop.contains(QLatin1String("regform")));
+        QVERIFY(p.context->templates().listTop().contains(QLatin1String("<table")));
+        QVERIFY(p.context->templates().detailTop().contains(QLatin1String("regform")));
         QVERIFY(!p.context->pharmacySettingsScreen()->isVisible());
         QVERIFY(!p.context->detailScreen()->isVisible());
         QVERIFY(control<HtmlView>(menu, "webMain")->waitForLoad());
@@ -87,12 +87,12 @@ private Q_SLOTS:
     // --check-mode sets both switches before the start; the menu keeps them and warns.
     void checkModeStartWarns() {
         Program p;
-        p.context->mod().OpCheckPdf = true;
-        p.context->mod().OpCheckServer = true;
+        p.context->checkMode().pdf = true;
+        p.context->checkMode().server = true;
         MainMenuScreen* menu = p.start();
         QVERIFY(menu);
-        QVERIFY(p.context->mod().OpCheckPdf);
-        QVERIFY(p.context->mod().OpCheckServer);
+        QVERIFY(p.context->checkMode().pdf);
+        QVERIFY(p.context->checkMode().server);
         QVERIFY(control<QLabel>(menu, "lblDemoCaution")->isVisible());
         QCOMPARE(control<QLabel>(menu, "lblDemoCaution")->text(),
                  QStringLiteral("※注意：動作確認用モードで実行中です..."));
@@ -282,14 +282,14 @@ private Q_SLOTS:
         Program p;
         MainMenuScreen* menu = p.start();
         QVERIFY(menu);
-        ModMain& mod = p.context->mod();
-        mod.OpCheckPdf = false;
-        mod.OpCheckServer = false;
+        CheckMode& checkMode = p.context->checkMode();
+        checkMode.pdf = false;
+        checkMode.server = false;
         control<QLabel>(menu, "lblDemoCaution")->hide();
         QTest::mousePress(control<QLabel>(menu, "lblCopyRight"), button, modifiers, QPoint(300, 8));
         QTest::mouseRelease(control<QLabel>(menu, "lblCopyRight"), button, modifiers, QPoint(300, 8));
-        QCOMPARE(mod.OpCheckServer, switchesOn);
-        QVERIFY(!mod.OpCheckPdf);
+        QCOMPARE(checkMode.server, switchesOn);
+        QVERIFY(!checkMode.pdf);
         QCOMPARE(control<QLabel>(menu, "lblDemoCaution")->isVisible(), switchesOn);
     }
 

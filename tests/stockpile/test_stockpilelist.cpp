@@ -1,6 +1,7 @@
-#include "app/ModMain.h"
+#include "app/PageTemplates.h"
 #include "app/PageText.h"
 #include "detail/DetailPage.h"
+#include "selection/StockpileSelection.h"
 #include "stockpile/StockpileList.h"
 #include "stockpile/StockpileRow.h"
 #include "store/DataStore.h"
@@ -31,11 +32,11 @@ QString entry(const QString& category, const QString& generic, const QString& br
 }
 
 // The rows written between the templates, each as its cells' contents.
-QList<QStringList> rowsOf(const QString& page, const ModMain& mod, const AppFolder& folder) {
-    const QString head = mod.DetailMainTop + PageText::baseTag(folder);
-    if (!page.startsWith(head) || !page.endsWith(mod.DetailMainBot))
+QList<QStringList> rowsOf(const QString& page, const PageTemplates& templates, const AppFolder& folder) {
+    const QString head = templates.detailTop() + PageText::baseTag(folder);
+    if (!page.startsWith(head) || !page.endsWith(templates.detailBottom()))
         return {{QStringLiteral("<page not framed by the templates>")}};
-    const QString body = page.mid(head.size(), page.size() - head.size() - mod.DetailMainBot.size());
+    const QString body = page.mid(head.size(), page.size() - head.size() - templates.detailBottom().size());
     QList<QStringList> rows;
     static const QRegularExpression rowRe(QStringLiteral("<tr>(.*?)</tr>"));
     static const QRegularExpression cellRe(QStringLiteral("<td[^>]*>(.*?)</td>"));
@@ -68,8 +69,9 @@ class TestStockpileList : public QObject {
 private Q_SLOTS:
     void init() {
         m_app = std::make_unique<TempAppFolder>();
-        m_mod = std::make_unique<ModMain>(m_app->folder());
-        m_mod->LoadHtmlTemplates();
+        m_templates = PageTemplates::load(m_app->folder());
+        m_selection = std::make_unique<StockpileSelection>();
+        m_filterListReady = false;
         m_store = std::make_unique<DataStore>(m_app->folder());
     }
 
@@ -135,7 +137,7 @@ private Q_SLOTS:
 
         m_app->writeScrambled(QStringLiteral("\\Data\\data1.txt"), records);
         m_app->writeLines(QStringLiteral("\\Data\\Checked.txt"), checked);
-        m_mod->FilterListReady = filterListReady;
+        m_filterListReady = filterListReady;
 
         const StockpileListResult r = render(filter);
 
@@ -145,7 +147,7 @@ private Q_SLOTS:
         QCOMPARE(r.rowLines.size(), shownRecords.size() + 1);
         QVERIFY(r.rowLines[0].isEmpty());
 
-        const QList<QStringList> rows = rowsOf(r.pageText, *m_mod, m_app->folder());
+        const QList<QStringList> rows = rowsOf(r.pageText, m_templates, m_app->folder());
         if (shownRecords.isEmpty()) {
             QCOMPARE(rows, QList<QStringList>{{kNoMatch}});
             QVERIFY(r.pageText.contains(QStringLiteral("<tr><td bgcolor=#FFFFFF colspan=12>") + kNoMatch +
@@ -254,7 +256,7 @@ private Q_SLOTS:
         const StockpileListResult r = render(StockpileList::allItem());
         QCOMPARE(r.rowCount, 1);
         QCOMPARE(r.rowLines[1], record);
-        QCOMPARE(rowsOf(r.pageText, *m_mod, m_app->folder()), QList<QStringList>{cells});
+        QCOMPARE(rowsOf(r.pageText, m_templates, m_app->folder()), QList<QStringList>{cells});
     }
 
     // A group's page and the stockpile list show a preparation in the same cells, tips and marks;
@@ -296,9 +298,8 @@ private Q_SLOTS:
         m_app->writeScrambled(QStringLiteral("\\Data\\data1.txt"), {record});
         m_app->writeLines(QStringLiteral("\\Data\\Checked.txt"), {entry(category, generic, brand)});
         const StockpileListResult list = render(StockpileList::allItem());
-        m_mod->FilterListReady = false;
-        const DetailPageResult detail =
-            DetailPage::RenderDetailPage(*m_store, *m_mod, category, generic, 0, QString());
+        const DetailPageResult detail = DetailPage::RenderDetailPage(*m_store, m_templates, *m_selection,
+                                                                     category, generic, 0, QString(), false);
 
         static const QRegularExpression cellRe(QStringLiteral("<td[^>]*>.*?</td>"));
         const auto cellsOf = [](const QString& page) {
@@ -339,7 +340,7 @@ private Q_SLOTS:
                            entry(QStringLiteral("112"), QStringLiteral("g1"), QStringLiteral("b4")),
                            entry(QStringLiteral("112"), QStringLiteral("g3"), QStringLiteral("b5")),
                            entry(QStringLiteral("213"), QStringLiteral("g1"), QStringLiteral("b6"))});
-        m_mod->FilterListReady = false;
+        m_filterListReady = false;
         const StockpileListResult r = render(StockpileList::allItem());
         QCOMPARE(r.preparations, 6);
         QCOMPARE(r.groups, 4); // 112 g1, 213 g2, 112 g3, 213 g1
@@ -353,10 +354,10 @@ private Q_SLOTS:
         m_app->writeScrambled(QStringLiteral("\\Data\\data1.txt"), {line("112", "g", "b")});
         m_app->writeLines(QStringLiteral("\\Data\\Checked.txt"), {entry("112", "g", "b")});
         const StockpileListResult r = render(StockpileList::allItem());
-        QVERIFY(r.pageText.startsWith(m_mod->DetailMainTop + QStringLiteral("<base href=\"")));
+        QVERIFY(r.pageText.startsWith(m_templates.detailTop() + QStringLiteral("<base href=\"")));
         QVERIFY(r.pageText.contains(PageText::baseTag(m_app->folder())));
-        QVERIFY(r.pageText.endsWith(m_mod->DetailMainBot));
-        QVERIFY(!m_mod->DetailMainTop.isEmpty());
+        QVERIFY(r.pageText.endsWith(m_templates.detailBottom()));
+        QVERIFY(!m_templates.detailTop().isEmpty());
     }
 
     // The link of the k-th row carries k, wherever its record stands in the file.
@@ -373,7 +374,7 @@ private Q_SLOTS:
         const StockpileListResult r = render(StockpileList::allItem());
         QCOMPARE(r.rowCount, 3);
         QCOMPARE(r.rowLines[3], records[11]);
-        const auto rows = rowsOf(r.pageText, *m_mod, m_app->folder());
+        const auto rows = rowsOf(r.pageText, m_templates, m_app->folder());
         QCOMPARE(rows[2][4], QStringLiteral("b11"));
         QCOMPARE(rows[2][13], link(3));
     }
@@ -406,9 +407,9 @@ private Q_SLOTS:
         QCOMPARE(render(StockpileList::allItem()).rowCount, 1);
         m_app->writeLines(QStringLiteral("\\Data\\Checked.txt"),
                           {entry("112", "g", "a"), entry("112", "g", "b")});
-        m_mod->FilterListReady = true;
+        m_filterListReady = true;
         QCOMPARE(render(QStringLiteral("112")).rowCount, 2);
-        QCOMPARE(m_mod->CheckedList, entry("112", "g", "a") + "\r\n" + entry("112", "g", "b") + "\r\n");
+        QCOMPARE(m_selection->text(), entry("112", "g", "a") + "\r\n" + entry("112", "g", "b") + "\r\n");
     }
 
     // A new database with the same selection is looked up afresh, not served from the last rendering.
@@ -527,12 +528,15 @@ private Q_SLOTS:
 private:
     // As the stockpile screen renders: the selection read from its file, then the page.
     StockpileListResult render(const QString& filter) {
-        m_mod->LoadCheckedList();
-        return StockpileList::RenderStockpileList(*m_store, *m_mod, filter);
+        m_selection->load(m_app->folder());
+        return StockpileList::RenderStockpileList(*m_store, m_templates, *m_selection, filter,
+                                                  m_filterListReady);
     }
 
     std::unique_ptr<TempAppFolder> m_app;
-    std::unique_ptr<ModMain> m_mod;
+    PageTemplates m_templates;
+    std::unique_ptr<StockpileSelection> m_selection;
+    bool m_filterListReady = false;
     std::unique_ptr<DataStore> m_store;
 };
 

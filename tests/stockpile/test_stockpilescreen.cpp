@@ -102,8 +102,8 @@ private Q_SLOTS:
         m_context->setEndProgramHook([this] { ++m_endRequests; });
         m_endRequests = 0;
         // Started with --check-mode: a PDF asks before it opens.
-        m_context->mod().OpCheckPdf = true;
-        m_context->mod().OpCheckServer = true;
+        m_context->checkMode().pdf = true;
+        m_context->checkMode().server = true;
         m_context->mainWindow()->load();
         m_context->mainWindow()->show();
     }
@@ -201,7 +201,7 @@ private Q_SLOTS:
         QCOMPARE(items(control<QListWidget>(w, "lstGrepList")), QStringList({" 全て", "112", "213", "399"}));
         QCOMPARE(control<QListWidget>(w, "lstGrepList")->currentRow(), 0);
         QCOMPARE(w->rowLines().size(), 6);
-        QCOMPARE(m_context->mod().DetailRowCount, 5);
+        QCOMPARE(w->rowCount(), 5);
         QCOMPARE(linkCount(w), 5);
         QVERIFY(!control<QLineEdit>(w, "txtNumber")->isVisible());
         QVERIFY(!control<QPushButton>(w, "cmdKyodou")->isVisible());
@@ -298,7 +298,7 @@ private Q_SLOTS:
         StockpileScreen* w = nullptr;
         QVERIFY(openFromMenu(w));
         QCOMPARE(items(control<QListWidget>(w, "lstGrepList")), QStringList({" 全て"}));
-        QCOMPARE(m_context->mod().DetailRowCount, 0);
+        QCOMPARE(w->rowCount(), 0);
         QVERIFY(control<HtmlView>(w, "webMain")
                     ->documentText()
                     .contains(QStringLiteral("一致するデータはありませんでした。")));
@@ -367,7 +367,6 @@ private:
     // Opens the list from the menu and waits for its page; false when it did not come.
     bool openFromMenu(StockpileScreen*& w) {
         MainMenuScreen* menu = m_context->mainWindow();
-        m_context->mod().FilterListReady = true; // the timer must reset it
         control<PictureButton>(menu, "lblMOBichiku")->click();
         w = m_context->stockpileScreen();
         // Until the timer has rendered, the hidden pane uncovers the busy caption beneath it.
@@ -379,10 +378,7 @@ private:
             return false;
         // The pane comes back once the new page has loaded, which takes a while on a busy machine.
         if (!QTest::qWaitFor(
-                [&] {
-                    return m_context->mod().FilterListReady && control<HtmlView>(w, "webMain")->isVisible();
-                },
-                60000))
+                [&] { return w->filterListReady() && control<HtmlView>(w, "webMain")->isVisible(); }, 60000))
             return false;
         if (!control<HtmlView>(w, "webMain")->isAncestorOf(w->childAt(middle)))
             return false;

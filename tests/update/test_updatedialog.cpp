@@ -53,8 +53,8 @@ private Q_SLOTS:
         UpdateFixture::setUpdateServer(app, server.baseUrl());
 
         AppWindows context(app.folder());
-        context.mod().OpCheckPdf = checkMode;
-        context.mod().OpCheckServer = checkMode;
+        context.checkMode().pdf = checkMode;
+        context.checkMode().server = checkMode;
         MainMenuScreen* menu = context.mainWindow();
         menu->load();
         menu->show();

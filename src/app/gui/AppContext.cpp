@@ -2,8 +2,7 @@
 
 #include <QApplication>
 
-AppContext::AppContext(AppFolder folder)
-    : m_store(std::move(folder)), m_mod(m_store.folder()), m_preferences(m_store.folder()) {}
+AppContext::AppContext(AppFolder folder) : m_store(std::move(folder)), m_preferences(m_store.folder()) {}
 
 AppContext::~AppContext() = default;
 

@@ -1,8 +1,11 @@
 #pragma once
 
-#include "app/ModMain.h"
+#include "app/CheckMode.h"
+#include "app/PageTemplates.h"
+#include "app/PharmacyDetails.h"
 #include "app/UserPreferences.h"
 #include "app/gui/GroupKey.h"
+#include "selection/StockpileSelection.h"
 #include "store/DataStore.h"
 
 #include <functional>
@@ -20,9 +23,17 @@ public:
     AppContext(const AppContext&) = delete;
     AppContext& operator=(const AppContext&) = delete;
 
-    ModMain& mod() { return m_mod; }
     // The decoded database every screen reads through.
     DataStore& store() { return m_store; }
+    // The page frames, read once at start (loadTemplates); read-only after that.
+    const PageTemplates& templates() const { return m_templates; }
+    // Throws FileError naming the template that is missing or unreadable.
+    void loadTemplates() { m_templates = PageTemplates::load(folder()); }
+    // What is stockpiled, as last read or saved.
+    StockpileSelection& selection() { return m_selection; }
+    // As last read (by the settings or the print window) or saved.
+    PharmacyDetails& pharmacy() { return m_pharmacy; }
+    CheckMode& checkMode() { return m_checkMode; }
     const AppFolder& folder() const { return m_store.folder(); }
     // What the user's last run left: window places, the last search.
     UserPreferences& preferences() { return m_preferences; }
@@ -51,8 +62,14 @@ protected:
     void markEnding() { m_ending = true; }
 
 private:
+    // Beside the data owner rather than in it: none of these is drawn from the data set, an update
+    // that replaces the data set leaves them as they are, and each renderer is handed just the ones
+    // it reads.
     DataStore m_store;
-    ModMain m_mod;
+    PageTemplates m_templates;
+    StockpileSelection m_selection;
+    PharmacyDetails m_pharmacy;
+    CheckMode m_checkMode;
     UserPreferences m_preferences;
     bool m_ending = false;
     std::function<void()> m_endHook;

@@ -150,12 +150,12 @@ void DetailScreen::userClosed() {
 
 void DetailScreen::renderAfresh() {
     m_renderTimer.stop();
-    context().mod().FilterListReady = false;
+    m_filterListReady = false;
     RenderDetailPage();
 }
 
 void DetailScreen::filterChosen() {
-    if (context().mod().FilterListReady)
+    if (m_filterListReady)
         RenderDetailPage();
 }
 
@@ -172,12 +172,12 @@ void DetailScreen::reject() {
 bool DetailScreen::mayLeave() {
     if (m_registering)
         return false;
-    ModMain& mod = context().mod();
+    StockpileSelection& selection = context().selection();
     // Before the first page is there nothing can have been ticked.
-    if (!mod.FilterListReady)
+    if (!m_filterListReady)
         return true;
     try {
-        mod.LoadCheckedList();
+        selection.load(context().folder());
     } catch (const FileError&) {
         return true; // nothing could be registered anyway; the register button says why
     }
@@ -191,8 +191,8 @@ bool DetailScreen::mayLeave() {
     ticks.reserve(form->size());
     for (const HtmlView::FormElement& e : *form)
         ticks.append(StockpileRegistration::Tick{e.name, e.checked});
-    const auto merged = StockpileRegistration::merge(mod.CheckedList, ticks, mod.DetailRowCount);
-    if (!merged || *merged == mod.CheckedList)
+    const auto merged = StockpileRegistration::merge(selection.text(), ticks, m_rowCount);
+    if (!merged || *merged == selection.text())
         return true;
     const auto answer = MessageBoxes::show(this, Messages::kRegistration, Messages::unregisteredTicks(),
                                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
@@ -203,10 +203,10 @@ bool DetailScreen::mayLeave() {
 }
 
 void DetailScreen::RenderDetailPage() {
-    ModMain& mod = context().mod();
+    StockpileSelection& selection = context().selection();
     m_table->hide();
     m_panel->hide();
-    if (!mod.FilterListReady) {
+    if (!m_filterListReady) {
         m_filter->clear();
         m_filter->addItem(DetailPage::allForms());
     }
@@ -221,16 +221,17 @@ void DetailScreen::RenderDetailPage() {
     const QString item = index >= 0 ? m_filter->item(index)->text() : QString();
     DetailPageResult result;
     try {
-        mod.LoadCheckedList();
-        result = DetailPage::RenderDetailPage(context().store(), mod, group.number, group.name, index, item);
-        mod.DetailRowCount = result.rowCount;
-        mod.FilterListReady = true;
+        selection.load(context().folder());
+        result = DetailPage::RenderDetailPage(context().store(), context().templates(), selection,
+                                              group.number, group.name, index, item, m_filterListReady);
+        m_rowCount = result.rowCount;
+        m_filterListReady = true;
     } catch (const FileError& e) {
         // The empty table counts no rows.
-        mod.DetailRowCount = 0;
+        m_rowCount = 0;
         // Not retried: a missing database stays missing. The empty table has no checkbox, so
         // registering from it changes nothing.
-        m_table->showPage(DetailPage::emptyPage(mod, context().folder()));
+        m_table->showPage(DetailPage::emptyPage(context().templates(), context().folder()));
         m_panel->showGroup(GroupPanel::Content{group.number, {}, group.name, {}, {}, {}});
         MessageBoxes::error(this, Messages::kError,
                             FileErrorMessage::text(FileErrorMessage::Task::ShowGroup, e));
@@ -266,10 +267,10 @@ bool DetailScreen::registerTicks() {
             m_registering = false;
     });
 
-    ModMain& mod = context().mod();
+    StockpileSelection& selection = context().selection();
     const QString& title = Messages::kRegistration;
     try {
-        mod.LoadCheckedList();
+        selection.load(context().folder());
     } catch (const FileError& e) {
         MessageBoxes::error(this, title, FileErrorMessage::text(FileErrorMessage::Task::ReadRegistration, e));
         return false;
@@ -284,7 +285,7 @@ bool DetailScreen::registerTicks() {
         ticks.reserve(form->size());
         for (const HtmlView::FormElement& e : *form)
             ticks.append(StockpileRegistration::Tick{e.name, e.checked});
-        merged = StockpileRegistration::merge(mod.CheckedList, ticks, mod.DetailRowCount);
+        merged = StockpileRegistration::merge(selection.text(), ticks, m_rowCount);
     }
     if (!merged) {
         MessageBoxes::exclamation(this, title, Messages::ticksUnreadable());
@@ -297,7 +298,7 @@ bool DetailScreen::registerTicks() {
         MessageBoxes::error(this, title, FileErrorMessage::text(FileErrorMessage::Task::SaveRegistration, e));
         return false;
     }
-    mod.CheckedList = *merged;
+    selection.replace(*merged);
 
     ExportStockpileCsv();
     if (!self)
@@ -307,7 +308,7 @@ bool DetailScreen::registerTicks() {
 }
 
 void DetailScreen::ExportStockpileCsv() {
-    ModMain& mod = context().mod();
+    StockpileSelection& selection = context().selection();
     const QPointer<DetailScreen> self(this);
     setStatusText(kRegistering);
     m_table->hide();
@@ -317,9 +318,9 @@ void DetailScreen::ExportStockpileCsv() {
 
     QString problem;
     try {
-        mod.LoadCheckedList();
+        selection.load(context().folder());
         StockpileCsv::ExportStockpileCsv(
-            context().store(), mod.CheckedList, [&](qint64 value, qint64 maximum) {
+            context().store(), selection.text(), [&](qint64 value, qint64 maximum) {
                 if (!self)
                     return;
                 m_progress->setMaximum(int(qMin<qint64>(maximum, INT_MAX)));

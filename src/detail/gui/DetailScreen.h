@@ -25,6 +25,11 @@ public:
     void loadGroup(const GroupKey& group);
     int openGroup(const GroupKey& group);
 
+    // The filter list holds the open group's forms: a page was rendered since the group was opened.
+    bool filterListReady() const { return m_filterListReady; }
+    // The rows of the page shown, whose checkboxes a registration reads.
+    qint32 rowCount() const { return m_rowCount; }
+
 protected:
     bool mayClose() override { return mayLeave(); }
     void userClosed() override;
@@ -60,4 +65,6 @@ private:
 
     BusyCaption* m_busy = nullptr;
     bool m_registering = false;
+    bool m_filterListReady = false;
+    qint32 m_rowCount = 0;
 };

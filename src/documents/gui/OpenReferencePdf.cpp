@@ -9,7 +9,7 @@
 #include <QFileInfo>
 
 void OpenReferencePdf(QWidget* parent, AppContext& context, const QString& name) {
-    if (context.mod().OpCheckPdf) {
+    if (context.checkMode().pdf) {
         const auto answer =
             MessageBoxes::show(parent, QStringLiteral("確認"), ReferenceDocument::confirmationText(name),
                                QMessageBox::Yes | QMessageBox::No, QMessageBox::Question, QMessageBox::Yes);

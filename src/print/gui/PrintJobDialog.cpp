@@ -72,8 +72,8 @@ int PrintJobDialog::printAll(const QString& category) {
 void PrintJobDialog::runNow() {
     m_startTimer.stop();
     try {
-        m_context.mod().LoadCheckedList();
-        m_context.mod().LoadPharmacyInfo();
+        m_context.selection().load(m_context.folder());
+        m_context.pharmacy().load(m_context.folder());
     } catch (const FileError& e) {
         MessageBoxes::error(this, QStringLiteral("エラー"),
                             FileErrorMessage::text(FileErrorMessage::Task::ReadStockpile, e));
@@ -108,11 +108,12 @@ void PrintJobDialog::runOneList(const QString& number, const QString& name) {
 }
 
 void PrintJobDialog::runAllLists() {
-    ModMain& mod = m_context.mod();
+    const QString& checkedList = m_context.selection().text();
     ReportData report;
     try {
         const auto database = m_context.store().database();
-        report = StockpileReport::build(*database, mod.CheckedList, mod, QDate::currentDate(), m_category);
+        report = StockpileReport::build(*database, checkedList, m_context.pharmacy(), QDate::currentDate(),
+                                        m_category);
     } catch (const FileError& e) {
         MessageBoxes::error(this, QStringLiteral("エラー"),
                             FileErrorMessage::text(FileErrorMessage::Task::MakePrintData, e));
@@ -125,7 +126,7 @@ void PrintJobDialog::runAllLists() {
     }
     // The lists one by one, in the order the selection first names their groups.
     QStringList keys;
-    for (const QString& key : GroupKeys::fromCheckedList(mod.CheckedList)) {
+    for (const QString& key : GroupKeys::fromCheckedList(checkedList)) {
         const auto group = GroupKeys::split(key);
         if (m_category.isEmpty() || (group && group->number == m_category))
             keys.append(key);
@@ -180,7 +181,8 @@ bool PrintJobDialog::BuildListReport(const QString& number, const QString& name)
     // Let the window paint itself before the database is read.
     QApplication::processEvents();
     try {
-        m_report = PrintFile::BuildListReport(m_context.store(), m_context.mod(), number, name);
+        m_report = PrintFile::BuildListReport(m_context.store(), m_context.selection().text(),
+                                              m_context.pharmacy(), number, name);
     } catch (const FileError& e) {
         m_report = ReportData();
         m_dataFailed = true;

@@ -153,11 +153,11 @@ void ReviewScreen::renderReview() {
     m_rendering = true;
     m_page->hide();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    ModMain& mod = context().mod();
+    StockpileSelection& selection = context().selection();
     QString failure;
     try {
-        mod.LoadCheckedList();
-        m_tables = *StockpileReview::review(context().store(), mod.CheckedList, options());
+        selection.load(context().folder());
+        m_tables = *StockpileReview::review(context().store(), selection.text(), options());
     } catch (const FileError& e) {
         m_tables.clear();
         failure = FileErrorMessage::text(FileErrorMessage::Task::ShowReview, e);
@@ -184,7 +184,7 @@ void ReviewScreen::showSection(int section) {
 }
 
 QString ReviewScreen::reportHtml() const {
-    return ReviewExport::reportHtml(m_tables, context().mod().PharmacyName, options().today);
+    return ReviewExport::reportHtml(m_tables, context().pharmacy().name, options().today);
 }
 
 void ReviewScreen::renderReport(QPagedPaintDevice& device) const {

@@ -326,8 +326,9 @@ void SearchScreen::runSearch(const QString& indexCaption) {
     SearchEngine::Page page;
     try {
         DatabaseHealth::checkIndex(context().store(), SearchEngine::dataFileOf(criteria.keywordMode));
-        context().mod().LoadCheckedList();
-        page = SearchEngine::RunSearch(criteria, context().store(), context().mod());
+        context().selection().load(context().folder());
+        page = SearchEngine::RunSearch(criteria, context().store(), context().templates(),
+                                       context().selection());
     } catch (const FileError& e) {
         // Nothing was written yet: the previous page comes back as it was.
         m_results->showWhenLoaded();
@@ -345,7 +346,7 @@ void SearchScreen::runSearch(const QString& indexCaption) {
         MessageBoxes::error(this, QStringLiteral("エラー"), HtmlView::pageFailureMessage());
         return;
     }
-    if (context().mod().takeCheckedListNotice())
+    if (context().selection().takeUnsaveableNotice())
         MessageBoxes::exclamation(this, QStringLiteral("備蓄の登録"), kUnsaveableSelection);
 }
 

@@ -78,23 +78,22 @@ PharmacySettingsScreen::PharmacySettingsScreen(AppContext& context)
 
 void PharmacySettingsScreen::fillBoxes() {
     m_loadTimer.stop();
-    ModMain& mod = context().mod();
+    PharmacyDetails& pharmacy = context().pharmacy();
     try {
-        mod.LoadPharmacyInfo();
+        pharmacy.load(context().folder());
     } catch (const FileError& e) {
         MessageBoxes::error(this, QStringLiteral("エラー"),
                             FileErrorMessage::text(FileErrorMessage::Task::ReadPharmacy, e));
     }
-    m_name->setText(mod.PharmacyName);
-    m_address->setText(mod.PharmacyAddress);
-    m_tel->setText(mod.PharmacyTel);
+    m_name->setText(pharmacy.name);
+    m_address->setText(pharmacy.address);
+    m_tel->setText(pharmacy.tel);
     // A value longer than its box shows its beginning, as a person reads it.
     for (QLineEdit* box : {m_name, m_address, m_tel})
         box->setCursorPosition(0);
 }
 
 void PharmacySettingsScreen::registerPharmacy() {
-    ModMain& mod = context().mod();
     // Name.txt is Windows-31J: a character it cannot hold would come back as "?".
     const std::pair<QLineEdit*, QString> fields[] = {{m_name, QStringLiteral("保険薬局名等")},
                                                      {m_address, QStringLiteral("所在地")},
@@ -117,21 +116,17 @@ void PharmacySettingsScreen::registerPharmacy() {
         box->setFocus(Qt::OtherFocusReason);
         return;
     }
-    const QString previous[3] = {mod.PharmacyName, mod.PharmacyAddress, mod.PharmacyTel};
-    mod.PharmacyName = oneLine(m_name->text());
-    mod.PharmacyAddress = oneLine(m_address->text());
-    mod.PharmacyTel = oneLine(m_tel->text());
+    const PharmacyDetails entered{oneLine(m_name->text()), oneLine(m_address->text()),
+                                  oneLine(m_tel->text())};
     try {
-        mod.SavePharmacyInfo();
+        entered.save(context().folder());
     } catch (const FileError& e) {
-        // The file still holds the previous values; keep memory in step with it.
-        mod.PharmacyName = previous[0];
-        mod.PharmacyAddress = previous[1];
-        mod.PharmacyTel = previous[2];
+        // The file still holds the previous values, and so does memory.
         MessageBoxes::error(this, QStringLiteral("エラー"),
                             FileErrorMessage::text(FileErrorMessage::Task::SavePharmacy, e));
         return;
     }
+    context().pharmacy() = entered;
     MessageBoxes::information(this, QStringLiteral("登録"),
                               QStringLiteral("保険薬局名・連絡先を登録しました。"));
 }

@@ -106,14 +106,13 @@ void MainMenuScreen::prepareFirstSearch() {
 }
 
 void MainMenuScreen::load() {
-    ModMain& mod = context().mod();
     setWindowTitle(ProductInfo::productName());
     m_version->setText(windowTitle() + QStringLiteral(" Version ") + QString::number(ProductInfo::kMajor) +
                        QLatin1Char('.') + QString::number(ProductInfo::kMinor) +
                        QStringLiteral(" Revision ") + QString::number(ProductInfo::kRevision));
     m_legalNotice->setText(ProductInfo::legalNotice());
-    m_operationCheckCaution->setVisible(mod.operationCheckMode());
-    mod.LoadHtmlTemplates();
+    m_operationCheckCaution->setVisible(context().checkMode().active());
+    context().loadTemplates();
     m_windows.pharmacySettingsScreen();
     m_windows.detailScreen();
     m_news->setFrameFolder(context().folder().path(QStringLiteral("\\HTML")));
@@ -124,9 +123,9 @@ void MainMenuScreen::legalNoticePressed(Qt::MouseButton button, Qt::KeyboardModi
     if (button != kGestureButton ||
         (modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)) != kGestureModifiers)
         return;
-    ModMain& mod = context().mod();
-    mod.OpCheckServer = true;
-    m_operationCheckCaution->setVisible(mod.operationCheckMode());
+    CheckMode& checkMode = context().checkMode();
+    checkMode.server = true;
+    m_operationCheckCaution->setVisible(checkMode.active());
 }
 
 bool MainMenuScreen::eventFilter(QObject* watched, QEvent* event) {

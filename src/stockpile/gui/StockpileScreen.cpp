@@ -103,12 +103,12 @@ StockpileScreen::StockpileScreen(AppContext& context)
 
 void StockpileScreen::renderAfresh() {
     m_renderTimer.stop();
-    context().mod().FilterListReady = false;
+    m_filterListReady = false;
     renderList();
 }
 
 void StockpileScreen::filterChosen() {
-    if (context().mod().FilterListReady)
+    if (m_filterListReady)
         renderList();
 }
 
@@ -119,12 +119,12 @@ void StockpileScreen::yieldOnce() {
 }
 
 void StockpileScreen::renderList() {
-    ModMain& mod = context().mod();
+    StockpileSelection& selection = context().selection();
     m_rendering = true;
     ++m_pageGeneration;
     m_list->hide();
     m_panel->hide();
-    if (!mod.FilterListReady) {
+    if (!m_filterListReady) {
         m_filter->clear();
         auto* all = new QListWidgetItem(StockpileList::allItem());
         all->setData(Qt::UserRole, StockpileList::allItem());
@@ -135,14 +135,15 @@ void StockpileScreen::renderList() {
     const int selected = m_filter->currentRow();
     const QString filter = StockpileList::filterValue(
         selected, selected >= 0 ? m_filter->item(selected)->data(Qt::UserRole).toString() : QString(),
-        mod.FilterListReady);
+        m_filterListReady);
 
     QString page;
     QString failure;
     try {
-        mod.LoadCheckedList();
-        StockpileListResult result = StockpileList::RenderStockpileList(context().store(), mod, filter);
-        mod.DetailRowCount = result.rowCount;
+        selection.load(context().folder());
+        StockpileListResult result = StockpileList::RenderStockpileList(
+            context().store(), context().templates(), selection, filter, m_filterListReady);
+        m_rowCount = result.rowCount;
         if (result.filterRebuilt) {
             // The first item is already there; the categories follow it, each shown by its name
             // and filtering by its number.
@@ -159,9 +160,9 @@ void StockpileScreen::renderList() {
     } catch (const FileError& e) {
         // No retrying a file that is not there: an empty list, a message, and the screen stays usable.
         m_rowLines = QStringList{QString()};
-        mod.DetailRowCount = 0;
+        m_rowCount = 0;
         m_count->clear();
-        page = StockpileList::emptyPage(mod, context().folder());
+        page = StockpileList::emptyPage(context().templates(), context().folder());
         failure = FileErrorMessage::text(FileErrorMessage::Task::ShowStockpile, e);
     }
 
@@ -169,9 +170,9 @@ void StockpileScreen::renderList() {
     if (!m_list->showPage(page) && failure.isEmpty())
         failure = HtmlView::pageFailureMessage();
 
-    if (!mod.FilterListReady)
+    if (!m_filterListReady)
         m_filter->setCurrentRow(0);
-    mod.FilterListReady = true;
+    m_filterListReady = true;
     m_rendering = false;
 
     if (!failure.isEmpty())
@@ -223,9 +224,9 @@ void StockpileScreen::printList() {
 
 void StockpileScreen::exportCsv() {
     const QString title = QStringLiteral("備蓄一覧をCSVファイルに保存");
-    ModMain& mod = context().mod();
+    StockpileSelection& selection = context().selection();
     try {
-        mod.LoadCheckedList();
+        selection.load(context().folder());
     } catch (const FileError& e) {
         MessageBoxes::error(this, title, FileErrorMessage::text(FileErrorMessage::Task::ReadSelection, e));
         return;
@@ -244,7 +245,8 @@ void StockpileScreen::exportCsv() {
         chosen.filter == 1 ? StockpileExport::Encoding::Windows31J : StockpileExport::Encoding::Utf8;
     const QString shown = QDir::toNativeSeparators(chosen.path);
     try {
-        const int written = StockpileExport::write(chosen.path, context().store(), mod.CheckedList, encoding);
+        const int written =
+            StockpileExport::write(chosen.path, context().store(), selection.text(), encoding);
         MessageBoxes::information(
             this, title, QStringLiteral("備蓄一覧（%1品目）を保存しました。\n%2").arg(written).arg(shown));
     } catch (const FileError& e) {

@@ -22,6 +22,10 @@ public:
 
     // The rows of the current page (entry 0 unused).
     const QStringList& rowLines() const { return m_rowLines; }
+    // The filter list holds the stockpile's categories: a list was rendered since the screen was
+    // (re)opened.
+    bool filterListReady() const { return m_filterListReady; }
+    qint32 rowCount() const { return m_rowCount; }
 
 private:
     // The first rendering after the screen was opened: the filter list is built anew.
@@ -51,4 +55,6 @@ private:
     QStringList m_rowLines;
     bool m_rendering = false;
     quint64 m_pageGeneration = 0;
+    bool m_filterListReady = false;
+    qint32 m_rowCount = 0;
 };

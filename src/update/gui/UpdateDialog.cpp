@@ -12,7 +12,7 @@
 #include <limits>
 
 UpdateDialog::UpdateDialog(AppContext& context, QWidget* parent)
-    : QDialog(parent), m_startTimer(this), m_procedure(context.folder(), context.mod().OpCheckServer) {
+    : QDialog(parent), m_startTimer(this), m_procedure(context.folder(), context.checkMode().server) {
     setObjectName(QStringLiteral("frmUpdate"));
     setWindowTitle(QStringLiteral("データアップデート"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);

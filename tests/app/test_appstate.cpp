@@ -1,4 +1,6 @@
-#include "app/ModMain.h"
+#include "app/PageTemplates.h"
+#include "app/PharmacyDetails.h"
+#include "selection/StockpileSelection.h"
 #include "store/AnsiCodec.h"
 #include "store/FileError.h"
 #include "support/TempAppFolder.h"
@@ -12,7 +14,7 @@ namespace {
 const QString kUnchanged = QStringLiteral("(unchanged)");
 }
 
-class TestModMain : public QObject {
+class TestAppState : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void templatesJoinLinesWithoutBreaks_data() {
@@ -39,29 +41,27 @@ private Q_SLOTS:
         for (int i = 0; i < 4; ++i)
             app.writeBytes(QLatin1String(names[i]),
                            i == 2 ? bytes : QByteArray("<x") + QByteArray::number(i) + ">");
-        ModMain mod(app.folder());
-        mod.LoadHtmlTemplates();
-        QCOMPARE(mod.ListMainTop, QStringLiteral("<x0>"));
-        QCOMPARE(mod.ListMainBot, QStringLiteral("<x1>"));
-        QCOMPARE(mod.DetailMainTop, expected);
-        QCOMPARE(mod.DetailMainBot, QStringLiteral("<x3>"));
+        const PageTemplates templates = PageTemplates::load(app.folder());
+        QCOMPARE(templates.listTop(), QStringLiteral("<x0>"));
+        QCOMPARE(templates.listBottom(), QStringLiteral("<x1>"));
+        QCOMPARE(templates.detailTop(), expected);
+        QCOMPARE(templates.detailBottom(), QStringLiteral("<x3>"));
     }
 
     void shippedTemplatesFrameTheirTables() {
         TempAppFolder app;
-        ModMain mod(app.folder());
-        mod.LoadHtmlTemplates();
+        const PageTemplates templates = PageTemplates::load(app.folder());
         // Rows go between top and bottom: the tops end inside an open table, the bottoms close it.
-        QVERIFY(mod.ListMainTop.trimmed().endsWith(QLatin1String("</colgroup>")));
-        QVERIFY(mod.ListMainTop.contains(QLatin1String("<table")));
-        QVERIFY(mod.ListMainBot.startsWith(QLatin1String("</table>")));
-        QVERIFY(mod.DetailMainTop.contains(QLatin1String("<form name=\"regform\">")));
-        QVERIFY(mod.DetailMainBot.startsWith(QLatin1String("</table></form>")));
+        QVERIFY(templates.listTop().trimmed().endsWith(QLatin1String("</colgroup>")));
+        QVERIFY(templates.listTop().contains(QLatin1String("<table")));
+        QVERIFY(templates.listBottom().startsWith(QLatin1String("</table>")));
+        QVERIFY(templates.detailTop().contains(QLatin1String("<form name=\"regform\">")));
+        QVERIFY(templates.detailBottom().startsWith(QLatin1String("</table></form>")));
         // Six columns in the result list, fourteen in the detail tables.
-        QCOMPARE(mod.ListMainTop.count(QLatin1String("<col ")), 6);
-        QCOMPARE(mod.DetailMainTop.count(QLatin1String("<col ")), 14);
-        for (const QString* t :
-             {&mod.ListMainTop, &mod.ListMainBot, &mod.DetailMainTop, &mod.DetailMainBot}) {
+        QCOMPARE(templates.listTop().count(QLatin1String("<col ")), 6);
+        QCOMPARE(templates.detailTop().count(QLatin1String("<col ")), 14);
+        for (const QString* t : {&templates.listTop(), &templates.listBottom(), &templates.detailTop(),
+                                 &templates.detailBottom()}) {
             QVERIFY(!t->contains(QLatin1Char('\n')));
             QVERIFY(!t->contains(QLatin1String("<script"), Qt::CaseInsensitive));
             QVERIFY(!t->contains(QLatin1String("//")));
@@ -71,9 +71,8 @@ private Q_SLOTS:
     void missingTemplateNamesTheFile() {
         TempAppFolder app;
         QVERIFY(QFile::remove(app.path(QStringLiteral("\\HTML\\Detail_MainBot.html"))));
-        ModMain mod(app.folder());
         try {
-            mod.LoadHtmlTemplates();
+            PageTemplates::load(app.folder());
             QFAIL("a missing template must not pass unnoticed");
         } catch (const FileError& e) {
             QVERIFY2(e.path().endsWith(QLatin1String("Detail_MainBot.html"), Qt::CaseInsensitive),
@@ -106,19 +105,17 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         TempAppFolder app;
         app.writeBytes(QStringLiteral("\\Data\\Checked.txt"), bytes);
-        ModMain mod(app.folder());
-        mod.CheckedList = QStringLiteral("stale");
-        mod.LoadCheckedList();
-        QCOMPARE(mod.CheckedList, expected);
+        StockpileSelection selection(QStringLiteral("stale"));
+        selection.load(app.folder());
+        QCOMPARE(selection.text(), expected);
         QCOMPARE(app.readBytes(QStringLiteral("\\Data\\Checked.txt")), bytes); // reading changes nothing
     }
 
     void missingCheckedFileIsCreatedEmpty() {
         TempAppFolder app;
-        ModMain mod(app.folder());
-        mod.CheckedList = QStringLiteral("stale");
-        mod.LoadCheckedList();
-        QCOMPARE(mod.CheckedList, QString());
+        StockpileSelection selection(QStringLiteral("stale"));
+        selection.load(app.folder());
+        QCOMPARE(selection.text(), QString());
         QVERIFY(QFile::exists(app.path(QStringLiteral("\\Data\\Checked.txt"))));
         QCOMPARE(app.readBytes(QStringLiteral("\\Data\\Checked.txt")), QByteArray());
     }
@@ -149,35 +146,73 @@ private Q_SLOTS:
             QVERIFY(QFile::link(app.path(QStringLiteral("\\Data")) + QStringLiteral("/gone/Checked.txt"),
                                 checked));
         }
-        ModMain mod(app.folder());
-        mod.CheckedList = QStringLiteral("stale");
-        mod.LoadCheckedList();
-        QCOMPARE(mod.CheckedList, QString());
-        QVERIFY(mod.checkedListUnsaveable());
-        QVERIFY(mod.takeCheckedListNotice());
-        QVERIFY(!mod.takeCheckedListNotice());
-        mod.LoadCheckedList();
-        QVERIFY(mod.checkedListUnsaveable());
-        QVERIFY(!mod.takeCheckedListNotice()); // once per run
+        StockpileSelection selection(QStringLiteral("stale"));
+        selection.load(app.folder());
+        QCOMPARE(selection.text(), QString());
+        QVERIFY(selection.unsaveable());
+        QVERIFY(selection.takeUnsaveableNotice());
+        QVERIFY(!selection.takeUnsaveableNotice());
+        selection.load(app.folder());
+        QVERIFY(selection.unsaveable());
+        QVERIFY(!selection.takeUnsaveableNotice()); // once per run
 
         // Once the folder takes the file again, it is created and read as before.
         if (readOnlyFolder)
             QFile(data).setPermissions(permissions);
         else
             QVERIFY(QFile::remove(checked));
-        mod.LoadCheckedList();
-        QVERIFY(!mod.checkedListUnsaveable());
+        selection.load(app.folder());
+        QVERIFY(!selection.unsaveable());
         QVERIFY(QFile::exists(checked));
-        QVERIFY(!mod.takeCheckedListNotice());
+        QVERIFY(!selection.takeUnsaveableNotice());
     }
 
     // An existing file that cannot be read is an error, not an empty selection.
     void unreadableCheckedFileIsAnError() {
         TempAppFolder app;
         QVERIFY(QDir().mkdir(app.path(QStringLiteral("\\Data")) + QStringLiteral("/Checked.txt")));
-        ModMain mod(app.folder());
-        QVERIFY_THROWS_EXCEPTION(FileError, mod.LoadCheckedList());
-        QVERIFY(!mod.takeCheckedListNotice());
+        StockpileSelection selection(QStringLiteral("/1/kept/a/b/\r\n"));
+        QVERIFY_THROWS_EXCEPTION(FileError, selection.load(app.folder()));
+        QVERIFY(!selection.takeUnsaveableNotice());
+        QCOMPARE(selection.text(), QStringLiteral("/1/kept/a/b/\r\n"));
+        QVERIFY(selection.index().contains(u"/kept/a/b/"));
+    }
+
+    // The index is the selection's own: it answers for the text just read or saved, and an unchanged
+    // file read again keeps the index already built.
+    void selectionIndexFollowsTheSelection() {
+        TempAppFolder app;
+        const QString aspirin = QStringLiteral("/114/アスピリン/バイアスピリン錠/");
+        const QString zolpidem = QStringLiteral("/112/ゾルピデム/マイスリー錠５ｍｇ/");
+        app.writeBytes(QStringLiteral("\\Data\\Checked.txt"),
+                       AnsiCodec::encode(QString(aspirin + QStringLiteral("\r\n"))));
+        StockpileSelection selection;
+        QVERIFY(!selection.index().contains(aspirin));
+        selection.load(app.folder());
+        QVERIFY(selection.index().contains(aspirin));
+        QVERIFY(!selection.index().contains(zolpidem));
+
+        const SelectionIndex* built = &selection.index();
+        selection.load(app.folder());
+        QCOMPARE(&selection.index(), built);
+
+        // A registration saves a new text.
+        selection.replace(QString(zolpidem + QStringLiteral("\r\n")));
+        QVERIFY(selection.index().contains(zolpidem));
+        QVERIFY(!selection.index().contains(aspirin));
+
+        // Read again, the file (changed by no one) brings the first text back.
+        selection.load(app.folder());
+        QVERIFY(selection.index().contains(aspirin));
+        QVERIFY(!selection.index().contains(zolpidem));
+
+        // Changed outside the program: both entries, and the index with them.
+        app.writeBytes(
+            QStringLiteral("\\Data\\Checked.txt"),
+            AnsiCodec::encode(QString(aspirin + QStringLiteral("\r\n") + zolpidem + QStringLiteral("\r\n"))));
+        selection.load(app.folder());
+        QVERIFY(selection.index().contains(aspirin));
+        QVERIFY(selection.index().contains(zolpidem));
     }
 
     void pharmacyFileFillsAsManyValuesAsItHas_data() {
@@ -209,20 +244,18 @@ private Q_SLOTS:
         QFETCH(QString, tel);
         TempAppFolder app;
         app.writeBytes(QStringLiteral("\\Data\\Name.txt"), bytes);
-        ModMain mod(app.folder());
-        mod.PharmacyName = mod.PharmacyAddress = mod.PharmacyTel = kUnchanged;
-        mod.LoadPharmacyInfo();
-        QCOMPARE(mod.PharmacyName, name);
-        QCOMPARE(mod.PharmacyAddress, address);
-        QCOMPARE(mod.PharmacyTel, tel);
+        PharmacyDetails pharmacy{kUnchanged, kUnchanged, kUnchanged};
+        pharmacy.load(app.folder());
+        QCOMPARE(pharmacy.name, name);
+        QCOMPARE(pharmacy.address, address);
+        QCOMPARE(pharmacy.tel, tel);
     }
 
     void missingPharmacyFileIsCreatedEmpty() {
         TempAppFolder app;
-        ModMain mod(app.folder());
-        mod.PharmacyName = QStringLiteral("kept");
-        mod.LoadPharmacyInfo();
-        QCOMPARE(mod.PharmacyName, QStringLiteral("kept"));
+        PharmacyDetails pharmacy{QStringLiteral("kept"), {}, {}};
+        pharmacy.load(app.folder());
+        QCOMPARE(pharmacy.name, QStringLiteral("kept"));
         QVERIFY(QFile::exists(app.path(QStringLiteral("\\Data\\Name.txt"))));
     }
 
@@ -248,32 +281,28 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         TempAppFolder app;
         app.writeBytes(QStringLiteral("\\Data\\Name.txt"), "old\r\nold\r\nold\r\n");
-        ModMain writer(app.folder());
-        writer.PharmacyName = name;
-        writer.PharmacyAddress = address;
-        writer.PharmacyTel = tel;
-        writer.SavePharmacyInfo();
+        const PharmacyDetails written{name, address, tel};
+        written.save(app.folder());
         QCOMPARE(app.readBytes(QStringLiteral("\\Data\\Name.txt")), bytes);
-        ModMain reader(app.folder());
-        reader.LoadPharmacyInfo();
-        QCOMPARE(reader.PharmacyName, name);
-        QCOMPARE(reader.PharmacyAddress, address);
-        QCOMPARE(reader.PharmacyTel, tel);
+        PharmacyDetails read;
+        read.load(app.folder());
+        QCOMPARE(read.name, name);
+        QCOMPARE(read.address, address);
+        QCOMPARE(read.tel, tel);
     }
 
     void failedSaveKeepsOldFile() {
         TempAppFolder app;
         const QByteArray old("old name\r\nold address\r\nold tel\r\n");
         app.writeBytes(QStringLiteral("\\Data\\Name.txt"), old);
-        ModMain mod(app.folder());
-        mod.PharmacyName = QStringLiteral("new name that does not fit");
+        const PharmacyDetails entered{QStringLiteral("new name that does not fit"), {}, {}};
         {
             WriteBlock block(app.path(QStringLiteral("\\Data")));
-            QVERIFY_THROWS_EXCEPTION(FileError, mod.SavePharmacyInfo());
+            QVERIFY_THROWS_EXCEPTION(FileError, entered.save(app.folder()));
         }
         QCOMPARE(app.readBytes(QStringLiteral("\\Data\\Name.txt")), old);
     }
 };
 
-QTEST_GUILESS_MAIN(TestModMain)
-#include "test_modmain.moc"
+QTEST_GUILESS_MAIN(TestAppState)
+#include "test_appstate.moc"
