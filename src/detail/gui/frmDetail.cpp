@@ -14,8 +14,8 @@
 #include "selection/StockpileRegistration.h"
 #include "store/FileError.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,8 +23,8 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSignalBlocker>
+#include <QtConcurrent/QtConcurrentRun>
 #include <climits>
 
 namespace {
@@ -97,6 +97,14 @@ QString unregisteredTicks() {
 }
 
 } // namespace Messages
+
+QVector<StockpileRegistration::Tick> ticksOf(const QVector<HtmlView::FormElement>& form) {
+    QVector<StockpileRegistration::Tick> ticks;
+    ticks.reserve(form.size());
+    for (const HtmlView::FormElement& e : form)
+        ticks.append(StockpileRegistration::Tick{e.name, e.checked});
+    return ticks;
+}
 
 QLabel* makeLabel(QWidget* parent, const QString& name, const QRect& geometry) {
     auto* label = new QLabel(parent);
@@ -214,8 +222,10 @@ void frmDetail::lstGrepList_Click() {
 }
 
 void frmDetail::lblMOMenu_Click() {
-    if (mayLeave())
-        hide();
+    checkLeave([this](bool mayGo) {
+        if (mayGo)
+            hide();
+    });
 }
 
 void frmDetail::reject() {
@@ -223,37 +233,51 @@ void frmDetail::reject() {
         lblMOMenu_Click();
 }
 
-bool frmDetail::mayLeave() {
-    if (m_registering)
-        return false;
+void frmDetail::checkClose(std::function<void(bool mayGo)> decided) {
+    checkLeave(std::move(decided));
+}
+
+void frmDetail::checkLeave(std::function<void(bool mayGo)> decided) {
+    if (m_registering || m_leaving) {
+        decided(false);
+        return;
+    }
     ModMain& mod = context().mod();
     // Before the first page is there nothing can have been ticked.
-    if (!mod.FilterListReady)
-        return true;
+    if (!mod.FilterListReady) {
+        decided(true);
+        return;
+    }
     try {
         mod.LoadCheckedList();
     } catch (const FileError&) {
-        return true; // nothing could be registered anyway; the register button says why
+        decided(true); // nothing could be registered anyway; the register button says why
+        return;
     }
-    const QPointer<frmDetail> self(this);
-    const auto form = webMain->readForm(QStringLiteral("regform"));
-    if (!self)
-        return false;
-    if (!form)
-        return true;
-    QVector<StockpileRegistration::Tick> ticks;
-    ticks.reserve(form->size());
-    for (const HtmlView::FormElement& e : *form)
-        ticks.append(StockpileRegistration::Tick{e.name, e.checked});
-    const auto merged = StockpileRegistration::merge(mod.CheckedList, ticks, mod.DetailRowCount);
-    if (!merged || *merged == mod.CheckedList)
-        return true;
-    const auto answer = MessageBoxes::show(this, Messages::kRegistration, Messages::unregisteredTicks(),
-                                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                           QMessageBox::Question, QMessageBox::Yes);
-    if (answer == QMessageBox::Yes)
-        return lblMORegist_Click();
-    return answer == QMessageBox::No;
+    m_leaving = true;
+    webMain->readForm(
+        QStringLiteral("regform"), this, [this, decided](std::optional<QVector<HtmlView::FormElement>> form) {
+            m_leaving = false;
+            if (!form) {
+                decided(true);
+                return;
+            }
+            ModMain& current = context().mod();
+            const auto merged =
+                StockpileRegistration::merge(current.CheckedList, ticksOf(*form), current.DetailRowCount);
+            if (!merged || *merged == current.CheckedList) {
+                decided(true);
+                return;
+            }
+            const auto answer =
+                MessageBoxes::show(this, Messages::kRegistration, Messages::unregisteredTicks(),
+                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                   QMessageBox::Question, QMessageBox::Yes);
+            if (answer == QMessageBox::Yes)
+                registerTicks(decided);
+            else
+                decided(answer == QMessageBox::No);
+        });
 }
 
 void frmDetail::RenderDetailPage() {
@@ -264,12 +288,12 @@ void frmDetail::RenderDetailPage() {
         lstGrepList->clear();
         lstGrepList->addItem(DetailPage::allForms());
     }
+    // The hidden pane and the busy caption paint first.
+    QTimer::singleShot(0, this, &frmDetail::renderPainted);
+}
 
-    const QPointer<frmDetail> self(this);
-    QCoreApplication::processEvents();
-    if (!self)
-        return;
-
+void frmDetail::renderPainted() {
+    ModMain& mod = context().mod();
     const GroupKey group{txtNumber->text(), txtName->text()};
     const int index = lstGrepList->currentRow();
     const QString item = index >= 0 ? lstGrepList->item(index)->text() : QString();
@@ -309,86 +333,102 @@ void frmDetail::RenderDetailPage() {
                                          result.tokuseiText, result.documents});
 }
 
-bool frmDetail::lblMORegist_Click() {
-    if (m_registering)
-        return false; // a click during the export's yields
-    m_registering = true;
-    const QPointer<frmDetail> self(this);
-    auto done = qScopeGuard([&] {
-        if (self)
-            m_registering = false;
-    });
+void frmDetail::lblMORegist_Click() {
+    registerTicks([](bool) {});
+}
 
+void frmDetail::registerTicks(std::function<void(bool registered)> done) {
+    if (m_registering || m_leaving) {
+        done(false); // a click while the ticks are read or exported
+        return;
+    }
     ModMain& mod = context().mod();
-    const QString& title = Messages::kRegistration;
     try {
         mod.LoadCheckedList();
     } catch (const FileError& e) {
-        MessageBoxes::error(this, title, Messages::selectionUnreadable(e));
-        return false;
+        MessageBoxes::error(this, Messages::kRegistration, Messages::selectionUnreadable(e));
+        done(false);
+        return;
     }
-
-    const auto form = webMain->readForm(QStringLiteral("regform"));
-    if (!self)
-        return false;
-    std::optional<QString> merged;
-    if (form) {
-        QVector<StockpileRegistration::Tick> ticks;
-        ticks.reserve(form->size());
-        for (const HtmlView::FormElement& e : *form)
-            ticks.append(StockpileRegistration::Tick{e.name, e.checked});
-        merged = StockpileRegistration::merge(mod.CheckedList, ticks, mod.DetailRowCount);
-    }
-    if (!merged) {
-        MessageBoxes::exclamation(this, title, Messages::ticksUnreadable());
-        return false;
-    }
-
-    try {
-        StockpileRegistration::save(context().folder(), *merged);
-    } catch (const FileError& e) {
-        MessageBoxes::error(this, title, Messages::selectionUnsaved(e));
-        return false;
-    }
-    mod.CheckedList = *merged;
-
-    ExportStockpileCsv();
-    if (!self)
-        return false;
-    MessageBoxes::information(this, title, Messages::registered());
-    return true;
+    m_registering = true;
+    webMain->readForm(
+        QStringLiteral("regform"), this, [this, done](std::optional<QVector<HtmlView::FormElement>> form) {
+            ModMain& current = context().mod();
+            const QString& title = Messages::kRegistration;
+            std::optional<QString> merged;
+            if (form)
+                merged =
+                    StockpileRegistration::merge(current.CheckedList, ticksOf(*form), current.DetailRowCount);
+            if (!merged) {
+                MessageBoxes::exclamation(this, title, Messages::ticksUnreadable());
+                m_registering = false;
+                done(false);
+                return;
+            }
+            try {
+                StockpileRegistration::save(context().folder(), *merged);
+            } catch (const FileError& e) {
+                MessageBoxes::error(this, title, Messages::selectionUnsaved(e));
+                m_registering = false;
+                done(false);
+                return;
+            }
+            current.CheckedList = *merged;
+            ExportStockpileCsv([this, done] {
+                MessageBoxes::information(this, Messages::kRegistration, Messages::registered());
+                m_registering = false;
+                done(true);
+            });
+        });
 }
 
-void frmDetail::ExportStockpileCsv() {
+void frmDetail::ExportStockpileCsv(std::function<void()> then) {
     ModMain& mod = context().mod();
-    const QPointer<frmDetail> self(this);
     setStatusText(kRegistering);
     webMain->hide();
     prgStatus->setRange(0, int(qMin<qint64>(StockpileCsv::progressMaximum(context().store()), INT_MAX)));
     prgStatus->setValue(0);
     prgStatus->show();
 
-    QString problem;
+    // The store is read here; the worker gets its own copies and touches no window.
+    StockpileCsv::Export job;
     try {
         mod.LoadCheckedList();
-        StockpileCsv::ExportStockpileCsv(
-            context().store(), mod.CheckedList, [&](qint64 value, qint64 maximum) {
-                if (!self)
-                    return;
-                prgStatus->setMaximum(int(qMin<qint64>(maximum, INT_MAX)));
-                prgStatus->setValue(int(qMin<qint64>(value, prgStatus->maximum())));
-                QCoreApplication::processEvents();
-            });
+        job = StockpileCsv::prepareExport(context().store(), mod.CheckedList);
     } catch (const FileError& e) {
-        problem = Messages::exportFailed(e);
-    }
-    if (!self)
+        exportEnded(Messages::exportFailed(e), std::move(then));
         return;
+    }
+    auto* watcher = new QFutureWatcher<QString>(this);
+    connect(watcher, &QFutureWatcherBase::progressRangeChanged, prgStatus,
+            [this](int, int maximum) { prgStatus->setMaximum(maximum); });
+    connect(watcher, &QFutureWatcherBase::progressValueChanged, prgStatus,
+            [this](int value) { prgStatus->setValue(qMin(value, prgStatus->maximum())); });
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, then = std::move(then)]() mutable {
+        watcher->deleteLater();
+        exportEnded(watcher->result(), std::move(then));
+    });
+    // The problem's message, empty when the file was written.
+    watcher->setFuture(QtConcurrent::run([job = std::move(job)](QPromise<QString>& promise) {
+        try {
+            StockpileCsv::writeExport(job, [&promise](qint64 value, qint64 maximum) {
+                promise.setProgressRange(0, int(qMin<qint64>(maximum, INT_MAX)));
+                promise.setProgressValue(int(qMin<qint64>(value, INT_MAX)));
+            });
+            promise.addResult(QString());
+        } catch (const FileError& e) {
+            promise.addResult(Messages::exportFailed(e));
+        }
+    }));
+}
+
+void frmDetail::exportEnded(const QString& problem, std::function<void()> then) {
     prgStatus->hide();
     webMain->show();
     setStatusText(kSearching);
     if (!problem.isEmpty())
         MessageBoxes::exclamation(this, Messages::kRegistration, problem);
+    then();
 }
 
 void frmDetail::setStatusText(const QString& text) {

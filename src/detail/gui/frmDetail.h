@@ -6,6 +6,7 @@
 #include "detail/gui/NameBox.h"
 
 #include <QTimer>
+#include <functional>
 
 class BusyCaption;
 class HtmlView;
@@ -63,12 +64,13 @@ public:
 
     void RenderDetailPage();
 
-    // True when the window may go: no tick differs from the registration, or the user registered
-    // or discarded the changes when asked.
-    bool mayLeave();
+    // Decides, once the page's ticks are read, whether the window may go: yes when no tick
+    // differs from the registration, or the user registered or discarded the changes when asked.
+    // decided runs only while the window lives.
+    void checkLeave(std::function<void(bool mayGo)> decided);
 
 protected:
-    bool mayClose() override { return mayLeave(); }
+    void checkClose(std::function<void(bool mayGo)> decided) override;
     void userClosed() override;
     // Escape closes the window as its close label does.
     void reject() override;
@@ -78,13 +80,18 @@ private:
     void lstGrepList_Click();
     void lblMOMenu_Click();
     void lblMOPrint_Click();
-    // True when the ticks were registered.
-    bool lblMORegist_Click();
-    // Rewrites Bichiku.csv with "登録中..." and the progress bar in place of the table; says so
-    // when the file cannot be written.
-    void ExportStockpileCsv();
+    void lblMORegist_Click();
+    // Reads the ticks and registers them; done gets whether they were registered.
+    void registerTicks(std::function<void(bool registered)> done);
+    // The rendering once the hidden pane has painted.
+    void renderPainted();
+    // Rewrites Bichiku.csv on a worker thread with "登録中..." and the progress bar in place of
+    // the table; says so when the file cannot be written, then runs `then`.
+    void ExportStockpileCsv(std::function<void()> then);
+    void exportEnded(const QString& problem, std::function<void()> then);
     void setStatusText(const QString& text);
 
     BusyCaption* m_busy = nullptr;
     bool m_registering = false;
+    bool m_leaving = false; // reading the ticks before the window goes
 };
