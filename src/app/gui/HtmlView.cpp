@@ -495,19 +495,19 @@ void HtmlView::readForm(const QString& formName, QObject* receiver, FormAnswer a
         if (alive)
             answer(formElements(lists));
     };
-    afterLoad([this, formName, deliver](bool loaded) {
-        if (!loaded) {
+    // The page shown or loading now; once another is asked for, no box read is an answer.
+    const quint64 serial = m_loadSerial;
+    afterLoad([this, formName, deliver, serial](bool loaded) {
+        if (!loaded || serial != m_loadSerial) {
             deliver(QVariant());
             return;
         }
-        const quint64 serial = m_loadSerial;
         runInPage(pageCall(QStringLiteral("form(%1)").arg(scriptString(formName))),
                   [this, serial, deliver](const QVariant& v) {
-                      // Boxes of a page no longer shown are no answer. The answer goes out of the
-                      // browser's callback: it may ask the user.
-                      QVariant answer = serial == m_loadSerial && !m_loading ? v : QVariant();
+                      // The answer goes out of the browser's callback: it may ask the user.
+                      const QVariant lists = serial == m_loadSerial && !m_loading ? v : QVariant();
                       QMetaObject::invokeMethod(
-                          this, [deliver, answer] { deliver(answer); }, Qt::QueuedConnection);
+                          this, [deliver, lists] { deliver(lists); }, Qt::QueuedConnection);
                   });
     });
 }

@@ -5,6 +5,7 @@
 #include "app/gui/BusyCaption.h"
 #include "app/gui/HtmlView.h"
 #include "app/gui/MessageBoxes.h"
+#include "app/gui/PendingEvents.h"
 #include "app/gui/PictureButton.h"
 #include "app/gui/ScreenLayout.h"
 #include "detail/DetailPage.h"
@@ -195,6 +196,7 @@ frmDetail::~frmDetail() = default;
 void frmDetail::loadGroup(const GroupKey& group) {
     txtNumber->setText(group.number);
     txtName->setText(group.name);
+    ++m_opening;
     webMain->hide();
     Timer1.start();
 }
@@ -255,29 +257,32 @@ void frmDetail::checkLeave(std::function<void(bool mayGo)> decided) {
         return;
     }
     m_leaving = true;
-    webMain->readForm(
-        QStringLiteral("regform"), this, [this, decided](std::optional<QVector<HtmlView::FormElement>> form) {
-            m_leaving = false;
-            if (!form) {
-                decided(true);
-                return;
-            }
-            ModMain& current = context().mod();
-            const auto merged =
-                StockpileRegistration::merge(current.CheckedList, ticksOf(*form), current.DetailRowCount);
-            if (!merged || *merged == current.CheckedList) {
-                decided(true);
-                return;
-            }
-            const auto answer =
-                MessageBoxes::show(this, Messages::kRegistration, Messages::unregisteredTicks(),
-                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                   QMessageBox::Question, QMessageBox::Yes);
-            if (answer == QMessageBox::Yes)
-                registerTicks(decided);
-            else
-                decided(answer == QMessageBox::No);
-        });
+    const int opening = m_opening;
+    webMain->readForm(QStringLiteral("regform"), this,
+                      [this, decided, opening](std::optional<QVector<HtmlView::FormElement>> form) {
+                          m_leaving = false;
+                          if (opening != m_opening || !isVisible())
+                              return; // left meanwhile, or opened for another group: nothing to decide
+                          if (!form) {
+                              decided(true);
+                              return;
+                          }
+                          ModMain& current = context().mod();
+                          const auto merged = StockpileRegistration::merge(
+                              current.CheckedList, ticksOf(*form), current.DetailRowCount);
+                          if (!merged || *merged == current.CheckedList) {
+                              decided(true);
+                              return;
+                          }
+                          const auto answer =
+                              MessageBoxes::show(this, Messages::kRegistration, Messages::unregisteredTicks(),
+                                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                                 QMessageBox::Question, QMessageBox::Yes);
+                          if (answer == QMessageBox::Yes)
+                              registerTicks(decided);
+                          else
+                              decided(answer == QMessageBox::No);
+                      });
 }
 
 void frmDetail::RenderDetailPage() {
@@ -289,7 +294,7 @@ void frmDetail::RenderDetailPage() {
         lstGrepList->addItem(DetailPage::allForms());
     }
     // The hidden pane and the busy caption paint first.
-    QTimer::singleShot(0, this, &frmDetail::renderPainted);
+    afterPendingEvents(this, [this] { renderPainted(); });
 }
 
 void frmDetail::renderPainted() {
@@ -351,8 +356,16 @@ void frmDetail::registerTicks(std::function<void(bool registered)> done) {
         return;
     }
     m_registering = true;
+    const int opening = m_opening;
     webMain->readForm(
-        QStringLiteral("regform"), this, [this, done](std::optional<QVector<HtmlView::FormElement>> form) {
+        QStringLiteral("regform"), this,
+        [this, done, opening](std::optional<QVector<HtmlView::FormElement>> form) {
+            if (opening != m_opening) {
+                // Opened for another group meanwhile: these ticks went with their page.
+                m_registering = false;
+                done(false);
+                return;
+            }
             ModMain& current = context().mod();
             const QString& title = Messages::kRegistration;
             std::optional<QString> merged;

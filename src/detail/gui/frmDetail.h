@@ -94,4 +94,5 @@ private:
     BusyCaption* m_busy = nullptr;
     bool m_registering = false;
     bool m_leaving = false; // reading the ticks before the window goes
+    int m_opening = 0;      // counts loadGroup(): answers for an earlier opening are dropped
 };
