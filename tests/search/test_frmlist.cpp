@@ -77,8 +77,17 @@ struct SearchScreen {
         for (const char* name : {"\\Data\\data1o.txt", "\\Data\\data1n.txt", "\\Data\\data1h.txt"})
             app.writeScrambled(QString::fromLatin1(name), lines);
     }
-    QString page() const { return list->webMain->documentText(); }
+    // A search shows its page once the pane has painted hidden: the pane comes back with the
+    // page (or, after a message, with the page it had).
+    bool searched() const {
+        return QTest::qWaitFor([this] { return list->webMain->isVisible(); }, 20000);
+    }
+    QString page() const {
+        searched();
+        return list->webMain->documentText();
+    }
     int linkCount() const {
+        searched();
         // A vetoed link click reports a failed load while the page stays; only wait for quiet.
         list->webMain->waitForLoad();
         list->webMain->buildAllRowGroups();
@@ -178,6 +187,7 @@ private Q_SLOTS:
         s.list->optKeywordMode[SearchEngine::BrandNameMode]->click();
         s.list->txtKeyword->setText(QStringLiteral("ガスター"));
         s.list->cmdSearch_Click();
+        QVERIFY(s.searched());
         const int indexSet = s.list->indexSet();
         QVERIFY(indexSet != SearchEngine::OldGenericNameSet);
 
@@ -335,6 +345,7 @@ private Q_SLOTS:
         else
             s.app.writeBytes(file, content);
         s.list->cmdSearch_Click();
+        QVERIFY(s.searched());
         QCOMPARE(MessageBoxes::shown().size(), 1);
         const MessageBoxes::Shown shown = MessageBoxes::last();
         QCOMPARE(shown.icon, QMessageBox::Critical);
@@ -463,6 +474,7 @@ private Q_SLOTS:
         QFile::remove(checked);
         QVERIFY(QDir().mkpath(checked)); // a folder where the file should be
         s.list->cmdSearch_Click();
+        QVERIFY(s.searched());
         QCOMPARE(MessageBoxes::shown().size(), 1);
         QVERIFY2(MessageBoxes::last().text.contains(QStringLiteral("「Checked.txt」")),
                  qPrintable(MessageBoxes::last().text));
@@ -471,7 +483,7 @@ private Q_SLOTS:
         QCOMPARE(s.page(), before);
     }
 
-    // While the search yields, the pane is hidden and a second search command does nothing.
+    // While the search waits for the paint, the pane is hidden and a second search command does nothing.
     void secondSearchDuringYieldIsIgnored() {
         SearchScreen s;
         bool ran = false;
@@ -492,7 +504,7 @@ private Q_SLOTS:
             },
             Qt::QueuedConnection);
         s.list->RunSearch(QString());
-        QVERIFY(ran);
+        QTRY_VERIFY(ran);
         QVERIFY(paneHidden);
         QVERIFY(labelsShow);
         QCOMPARE(MessageBoxes::shown().size(), 0);

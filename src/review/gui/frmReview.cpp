@@ -6,6 +6,7 @@
 #include "app/gui/HtmlView.h"
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/Modal.h"
+#include "app/gui/PendingEvents.h"
 #include "app/gui/PictureButton.h"
 #include "app/gui/ScreenLayout.h"
 #include "documents/gui/PdfViewerWindow.h"
@@ -17,7 +18,6 @@
 #include "store/FileError.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -148,9 +148,15 @@ void frmReview::reload() {
 
 void frmReview::RenderReview() {
     Timer1.stop();
+    if (m_rendering)
+        return; // the review waiting to be built reads the options then
     m_rendering = true;
     webMain->hide();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The hidden pane paints first.
+    afterPendingEvents(this, [this] { reviewPainted(); });
+}
+
+void frmReview::reviewPainted() {
     ModMain& mod = context().mod();
     QString failure;
     try {

@@ -57,6 +57,8 @@ public:
 
 private:
     StockpileReview::Options options() const;
+    // The review built once the hidden pane has painted.
+    void reviewPainted();
     QString reportHtml() const;
     void renderReport(QPagedPaintDevice& device) const;
 

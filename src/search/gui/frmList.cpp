@@ -6,6 +6,7 @@
 #include "app/gui/BusyCaption.h"
 #include "app/gui/HtmlView.h"
 #include "app/gui/MessageBoxes.h"
+#include "app/gui/PendingEvents.h"
 #include "app/gui/PictureButton.h"
 #include "search/DetailLink.h"
 #include "search/SearchEngine.h"
@@ -14,7 +15,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -355,13 +355,16 @@ void frmList::cmdIndex_Click(int index) {
 }
 
 void frmList::RunSearch(const QString& IndexCaption) {
-    // The yield below lets queued clicks in; they must not start a search inside this one.
+    // Clicks while the search waits for the paint must not start another.
     if (m_searching)
         return;
     m_searching = true;
     webMain->hide();
-    QCoreApplication::processEvents();
+    // The hidden pane and the busy caption paint first.
+    afterPendingEvents(this, [this, IndexCaption] { searchPainted(IndexCaption); });
+}
 
+void frmList::searchPainted(const QString& IndexCaption) {
     SearchEngine::Criteria criteria;
     criteria.indexCaption = IndexCaption;
     criteria.keywordMode = keywordMode();

@@ -78,6 +78,8 @@ private:
     // Tab from the search button reaches the results before the kana buttons. The page's own
     // focus widget exists only once a page has loaded, so this runs again then.
     void orderTabs();
+    // The search once the hidden pane has painted.
+    void searchPainted(const QString& IndexCaption);
 
     bool m_loaded = false;
     bool m_searching = false;

@@ -6,6 +6,7 @@
 #include "app/gui/HtmlView.h"
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/Modal.h"
+#include "app/gui/PendingEvents.h"
 #include "app/gui/PictureButton.h"
 #include "app/gui/ScreenLayout.h"
 #include "detail/gui/GroupPanel.h"
@@ -17,7 +18,6 @@
 #include "stockpile/StockpileRow.h"
 #include "store/FileError.h"
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QLabel>
@@ -127,13 +127,10 @@ void frmDetail2::lstGrepList_Click() {
         RenderStockpileList();
 }
 
-void frmDetail2::yieldOnce() {
-    // Lets the hidden pane and the busy caption paint; user input waits for the handler to finish
-    // instead of starting a second rendering in the middle of this one.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
 void frmDetail2::RenderStockpileList() {
+    // A pick while the list waits to render is taken by that rendering: it reads the pick then.
+    if (m_rendering)
+        return;
     ModMain& mod = context().mod();
     m_rendering = true;
     ++m_pageGeneration;
@@ -145,8 +142,12 @@ void frmDetail2::RenderStockpileList() {
         all->setData(Qt::UserRole, StockpileList::allItem());
         lstGrepList->addItem(all);
     }
-    yieldOnce();
+    // The hidden pane and the busy caption paint first.
+    afterPendingEvents(this, [this] { renderPainted(); });
+}
 
+void frmDetail2::renderPainted() {
+    ModMain& mod = context().mod();
     const int selected = lstGrepList->currentRow();
     const QString filter = StockpileList::filterValue(
         selected, selected >= 0 ? lstGrepList->item(selected)->data(Qt::UserRole).toString() : QString(),
@@ -211,10 +212,13 @@ void frmDetail2::ShowStockpileRow(qint32 row) {
         return;
     const quint64 page = m_pageGeneration;
     panel->hide();
-    yieldOnce();
-    if (m_rendering || page != m_pageGeneration)
-        return;
+    afterPendingEvents(this, [this, row, page] {
+        if (!m_rendering && page == m_pageGeneration)
+            showRowPainted(row);
+    });
+}
 
+void frmDetail2::showRowPainted(qint32 row) {
     const StockpilePanel shown = StockpileRow::panel(context().folder(), m_rowLines.at(row));
     panel->showGroup(GroupPanel::Content{shown.number, shown.type, shown.name, shown.zaikei, shown.tokusei,
                                          shown.documents});

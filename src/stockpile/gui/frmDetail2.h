@@ -73,7 +73,9 @@ private:
     void webMain_BeforeNavigate(const QString& url, bool& cancel);
     // The category number the filter shows; empty for every row.
     QString filterCategory() const;
-    static void yieldOnce();
+    // The rendering, and the row's panel, once the hidden parts have painted.
+    void renderPainted();
+    void showRowPainted(qint32 row);
 
     QStringList m_rowLines;
     bool m_rendering = false;
