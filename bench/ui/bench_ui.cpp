@@ -10,14 +10,14 @@
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/Modal.h"
 #include "app/gui/PictureButton.h"
-#include "detail/gui/frmDetail.h"
-#include "review/gui/frmReview.h"
+#include "detail/gui/DetailScreen.h"
+#include "review/gui/ReviewScreen.h"
 #include "search/SearchEngine.h"
-#include "search/gui/frmList.h"
+#include "search/gui/SearchScreen.h"
 #include "shell/gui/AppWindows.h"
+#include "shell/gui/MainMenuScreen.h"
 #include "shell/gui/Startup.h"
-#include "shell/gui/frmMain.h"
-#include "stockpile/gui/frmDetail2.h"
+#include "stockpile/gui/StockpileScreen.h"
 #include "store/AnsiCodec.h"
 #include "store/AtomicFile.h"
 #include "store/DataStore.h"
@@ -215,12 +215,12 @@ void print(const char* what, const Timing& t) {
     std::fflush(stdout);
 }
 
-void chooseMode(frmList* list, int mode) {
+void chooseMode(SearchScreen* list, int mode) {
     QRadioButton* option = list->optKeywordMode[mode];
     QTest::mouseClick(option, Qt::LeftButton, {}, option->rect().center());
 }
 
-Timing search(frmList* list, int mode, const QString& keyword) {
+Timing search(SearchScreen* list, int mode, const QString& keyword) {
     chooseMode(list, mode);
     list->txtKeyword->setText(keyword);
     list->txtKeyword->setFocus();
@@ -229,8 +229,8 @@ Timing search(frmList* list, int mode, const QString& keyword) {
 
 // The list screen opened from the menu: the input event is the click on the menu entry.
 Timing openStockpileList(AppWindows& context) {
-    frmMain* menu = context.mainWindow();
-    frmDetail2* screen = context.detail2();
+    MainMenuScreen* menu = context.mainWindow();
+    StockpileScreen* screen = context.stockpileScreen();
     const Timing t = measure(screen->webMain, [menu] {
         QTest::mouseClick(menu->lblMOBichiku, Qt::LeftButton, {}, menu->lblMOBichiku->rect().center());
     });
@@ -241,8 +241,8 @@ Timing openStockpileList(AppWindows& context) {
 
 // The review opened from the menu (its first section), then its longest section chosen.
 Timing openReview(AppWindows& context, Timing& longest) {
-    frmMain* menu = context.mainWindow();
-    frmReview* screen = context.review();
+    MainMenuScreen* menu = context.mainWindow();
+    ReviewScreen* screen = context.reviewScreen();
     const Timing t = measure(screen->webMain, [menu] {
         QTest::mouseClick(menu->cmdReview, Qt::LeftButton, {}, menu->cmdReview->rect().center());
     });
@@ -281,7 +281,7 @@ double registration(int rows) {
     AppWindows context(f.folder);
     context.setEndProgramHook([] {});
     context.mod().LoadHtmlTemplates();
-    frmDetail* detail = context.detail();
+    DetailScreen* detail = context.detailScreen();
     detail->loadGroup(GroupKey{QStringLiteral("999"), QStringLiteral("ベンチマーク用成分")});
     detail->show();
     runUntil([detail] { return detail->webMain->isVisible() && !detail->webMain->isLoading(); });
@@ -361,14 +361,14 @@ int main(int argc, char** argv) {
     if (!Startup::run(*context))
         return 1;
     const double menuShown = nowMs() - s0;
-    frmMain* menu = context->mainWindow();
+    MainMenuScreen* menu = context->mainWindow();
     runUntil([menu] { return !menu->webMain->isLoading(); });
     std::printf("start-up: menu shown after %.0f ms, news page after %.0f ms\n", menuShown, nowMs() - s0);
     // A person reads the menu for a moment before choosing.
     pause(1500);
 
     QTest::mouseClick(menu->lblMOList, Qt::LeftButton, {}, menu->lblMOList->rect().center());
-    frmList* list = context->list();
+    SearchScreen* list = context->searchScreen();
     runUntil([list] { return list->isVisible() && !list->webMain->isLoading(); });
     pause(500);
 

@@ -1,10 +1,10 @@
 #include "app/gui/HtmlView.h"
-#include "detail/gui/frmDetail.h"
-#include "search/gui/frmList.h"
+#include "detail/gui/DetailScreen.h"
+#include "search/gui/SearchScreen.h"
 #include "shell/gui/AppWindows.h"
+#include "shell/gui/MainMenuScreen.h"
 #include "shell/gui/Startup.h"
-#include "shell/gui/frmMain.h"
-#include "stockpile/gui/frmDetail2.h"
+#include "stockpile/gui/StockpileScreen.h"
 #include "support/GuiTest.h"
 #include "support/TempAppFolder.h"
 
@@ -17,10 +17,10 @@ Screen* screenNamed(AppWindows& context, const QString& name) {
     if (name == QLatin1String("frmMain"))
         return context.mainWindow();
     if (name == QLatin1String("frmList"))
-        return context.list();
+        return context.searchScreen();
     if (name == QLatin1String("frmDetail"))
-        return context.detail();
-    return context.detail2();
+        return context.detailScreen();
+    return context.stockpileScreen();
 }
 
 } // namespace
@@ -78,11 +78,11 @@ private Q_SLOTS:
             AppWindows context(app.folder());
             context.setEndProgramHook([] {});
             QVERIFY(Startup::run(context));
-            frmMain* menu = context.mainWindow();
+            MainMenuScreen* menu = context.mainWindow();
             menu->setGeometry(place);
             QTRY_COMPARE(menu->geometry(), place);
             menu->lblMOList_Click();
-            frmList* list = context.list();
+            SearchScreen* list = context.searchScreen();
             QVERIFY(list->isVisible());
             QCOMPARE(list->geometry(), place);
             // The program ends with the search screen still on screen.

@@ -1,7 +1,7 @@
 // Start-up on a folder that another copy holds, or that an interrupted update left half replaced.
 #include "shell/gui/AppWindows.h"
+#include "shell/gui/MainMenuScreen.h"
 #include "shell/gui/Startup.h"
-#include "shell/gui/frmMain.h"
 #include "support/GuiTest.h"
 #include "support/TempAppFolder.h"
 #include "update/UpdateFixture.h"

@@ -2,18 +2,18 @@
 // starts one with Xvfb): only a real window system paints the HTML panes into the grab.
 #include "app/gui/HtmlView.h"
 #include "app/gui/Modal.h"
-#include "detail/gui/frmDetail.h"
+#include "detail/gui/DetailScreen.h"
 #include "documents/gui/PdfViewerWindow.h"
-#include "review/gui/frmReview.h"
-#include "search/gui/frmList.h"
-#include "settings/gui/frmSetting.h"
+#include "review/gui/ReviewScreen.h"
+#include "search/gui/SearchScreen.h"
+#include "settings/gui/PharmacySettingsScreen.h"
 #include "shell/QtTranslations.h"
 #include "shell/gui/AppWindows.h"
-#include "shell/gui/frmMain.h"
-#include "stockpile/gui/frmDetail2.h"
+#include "shell/gui/MainMenuScreen.h"
+#include "stockpile/gui/StockpileScreen.h"
 #include "store/Record.h"
 #include "support/TempAppFolder.h"
-#include "update/gui/frmImport.h"
+#include "update/gui/ImportDialog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -229,16 +229,16 @@ int main(int argc, char* argv[]) {
 
     AppWindows context{AppFolder(root)};
     context.setEndProgramHook([] {});
-    frmMain* menu = context.mainWindow();
+    MainMenuScreen* menu = context.mainWindow();
     menu->load();
     bool ok = shoot(menu, out + QStringLiteral("/frmMain.png"), outline);
 
-    QWidget* list = context.list();
+    QWidget* list = context.searchScreen();
     menu->lblMOList_Click();
     ok = shoot(list, out + QStringLiteral("/frmList.png"), outline) && ok;
     // With data: every run listed, at its top and scrolled to the seam of the first row group.
     if (QFileInfo::exists(context.folder().path(QStringLiteral("\\Data\\data1o.txt")))) {
-        auto* search = static_cast<frmList*>(list);
+        auto* search = static_cast<SearchScreen*>(list);
         search->RunSearch(QString());
         ok = shoot(list, out + QStringLiteral("/frmList_results.png"), outline) && ok;
         search->webMain->runScript(QStringLiteral(
@@ -257,18 +257,18 @@ int main(int argc, char* argv[]) {
     }
     list->hide();
 
-    frmSetting* setting = context.setting();
+    PharmacySettingsScreen* setting = context.pharmacySettingsScreen();
     setting->reloadSettings();
     ok = shoot(setting, out + QStringLiteral("/frmSetting.png"), outline) && ok;
     setting->hide();
 
     menu->lblMOBichiku_Click();
-    ok = shoot(context.detail2(), out + QStringLiteral("/frmDetail2.png"), outline) && ok;
-    context.detail2()->hide();
+    ok = shoot(context.stockpileScreen(), out + QStringLiteral("/frmDetail2.png"), outline) && ok;
+    context.stockpileScreen()->hide();
 
     // The stockpile review, one picture a section.
-    auto* review = context.review();
-    context.showReview(context.detail2());
+    auto* review = context.reviewScreen();
+    context.showReview(context.stockpileScreen());
     for (int section = 0; section < StockpileReview::SectionCount; ++section) {
         review->lstSections->setCurrentRow(section);
         ok = shoot(review, out + QStringLiteral("/frmReview_%1.png").arg(section + 1), outline) && ok;
@@ -295,7 +295,7 @@ int main(int argc, char* argv[]) {
     review->hide();
 
     // The detail screen of the group with the long generic name, as the search screen opens it.
-    frmDetail* detail = context.detail();
+    DetailScreen* detail = context.detailScreen();
     detail->loadGroup(GroupKey{QStringLiteral("114"), QStringLiteral("ロキソプロフェンナトリウム水和物")});
     ok = shoot(detail, out + QStringLiteral("/frmDetail.png"), outline) && ok;
     detail->hide();
@@ -331,7 +331,7 @@ int main(int argc, char* argv[]) {
                 "十円\r\n")
                 .toUtf8());
         list.close();
-        frmImport import(context, {list.fileName()}, menu);
+        ImportDialog import(context, {list.fileName()}, menu);
         import.show();
         for (int i = 0; i < 200 && !import.txtMessages->isVisible(); ++i)
             settle(100);

@@ -2,17 +2,17 @@
 
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/WindowPlacement.h"
-#include "detail/gui/frmDetail.h"
-#include "print/gui/frmPrint.h"
-#include "review/gui/frmReview.h"
-#include "search/gui/frmList.h"
+#include "detail/gui/DetailScreen.h"
+#include "print/gui/PrintJobDialog.h"
+#include "review/gui/ReviewScreen.h"
+#include "search/gui/SearchScreen.h"
 #include "selection/StockpileCsvState.h"
-#include "settings/gui/frmSetting.h"
-#include "shell/gui/frmMain.h"
-#include "stockpile/gui/frmDetail2.h"
+#include "settings/gui/PharmacySettingsScreen.h"
+#include "shell/gui/MainMenuScreen.h"
+#include "stockpile/gui/StockpileScreen.h"
 #include "store/FileError.h"
-#include "update/gui/frmImport.h"
-#include "update/gui/frmUpdate.h"
+#include "update/gui/ImportDialog.h"
+#include "update/gui/UpdateDialog.h"
 
 #include <QDir>
 
@@ -21,51 +21,51 @@ AppWindows::AppWindows(AppFolder folder) : AppContext(std::move(folder)) {}
 AppWindows::~AppWindows() {
     markEnding();
     // A window still on screen at the end is never hidden first; its state is written now.
-    for (Screen* screen : std::initializer_list<Screen*>{m_detail.data(), m_detail2.data(), m_list.data(),
-                                                         m_setting.data(), m_main.data()})
+    for (Screen* screen : std::initializer_list<Screen*>{m_detail.data(), m_stockpile.data(), m_search.data(),
+                                                         m_pharmacySettings.data(), m_menu.data()})
         if (screen && screen->isVisible())
             screen->rememberState();
     delete m_detail.data();
-    delete m_detail2.data();
+    delete m_stockpile.data();
     delete m_review.data();
-    delete m_list.data();
-    delete m_setting.data();
-    delete m_main.data();
+    delete m_search.data();
+    delete m_pharmacySettings.data();
+    delete m_menu.data();
 }
 
-frmMain* AppWindows::mainWindow() {
-    if (!m_main)
-        m_main = new frmMain(*this);
-    return m_main;
+MainMenuScreen* AppWindows::mainWindow() {
+    if (!m_menu)
+        m_menu = new MainMenuScreen(*this);
+    return m_menu;
 }
 
-frmList* AppWindows::list() {
-    if (!m_list)
-        m_list = new frmList(*this);
-    return m_list;
+SearchScreen* AppWindows::searchScreen() {
+    if (!m_search)
+        m_search = new SearchScreen(*this);
+    return m_search;
 }
 
-frmSetting* AppWindows::setting() {
-    if (!m_setting)
-        m_setting = new frmSetting(*this);
-    return m_setting;
+PharmacySettingsScreen* AppWindows::pharmacySettingsScreen() {
+    if (!m_pharmacySettings)
+        m_pharmacySettings = new PharmacySettingsScreen(*this);
+    return m_pharmacySettings;
 }
 
-frmDetail* AppWindows::detail() {
+DetailScreen* AppWindows::detailScreen() {
     if (!m_detail)
-        m_detail = new frmDetail(*this);
+        m_detail = new DetailScreen(*this);
     return m_detail;
 }
 
-frmDetail2* AppWindows::detail2() {
-    if (!m_detail2)
-        m_detail2 = new frmDetail2(*this);
-    return m_detail2;
+StockpileScreen* AppWindows::stockpileScreen() {
+    if (!m_stockpile)
+        m_stockpile = new StockpileScreen(*this);
+    return m_stockpile;
 }
 
-frmReview* AppWindows::review() {
+ReviewScreen* AppWindows::reviewScreen() {
     if (!m_review)
-        m_review = new frmReview(*this);
+        m_review = new ReviewScreen(*this);
     return m_review;
 }
 
@@ -79,27 +79,27 @@ void AppWindows::showMenu(Screen* from) {
     from->moveTo(mainWindow());
 }
 
-void AppWindows::showList(Screen* from) {
-    from->moveTo(list());
+void AppWindows::showSearch(Screen* from) {
+    from->moveTo(searchScreen());
 }
 
-void AppWindows::showSetting(Screen* from) {
-    setting()->reloadSettings();
-    from->moveTo(setting());
+void AppWindows::showPharmacySettings(Screen* from) {
+    pharmacySettingsScreen()->reloadSettings();
+    from->moveTo(pharmacySettingsScreen());
 }
 
 void AppWindows::showStockpile(Screen* from) {
-    detail2()->reloadList();
-    from->moveTo(detail2());
+    stockpileScreen()->reloadList();
+    from->moveTo(stockpileScreen());
 }
 
 void AppWindows::showReview(Screen* from) {
-    review()->reload();
-    from->moveTo(review());
+    reviewScreen()->reload();
+    from->moveTo(reviewScreen());
 }
 
 void AppWindows::runUpdate(QWidget* parent) {
-    frmUpdate update(*this, parent);
+    UpdateDialog update(*this, parent);
     if (update.exec() == QDialog::Accepted)
         refreshStockpileCsv(parent);
 }
@@ -121,10 +121,10 @@ void AppWindows::refreshStockpileCsv(QWidget* parent) {
 }
 
 bool AppWindows::runImport(QWidget* parent, const QStringList& paths) {
-    const QStringList chosen = paths.isEmpty() ? frmImport::chooseFiles(parent) : paths;
+    const QStringList chosen = paths.isEmpty() ? ImportDialog::chooseFiles(parent) : paths;
     if (chosen.isEmpty())
         return false;
-    frmImport import(*this, chosen, parent);
+    ImportDialog import(*this, chosen, parent);
     import.exec();
     if (import.replaced())
         refreshStockpileCsv(parent);
@@ -132,7 +132,7 @@ bool AppWindows::runImport(QWidget* parent, const QStringList& paths) {
 }
 
 void AppWindows::openGroup(QWidget* over, const GroupKey& group) {
-    frmDetail* window = detail();
+    DetailScreen* window = detailScreen();
     if (over)
         WindowPlacement::copy(over, window);
     window->openGroup(group);
@@ -141,13 +141,13 @@ void AppWindows::openGroup(QWidget* over, const GroupKey& group) {
 void AppWindows::printGroup(QWidget* parent, const GroupKey& group) {
     // The print window is made for one run and discarded afterwards; the guard covers a parent
     // that goes (and takes the window with it) while the run's dialog is open.
-    const QPointer<frmPrint> window = new frmPrint(*this, parent);
+    const QPointer<PrintJobDialog> window = new PrintJobDialog(*this, parent);
     window->printGroup(group);
     delete window.data();
 }
 
 void AppWindows::printAll(QWidget* parent, const QString& category) {
-    const QPointer<frmPrint> window = new frmPrint(*this, parent);
+    const QPointer<PrintJobDialog> window = new PrintJobDialog(*this, parent);
     window->printAll(category);
     delete window.data();
 }

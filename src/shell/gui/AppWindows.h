@@ -4,12 +4,12 @@
 
 #include <QPointer>
 
-class frmMain;
-class frmList;
-class frmSetting;
-class frmDetail;
-class frmDetail2;
-class frmReview;
+class MainMenuScreen;
+class SearchScreen;
+class PharmacySettingsScreen;
+class DetailScreen;
+class StockpileScreen;
+class ReviewScreen;
 
 // Owns the screens. A screen is created on first use and afterwards only shown and hidden, so it
 // keeps its contents.
@@ -18,18 +18,18 @@ public:
     explicit AppWindows(AppFolder folder);
     ~AppWindows() override;
 
-    frmMain* mainWindow();
-    frmList* list();
-    frmSetting* setting();
-    frmDetail* detail();
-    frmDetail2* detail2();
-    frmReview* review();
+    MainMenuScreen* mainWindow();
+    SearchScreen* searchScreen();
+    PharmacySettingsScreen* pharmacySettingsScreen();
+    DetailScreen* detailScreen();
+    StockpileScreen* stockpileScreen();
+    ReviewScreen* reviewScreen();
 
     // The full-size screens take the place of `from`; the setting and stockpile screens read
     // their files anew each time.
     void showMenu(Screen* from) override;
-    void showList(Screen* from);
-    void showSetting(Screen* from);
+    void showSearch(Screen* from);
+    void showPharmacySettings(Screen* from);
     void showStockpile(Screen* from);
     void showReview(Screen* from) override;
     // The update window, modal over parent; a completed update brings the stockpile CSV in step.
@@ -47,10 +47,10 @@ public:
     void discardDetail() override;
 
 private:
-    QPointer<frmMain> m_main;
-    QPointer<frmList> m_list;
-    QPointer<frmSetting> m_setting;
-    QPointer<frmDetail> m_detail;
-    QPointer<frmDetail2> m_detail2;
-    QPointer<frmReview> m_review;
+    QPointer<MainMenuScreen> m_menu;
+    QPointer<SearchScreen> m_search;
+    QPointer<PharmacySettingsScreen> m_pharmacySettings;
+    QPointer<DetailScreen> m_detail;
+    QPointer<StockpileScreen> m_stockpile;
+    QPointer<ReviewScreen> m_review;
 };

@@ -3,7 +3,7 @@
 #include "app/gui/MessageBoxes.h"
 #include "shell/InstanceLock.h"
 #include "shell/gui/AppWindows.h"
-#include "shell/gui/frmMain.h"
+#include "shell/gui/MainMenuScreen.h"
 #include "store/FileError.h"
 #include "update/UpdateJournal.h"
 
@@ -68,7 +68,7 @@ bool Startup::run(AppWindows& context, QLockFile* lock) {
     }
     // A run that stopped between the selection and its CSV, or data replaced meanwhile.
     context.refreshStockpileCsv(nullptr);
-    frmMain* menu = context.mainWindow();
+    MainMenuScreen* menu = context.mainWindow();
     try {
         menu->load();
     } catch (const FileError& e) {

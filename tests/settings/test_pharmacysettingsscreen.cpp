@@ -1,7 +1,7 @@
 #include "app/gui/PictureButton.h"
-#include "settings/gui/frmSetting.h"
+#include "settings/gui/PharmacySettingsScreen.h"
 #include "shell/gui/AppWindows.h"
-#include "shell/gui/frmMain.h"
+#include "shell/gui/MainMenuScreen.h"
 #include "store/AnsiCodec.h"
 #include "support/GuiTest.h"
 #include "support/TempAppFolder.h"
@@ -22,8 +22,8 @@ struct Program {
         context->mainWindow()->show();
     }
     // Opens the registration screen from the menu and waits for its timer to fill the boxes.
-    frmSetting* open() {
-        frmSetting* setting = context->setting();
+    PharmacySettingsScreen* open() {
+        PharmacySettingsScreen* setting = context->pharmacySettingsScreen();
         context->mainWindow()->lblMOSetting->click();
         if (!QTest::qWaitFor([setting] { return !setting->Timer1.isActive(); }, 5000))
             return nullptr;
@@ -39,11 +39,11 @@ QWidget* nextTabStop(QWidget* w) {
     return w;
 }
 
-QStringList boxes(frmSetting* s) {
+QStringList boxes(PharmacySettingsScreen* s) {
     return {s->txtName->text(), s->txtAddress->text(), s->txtTel->text()};
 }
 
-void type(frmSetting* s, const QString& name, const QString& address, const QString& tel) {
+void type(PharmacySettingsScreen* s, const QString& name, const QString& address, const QString& tel) {
     s->txtName->setText(name);
     s->txtAddress->setText(address);
     s->txtTel->setText(tel);
@@ -51,7 +51,7 @@ void type(frmSetting* s, const QString& name, const QString& address, const QStr
 
 } // namespace
 
-class TestFrmSetting : public QObject {
+class TestPharmacySettingsScreen : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init() { MessageBoxes::clear(); }
@@ -59,7 +59,7 @@ private Q_SLOTS:
     void screenLayout() {
         TempAppFolder app;
         Program p(app);
-        frmSetting* s = p.context->setting();
+        PharmacySettingsScreen* s = p.context->pharmacySettingsScreen();
         QCOMPARE(s->windowTitle(), QStringLiteral("保険薬局名・連絡先登録 - タンジー"));
         QCOMPARE(s->size(), QSize(1024, 700));
         QCOMPARE(s->Label1->text(), QStringLiteral("保険薬局名等"));
@@ -84,7 +84,7 @@ private Q_SLOTS:
         TempAppFolder app;
         app.writeBytes(QStringLiteral("\\Data\\Name.txt"), "A\r\nB\r\nC\r\n");
         Program p(app);
-        frmSetting* s = p.context->setting();
+        PharmacySettingsScreen* s = p.context->pharmacySettingsScreen();
         p.context->mainWindow()->lblMOSetting->click();
         QVERIFY(s->isVisible());
         QCOMPARE(boxes(s), QStringList({QString(), QString(), QString()}));
@@ -95,7 +95,7 @@ private Q_SLOTS:
         TempAppFolder app;
         {
             Program p(app);
-            frmSetting* s = p.open();
+            PharmacySettingsScreen* s = p.open();
             QVERIFY(s);
             QCOMPARE(boxes(s), QStringList({QString(), QString(), QString()}));
             type(s, QStringLiteral("みどり調剤薬局"), QStringLiteral("東京都千代田区１－１"),
@@ -112,7 +112,7 @@ private Q_SLOTS:
             app.readBytes(QStringLiteral("\\Data\\Name.txt")),
             AnsiCodec::encode(QStringLiteral("みどり調剤薬局\r\n東京都千代田区１－１\r\n03-0000-0000\r\n")));
         Program again(app);
-        frmSetting* s = again.open();
+        PharmacySettingsScreen* s = again.open();
         QVERIFY(s);
         QCOMPARE(boxes(s),
                  QStringList({QStringLiteral("みどり調剤薬局"), QStringLiteral("東京都千代田区１－１"),
@@ -123,7 +123,7 @@ private Q_SLOTS:
         TempAppFolder app;
         app.writeBytes(QStringLiteral("\\Data\\Name.txt"), "A\r\nB\r\nC\r\n");
         Program p(app);
-        frmSetting* s = p.open();
+        PharmacySettingsScreen* s = p.open();
         QVERIFY(s);
         QCOMPARE(boxes(s), QStringList({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
         type(s, QString(), QString(), QString());
@@ -135,7 +135,7 @@ private Q_SLOTS:
     void pastedLineBreaksCannotShiftTheValues() {
         TempAppFolder app;
         Program p(app);
-        frmSetting* s = p.open();
+        PharmacySettingsScreen* s = p.open();
         QVERIFY(s);
         type(s, QStringLiteral("みどり薬局\r\n本店"), QStringLiteral("東京都\r港区"),
              QStringLiteral("03\n1234"));
@@ -150,7 +150,7 @@ private Q_SLOTS:
     void longValuesAreKeptWhole() {
         TempAppFolder app;
         Program p(app);
-        frmSetting* s = p.open();
+        PharmacySettingsScreen* s = p.open();
         QVERIFY(s);
         const QString longName = QString(40000, QChar(0x85AC)); // no length limit on the boxes
         type(s, longName, QString(), QString());
@@ -163,7 +163,7 @@ private Q_SLOTS:
     void longValuesShowTheirStart() {
         TempAppFolder app;
         Program p(app);
-        frmSetting* s = p.open();
+        PharmacySettingsScreen* s = p.open();
         QVERIFY(s);
         const QString address =
             QStringLiteral("東京都千代田区霞が関一丁目二番二号　中央合同庁舎第五号館本館十二階");
@@ -186,7 +186,7 @@ private Q_SLOTS:
         TempAppFolder app;
         app.writeBytes(QStringLiteral("\\Data\\Name.txt"), "Stored\r\nAddr\r\nTel\r\n");
         Program p(app);
-        frmSetting* s = p.open();
+        PharmacySettingsScreen* s = p.open();
         QVERIFY(s);
         type(s, QStringLiteral("typed"), QStringLiteral("typed"), QStringLiteral("typed"));
         s->lblMOMenu->click();
@@ -203,7 +203,7 @@ private Q_SLOTS:
     void cancellingTheCloseKeepsTypedText() {
         TempAppFolder app;
         Program p(app);
-        frmSetting* s = p.open();
+        PharmacySettingsScreen* s = p.open();
         QVERIFY(s);
         type(s, QStringLiteral("not yet"), QString(), QString());
         MessageBoxes::queueAnswer(QMessageBox::Cancel);
@@ -228,7 +228,7 @@ private Q_SLOTS:
         QFETCH(int, box);
         TempAppFolder app;
         Program p(app);
-        frmSetting* s = p.open();
+        PharmacySettingsScreen* s = p.open();
         QVERIFY(s);
         type(s, QStringLiteral("みどり調剤薬局"), QStringLiteral("東京都"), QStringLiteral("03"));
         QLineEdit* boxes[] = {s->txtName, s->txtAddress, s->txtTel};
@@ -266,7 +266,7 @@ private Q_SLOTS:
         const QByteArray old = AnsiCodec::encode(QStringLiteral("旧薬局\r\n旧住所\r\n旧電話\r\n"));
         app.writeBytes(QStringLiteral("\\Data\\Name.txt"), old);
         Program p(app);
-        frmSetting* s = p.open();
+        PharmacySettingsScreen* s = p.open();
         QVERIFY(s);
         type(s, name, address, QStringLiteral("03"));
         s->lblMORegist->click();
@@ -291,7 +291,7 @@ private Q_SLOTS:
         const QByteArray old = AnsiCodec::encode(QStringLiteral("旧薬局\r\n旧住所\r\n旧電話\r\n"));
         app.writeBytes(QStringLiteral("\\Data\\Name.txt"), old);
         Program p(app);
-        frmSetting* s = p.open();
+        PharmacySettingsScreen* s = p.open();
         QVERIFY(s);
         type(s, QStringLiteral("新薬局"), QStringLiteral("新住所"), QStringLiteral("新電話"));
         {
@@ -315,5 +315,5 @@ private Q_SLOTS:
     }
 };
 
-TANSY_GUI_TEST_MAIN(TestFrmSetting)
-#include "test_frmsetting.moc"
+TANSY_GUI_TEST_MAIN(TestPharmacySettingsScreen)
+#include "test_pharmacysettingsscreen.moc"

@@ -5,8 +5,8 @@
 #include "documents/gui/OpenReferencePdf.h"
 #include "print/PdfText.h"
 #include "shell/gui/AppWindows.h"
-#include "shell/gui/frmMain.h"
-#include "stockpile/gui/frmDetail2.h"
+#include "shell/gui/MainMenuScreen.h"
+#include "stockpile/gui/StockpileScreen.h"
 #include "support/GuiTest.h"
 #include "support/ShowRecorder.h"
 #include "support/TempAppFolder.h"
@@ -69,7 +69,7 @@ QListWidgetItem* itemOf(const QListWidget* list, const QString& value) {
 
 } // namespace
 
-class TestFrmDetail2 : public QObject {
+class TestStockpileScreen : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init() {
@@ -116,7 +116,7 @@ private Q_SLOTS:
     // From the menu to a filtered list, then a row's link into the top panel.
     // A new list never shows the previous one: the busy caption stays until the new page has loaded.
     void filterChoiceShowsOnlyTheNewList() {
-        frmDetail2* w = nullptr;
+        StockpileScreen* w = nullptr;
         QVERIFY(openFromMenu(w));
         QCOMPARE(linkCount(w), 5);
         const QUrl before = w->webMain->view()->page()->url();
@@ -137,7 +137,7 @@ private Q_SLOTS:
     // The filter names each category and counts its preparations; the count line says how much is
     // stockpiled and how much of it the filter shows.
     void countsAndCategoryNames() {
-        frmDetail2* w = nullptr;
+        StockpileScreen* w = nullptr;
         QVERIFY(openFromMenu(w));
         QCOMPARE(labels(w->lstGrepList), QStringList({" 全て", "112 解熱鎮痛剤（2品目）",
                                                       "213 利尿剤（2品目）", "399 糖尿病用剤（1品目）"}));
@@ -149,7 +149,7 @@ private Q_SLOTS:
 
     // Printing from the screen prints what the filter shows, as one report.
     void printFromTheScreen() {
-        frmDetail2* w = nullptr;
+        StockpileScreen* w = nullptr;
         QVERIFY(openFromMenu(w));
         clickItem(w, QStringLiteral("213"));
         const QString output = m_app->path(QStringLiteral("\\out.pdf"));
@@ -171,7 +171,7 @@ private Q_SLOTS:
 
     // Saving asks where and in which form; cancelling the dialog saves nothing and says nothing.
     void exportFromTheScreen() {
-        frmDetail2* w = nullptr;
+        StockpileScreen* w = nullptr;
         QVERIFY(openFromMenu(w));
         Modal::queueSaveFile({});
         QTest::mouseClick(w->cmdExportCsv, Qt::LeftButton);
@@ -192,7 +192,7 @@ private Q_SLOTS:
     }
 
     void openFilterAndFollowLink() {
-        frmDetail2* w = nullptr;
+        StockpileScreen* w = nullptr;
         QVERIFY(openFromMenu(w));
         QCOMPARE(w->windowTitle(), QStringLiteral("備蓄一覧 - タンジー"));
         QCOMPARE(w->Label1->text(), QStringLiteral("薬効番号絞り込み表示"));
@@ -261,7 +261,7 @@ private Q_SLOTS:
     }
 
     void groupWithAllDocumentsShowsEveryButton() {
-        frmDetail2* w = nullptr;
+        StockpileScreen* w = nullptr;
         QVERIFY(openFromMenu(w));
         clickLink(w, 0);
         QTRY_VERIFY(w->txtNumber->isVisible());
@@ -277,7 +277,7 @@ private Q_SLOTS:
 
     void missingDocumentTable() {
         QFile::remove(m_app->path(QStringLiteral("\\Data\\data2.txt")));
-        frmDetail2* w = nullptr;
+        StockpileScreen* w = nullptr;
         QVERIFY(openFromMenu(w));
         clickLink(w, 0);
         QTRY_VERIFY(w->txtNumber->isVisible());
@@ -288,7 +288,7 @@ private Q_SLOTS:
 
     void emptySelection() {
         m_app->writeLines(QStringLiteral("\\Data\\Checked.txt"), {});
-        frmDetail2* w = nullptr;
+        StockpileScreen* w = nullptr;
         QVERIFY(openFromMenu(w));
         QCOMPARE(items(w->lstGrepList), QStringList({" 全て"}));
         QCOMPARE(m_context->mod().DetailRowCount, 0);
@@ -299,7 +299,7 @@ private Q_SLOTS:
 
     void missingDatabaseShowsMessageOnce() {
         QFile::remove(m_app->path(QStringLiteral("\\Data\\data1.txt")));
-        frmDetail2* w = nullptr;
+        StockpileScreen* w = nullptr;
         QVERIFY(openFromMenu(w));
         QTest::qWait(300);
         QCOMPARE(MessageBoxes::shown().size(), 1);
@@ -316,7 +316,7 @@ private Q_SLOTS:
     }
 
     void closeCancelKeepsScreen() {
-        frmDetail2* w = nullptr;
+        StockpileScreen* w = nullptr;
         QVERIFY(openFromMenu(w));
         MessageBoxes::queueAnswer(QMessageBox::Cancel);
         w->closeByUser();
@@ -333,9 +333,9 @@ private Q_SLOTS:
 
     // Returning to the menu and opening again rebuilds the filter list from the current selection.
     void menuReturnAndReopen() {
-        frmDetail2* w = nullptr;
+        StockpileScreen* w = nullptr;
         QVERIFY(openFromMenu(w));
-        frmMain* menu = m_context->mainWindow();
+        MainMenuScreen* menu = m_context->mainWindow();
         w->move(w->pos() + QPoint(30, 20));
         const QPoint where = w->pos();
         w->lblMOMenu->click();
@@ -345,7 +345,7 @@ private Q_SLOTS:
 
         m_app->writeLines(QStringLiteral("\\Data\\Checked.txt"),
                           {entry("213", "フロセミド", "ラシックス錠")});
-        frmDetail2* again = nullptr;
+        StockpileScreen* again = nullptr;
         QVERIFY(openFromMenu(again));
         QVERIFY(again == w);
         QCOMPARE(items(w->lstGrepList), QStringList({" 全て", "213"}));
@@ -356,11 +356,11 @@ private:
     static QString StockpileAll() { return QStringLiteral(" 全て"); }
 
     // Opens the list from the menu and waits for its page; false when it did not come.
-    bool openFromMenu(frmDetail2*& w) {
-        frmMain* menu = m_context->mainWindow();
+    bool openFromMenu(StockpileScreen*& w) {
+        MainMenuScreen* menu = m_context->mainWindow();
         m_context->mod().FilterListReady = true; // the timer must reset it
         menu->lblMOBichiku_Click();
-        w = m_context->detail2();
+        w = m_context->stockpileScreen();
         // Until the timer has rendered, the hidden pane uncovers the busy caption beneath it.
         const QPoint middle = w->lblStatus1->mapTo(w, w->lblStatus1->rect().center());
         auto* caption = qobject_cast<QLabel*>(w->childAt(middle));
@@ -376,7 +376,7 @@ private:
         return w->webMain->waitForLoad();
     }
 
-    void clickItem(frmDetail2* w, const QString& value) {
+    void clickItem(StockpileScreen* w, const QString& value) {
         QListWidgetItem* found = itemOf(w->lstGrepList, value);
         QVERIFY(found);
         const QRect r = w->lstGrepList->visualItemRect(found);
@@ -385,14 +385,14 @@ private:
         QVERIFY(w->webMain->waitForLoad());
     }
 
-    int linkCount(frmDetail2* w) {
+    int linkCount(StockpileScreen* w) {
         return w->webMain
             ->runScript(QStringLiteral("document.querySelectorAll('a[href^=\"QVDetail:\"]').length"))
             .toInt();
     }
 
     // Clicks the index-th "詳細" link of the page as a user would.
-    void clickLink(frmDetail2* w, int index) {
+    void clickLink(StockpileScreen* w, int index) {
         const QVariant v = w->webMain->runScript(
             QStringLiteral(
                 "(function(){var a=document.querySelectorAll('a[href^=\"QVDetail:\"]')[%1];"
@@ -412,5 +412,5 @@ private:
     int m_endRequests = 0;
 };
 
-TANSY_GUI_TEST_MAIN(TestFrmDetail2)
-#include "test_frmdetail2.moc"
+TANSY_GUI_TEST_MAIN(TestStockpileScreen)
+#include "test_stockpilescreen.moc"

@@ -2,12 +2,12 @@
 #include "app/gui/HtmlView.h"
 #include "app/gui/MessageBoxes.h"
 #include "shell/gui/AppWindows.h"
-#include "shell/gui/frmMain.h"
+#include "shell/gui/MainMenuScreen.h"
 #include "store/AnsiCodec.h"
 #include "store/EditionDate.h"
 #include "support/GuiTest.h"
 #include "support/TempAppFolder.h"
-#include "update/gui/frmImport.h"
+#include "update/gui/ImportDialog.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -61,7 +61,7 @@ QString newsText(HtmlView* view) {
 
 } // namespace
 
-class TestFrmImport : public QObject {
+class TestImportDialog : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init() { MessageBoxes::clear(); }
@@ -72,7 +72,7 @@ private Q_SLOTS:
         QTemporaryDir files;
         const QString list = writeList(files, QStringLiteral("tp20250716-01_01.csv"), kRows);
         AppWindows context(app.folder());
-        frmMain* menu = context.mainWindow();
+        MainMenuScreen* menu = context.mainWindow();
         menu->load();
         menu->show();
         QVERIFY(menu->webMain->waitForLoad());
@@ -102,7 +102,7 @@ private Q_SLOTS:
         const QString list = writeList(files, QStringLiteral("tp20250716-01_02.csv"), rows);
         const auto before = snapshot(app);
         AppWindows context(app.folder());
-        frmImport window(context, {list});
+        ImportDialog window(context, {list});
         window.show();
         QTRY_VERIFY_WITH_TIMEOUT(window.txtMessages->isVisible(), 30000);
         QVERIFY2(window.txtMessages->toPlainText().contains(
@@ -116,5 +116,5 @@ private Q_SLOTS:
     }
 };
 
-TANSY_GUI_TEST_MAIN(TestFrmImport)
-#include "test_frmimport.moc"
+TANSY_GUI_TEST_MAIN(TestImportDialog)
+#include "test_importdialog.moc"

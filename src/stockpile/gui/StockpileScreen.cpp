@@ -1,4 +1,4 @@
-#include "stockpile/gui/frmDetail2.h"
+#include "stockpile/gui/StockpileScreen.h"
 
 #include "app/ProductInfo.h"
 #include "app/gui/AppContext.h"
@@ -26,7 +26,8 @@
 #include <QPushButton>
 #include <QStandardPaths>
 
-frmDetail2::frmDetail2(AppContext& context) : Screen(context, QStringLiteral(":/assets/frmDetail2.svg")) {
+StockpileScreen::StockpileScreen(AppContext& context)
+    : Screen(context, QStringLiteral(":/assets/frmDetail2.svg")) {
     setObjectName(QStringLiteral("frmDetail2"));
     setAskBeforeClosing(true);
     setWindowTitle(QStringLiteral("備蓄一覧 - ") + ProductInfo::productName());
@@ -97,18 +98,18 @@ frmDetail2::frmDetail2(AppContext& context) : Screen(context, QStringLiteral(":/
     cmdPrint = new QPushButton(QStringLiteral("印刷"), this);
     cmdPrint->setObjectName(QStringLiteral("cmdPrint"));
     cmdPrint->setGeometry(ScreenLayout::kStockpilePrint);
-    connect(cmdPrint, &QPushButton::clicked, this, &frmDetail2::cmdPrint_Click);
-    connect(cmdExportCsv, &QPushButton::clicked, this, &frmDetail2::cmdExportCsv_Click);
+    connect(cmdPrint, &QPushButton::clicked, this, &StockpileScreen::cmdPrint_Click);
+    connect(cmdExportCsv, &QPushButton::clicked, this, &StockpileScreen::cmdExportCsv_Click);
 
     panel->hide();
 
     Timer1.setSingleShot(true);
     Timer1.setInterval(50);
-    connect(&Timer1, &QTimer::timeout, this, &frmDetail2::Timer1_Timer);
+    connect(&Timer1, &QTimer::timeout, this, &StockpileScreen::Timer1_Timer);
     connect(lstGrepList, &QListWidget::currentRowChanged, this, [this](int) { lstGrepList_Click(); });
     connect(panel, &GroupPanel::pdfRequested, this,
             [this](const QString& name) { OpenReferencePdf(this, this->context(), name); });
-    connect(lblMOMenu, &PictureButton::clicked, this, &frmDetail2::lblMOMenu_Click);
+    connect(lblMOMenu, &PictureButton::clicked, this, &StockpileScreen::lblMOMenu_Click);
     webMain->setBeforeNavigate(
         [this](const QString& url, bool& cancel) { webMain_BeforeNavigate(url, cancel); });
 
@@ -116,18 +117,18 @@ frmDetail2::frmDetail2(AppContext& context) : Screen(context, QStringLiteral(":/
     webMain->navigate(context.folder().path(QStringLiteral("\\HTML\\Detail_MainTop.html")));
 }
 
-void frmDetail2::Timer1_Timer() {
+void StockpileScreen::Timer1_Timer() {
     Timer1.stop();
     context().mod().FilterListReady = false;
     RenderStockpileList();
 }
 
-void frmDetail2::lstGrepList_Click() {
+void StockpileScreen::lstGrepList_Click() {
     if (context().mod().FilterListReady)
         RenderStockpileList();
 }
 
-void frmDetail2::RenderStockpileList() {
+void StockpileScreen::RenderStockpileList() {
     // A pick while the list waits to render is taken by that rendering: it reads the pick then.
     if (m_rendering)
         return;
@@ -146,7 +147,7 @@ void frmDetail2::RenderStockpileList() {
     afterPendingEvents(this, [this] { renderPainted(); });
 }
 
-void frmDetail2::renderPainted() {
+void StockpileScreen::renderPainted() {
     ModMain& mod = context().mod();
     const int selected = lstGrepList->currentRow();
     const QString filter = StockpileList::filterValue(
@@ -194,7 +195,7 @@ void frmDetail2::renderPainted() {
         MessageBoxes::error(this, QStringLiteral("エラー"), failure);
 }
 
-void frmDetail2::webMain_BeforeNavigate(const QString& url, bool& cancel) {
+void StockpileScreen::webMain_BeforeNavigate(const QString& url, bool& cancel) {
     const StockpileLink::Decision decision = StockpileLink::decode(url, qint32(m_rowLines.size() - 1));
     if (!decision.intercept)
         return;
@@ -206,7 +207,7 @@ void frmDetail2::webMain_BeforeNavigate(const QString& url, bool& cancel) {
     QTimer::singleShot(0, this, [this, row] { ShowStockpileRow(row); });
 }
 
-void frmDetail2::ShowStockpileRow(qint32 row) {
+void StockpileScreen::ShowStockpileRow(qint32 row) {
     // The list may be rendering, or have been rendered again, since the link was followed.
     if (m_rendering || row < 1 || row >= m_rowLines.size())
         return;
@@ -218,33 +219,33 @@ void frmDetail2::ShowStockpileRow(qint32 row) {
     });
 }
 
-void frmDetail2::showRowPainted(qint32 row) {
+void StockpileScreen::showRowPainted(qint32 row) {
     const StockpilePanel shown = StockpileRow::panel(context().folder(), m_rowLines.at(row));
     panel->showGroup(GroupPanel::Content{shown.number, shown.type, shown.name, shown.zaikei, shown.tokusei,
                                          shown.documents});
 }
 
-void frmDetail2::reloadList() {
+void StockpileScreen::reloadList() {
     webMain->hide();
     Timer1.start();
 }
 
-void frmDetail2::lblMOMenu_Click() {
+void StockpileScreen::lblMOMenu_Click() {
     context().showMenu(this);
 }
 
-QString frmDetail2::filterCategory() const {
+QString StockpileScreen::filterCategory() const {
     const int selected = lstGrepList->currentRow();
     if (selected <= 0)
         return QString();
     return lstGrepList->item(selected)->data(Qt::UserRole).toString();
 }
 
-void frmDetail2::cmdPrint_Click() {
+void StockpileScreen::cmdPrint_Click() {
     context().printAll(this, filterCategory());
 }
 
-void frmDetail2::cmdExportCsv_Click() {
+void StockpileScreen::cmdExportCsv_Click() {
     const QString title = QStringLiteral("備蓄一覧をCSVファイルに保存");
     ModMain& mod = context().mod();
     try {

@@ -21,11 +21,11 @@ class QSpinBox;
 // 「備蓄の見直し」: the review of the stockpile in four sections, one shown at a time; the whole
 // review prints as one report (previewed in the program's PDF window, to a printer or a PDF
 // file), the shown section exports as CSV.
-class frmReview : public Screen {
+class ReviewScreen : public Screen {
     Q_OBJECT
 public:
-    explicit frmReview(AppContext& context);
-    ~frmReview() override;
+    explicit ReviewScreen(AppContext& context);
+    ~ReviewScreen() override;
 
     HtmlView* webMain = nullptr;
     QListWidget* lstSections = nullptr;

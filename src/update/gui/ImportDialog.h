@@ -13,10 +13,10 @@ class QPushButton;
 
 // The small modal window of the import from the ministry's files: the step text, a progress bar
 // and a cancel button; the builder's messages stay in the window when the files cannot be used.
-class frmImport : public QDialog {
+class ImportDialog : public QDialog {
     Q_OBJECT
 public:
-    frmImport(AppContext& context, const QStringList& paths, QWidget* parent = nullptr);
+    ImportDialog(AppContext& context, const QStringList& paths, QWidget* parent = nullptr);
 
     // The ministry's files picked in a file dialog; empty when the user cancelled.
     static QStringList chooseFiles(QWidget* parent);

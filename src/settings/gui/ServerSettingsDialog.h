@@ -10,10 +10,10 @@ class QPushButton;
 
 // The update server setting: an http(s) address or a local folder, checked before it is saved.
 // Opened from the pharmacy registration screen.
-class frmServerSetting : public QDialog {
+class ServerSettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    frmServerSetting(const AppFolder& folder, QWidget* parent = nullptr);
+    ServerSettingsDialog(const AppFolder& folder, QWidget* parent = nullptr);
 
     QLabel* Label1 = nullptr;
     QLineEdit* txtServer = nullptr;

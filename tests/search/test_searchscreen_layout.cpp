@@ -1,5 +1,5 @@
 #include "search/SearchEngine.h"
-#include "search/gui/frmList.h"
+#include "search/gui/SearchScreen.h"
 #include "shell/gui/AppWindows.h"
 #include "support/GuiTest.h"
 #include "support/TempAppFolder.h"
@@ -28,7 +28,7 @@ QRect captionInk(QRadioButton* option) {
 
 // The keyword modes in their one row: every caption readable at one type size, none running into
 // the next option.
-class TestFrmListLayout : public QObject {
+class TestSearchScreenLayout : public QObject {
     Q_OBJECT
 
     void check(const QFont& applicationFont) {
@@ -36,7 +36,7 @@ class TestFrmListLayout : public QObject {
         TempAppFolder app;
         AppWindows context{app.folder()};
         context.setEndProgramHook([] {});
-        frmList* list = context.list();
+        SearchScreen* list = context.searchScreen();
         list->show();
         QVERIFY(QTest::qWaitForWindowExposed(list));
 
@@ -77,5 +77,5 @@ private Q_SLOTS:
     }
 };
 
-TANSY_GUI_TEST_MAIN(TestFrmListLayout)
-#include "test_frmlist_layout.moc"
+TANSY_GUI_TEST_MAIN(TestSearchScreenLayout)
+#include "test_searchscreen_layout.moc"

@@ -1,4 +1,4 @@
-#include "settings/gui/frmServerSetting.h"
+#include "settings/gui/ServerSettingsDialog.h"
 
 #include "app/ProductInfo.h"
 #include "app/gui/MessageBoxes.h"
@@ -17,7 +17,7 @@ namespace {
 const QString kTitle = QStringLiteral("アップデートサーバー");
 }
 
-frmServerSetting::frmServerSetting(const AppFolder& folder, QWidget* parent)
+ServerSettingsDialog::ServerSettingsDialog(const AppFolder& folder, QWidget* parent)
     : QDialog(parent), m_folder(folder) {
     setObjectName(QStringLiteral("frmServerSetting"));
     setWindowTitle(QStringLiteral("アップデートサーバーの設定 - ") + ProductInfo::productName());
@@ -54,18 +54,18 @@ frmServerSetting::frmServerSetting(const AppFolder& folder, QWidget* parent)
     layout->addLayout(entry);
     layout->addLayout(buttons);
 
-    connect(cmdFolder, &QPushButton::clicked, this, &frmServerSetting::cmdFolder_Click);
-    connect(cmdSave, &QPushButton::clicked, this, &frmServerSetting::cmdSave_Click);
+    connect(cmdFolder, &QPushButton::clicked, this, &ServerSettingsDialog::cmdFolder_Click);
+    connect(cmdSave, &QPushButton::clicked, this, &ServerSettingsDialog::cmdSave_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void frmServerSetting::cmdFolder_Click() {
+void ServerSettingsDialog::cmdFolder_Click() {
     const QString dir = QFileDialog::getExistingDirectory(this, kTitle, txtServer->text());
     if (!dir.isEmpty())
         txtServer->setText(QDir::toNativeSeparators(dir) + QDir::separator());
 }
 
-void frmServerSetting::cmdSave_Click() {
+void ServerSettingsDialog::cmdSave_Click() {
     const ServerSetting::Checked checked = ServerSetting::check(txtServer->text());
     if (!checked.ok) {
         MessageBoxes::exclamation(this, kTitle, checked.problem);

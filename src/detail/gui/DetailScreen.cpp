@@ -1,4 +1,4 @@
-#include "detail/gui/frmDetail.h"
+#include "detail/gui/DetailScreen.h"
 
 #include "app/ProductInfo.h"
 #include "app/gui/AppContext.h"
@@ -119,7 +119,7 @@ QLabel* makeLabel(QWidget* parent, const QString& name, const QRect& geometry) {
 
 } // namespace
 
-frmDetail::frmDetail(AppContext& context) : Screen(context, QStringLiteral(":/assets/frmDetail.svg")) {
+DetailScreen::DetailScreen(AppContext& context) : Screen(context, QStringLiteral(":/assets/frmDetail.svg")) {
     using namespace ScreenLayout;
     setObjectName(QStringLiteral("frmDetail"));
     setWindowTitle(QStringLiteral("詳細表示 - ") + ProductInfo::productName());
@@ -178,11 +178,11 @@ frmDetail::frmDetail(AppContext& context) : Screen(context, QStringLiteral(":/as
 
     Timer1.setSingleShot(true);
     Timer1.setInterval(50);
-    connect(&Timer1, &QTimer::timeout, this, &frmDetail::Timer1_Timer);
+    connect(&Timer1, &QTimer::timeout, this, &DetailScreen::Timer1_Timer);
     connect(lstGrepList, &QListWidget::currentRowChanged, this, [this] { lstGrepList_Click(); });
-    connect(lblMOMenu, &PictureButton::clicked, this, &frmDetail::lblMOMenu_Click);
-    connect(lblMOPrint, &PictureButton::clicked, this, &frmDetail::lblMOPrint_Click);
-    connect(lblMORegist, &PictureButton::clicked, this, &frmDetail::lblMORegist_Click);
+    connect(lblMOMenu, &PictureButton::clicked, this, &DetailScreen::lblMOMenu_Click);
+    connect(lblMOPrint, &PictureButton::clicked, this, &DetailScreen::lblMOPrint_Click);
+    connect(lblMORegist, &PictureButton::clicked, this, &DetailScreen::lblMORegist_Click);
     connect(panel, &GroupPanel::pdfRequested, this,
             [this](const QString& name) { OpenReferencePdf(this, this->context(), name); });
 
@@ -191,9 +191,9 @@ frmDetail::frmDetail(AppContext& context) : Screen(context, QStringLiteral(":/as
     webMain->navigate(folder.path(QStringLiteral("\\HTML\\Detail_MainTop.html")));
 }
 
-frmDetail::~frmDetail() = default;
+DetailScreen::~DetailScreen() = default;
 
-void frmDetail::loadGroup(const GroupKey& group) {
+void DetailScreen::loadGroup(const GroupKey& group) {
     txtNumber->setText(group.number);
     txtName->setText(group.name);
     ++m_opening;
@@ -201,45 +201,45 @@ void frmDetail::loadGroup(const GroupKey& group) {
     Timer1.start();
 }
 
-int frmDetail::openGroup(const GroupKey& group) {
+int DetailScreen::openGroup(const GroupKey& group) {
     loadGroup(group);
     return exec();
 }
 
-void frmDetail::userClosed() {
+void DetailScreen::userClosed() {
     // No question: the window goes, and the next opening builds it afresh.
     hide();
     context().discardDetail();
 }
 
-void frmDetail::Timer1_Timer() {
+void DetailScreen::Timer1_Timer() {
     Timer1.stop();
     context().mod().FilterListReady = false;
     RenderDetailPage();
 }
 
-void frmDetail::lstGrepList_Click() {
+void DetailScreen::lstGrepList_Click() {
     if (context().mod().FilterListReady)
         RenderDetailPage();
 }
 
-void frmDetail::lblMOMenu_Click() {
+void DetailScreen::lblMOMenu_Click() {
     checkLeave([this](bool mayGo) {
         if (mayGo)
             hide();
     });
 }
 
-void frmDetail::reject() {
+void DetailScreen::reject() {
     if (isVisible())
         lblMOMenu_Click();
 }
 
-void frmDetail::checkClose(std::function<void(bool mayGo)> decided) {
+void DetailScreen::checkClose(std::function<void(bool mayGo)> decided) {
     checkLeave(std::move(decided));
 }
 
-void frmDetail::checkLeave(std::function<void(bool mayGo)> decided) {
+void DetailScreen::checkLeave(std::function<void(bool mayGo)> decided) {
     if (m_registering || m_leaving) {
         decided(false);
         return;
@@ -285,7 +285,7 @@ void frmDetail::checkLeave(std::function<void(bool mayGo)> decided) {
                       });
 }
 
-void frmDetail::RenderDetailPage() {
+void DetailScreen::RenderDetailPage() {
     ModMain& mod = context().mod();
     webMain->hide();
     panel->hide();
@@ -297,7 +297,7 @@ void frmDetail::RenderDetailPage() {
     afterPendingEvents(this, [this] { renderPainted(); });
 }
 
-void frmDetail::renderPainted() {
+void DetailScreen::renderPainted() {
     ModMain& mod = context().mod();
     const GroupKey group{txtNumber->text(), txtName->text()};
     const int index = lstGrepList->currentRow();
@@ -338,11 +338,11 @@ void frmDetail::renderPainted() {
                                          result.tokuseiText, result.documents});
 }
 
-void frmDetail::lblMORegist_Click() {
+void DetailScreen::lblMORegist_Click() {
     registerTicks([](bool) {});
 }
 
-void frmDetail::registerTicks(std::function<void(bool registered)> done) {
+void DetailScreen::registerTicks(std::function<void(bool registered)> done) {
     if (m_registering || m_leaving) {
         done(false); // a click while the ticks are read or exported
         return;
@@ -395,7 +395,7 @@ void frmDetail::registerTicks(std::function<void(bool registered)> done) {
         });
 }
 
-void frmDetail::ExportStockpileCsv(std::function<void()> then) {
+void DetailScreen::ExportStockpileCsv(std::function<void()> then) {
     ModMain& mod = context().mod();
     setStatusText(kRegistering);
     webMain->hide();
@@ -435,7 +435,7 @@ void frmDetail::ExportStockpileCsv(std::function<void()> then) {
     }));
 }
 
-void frmDetail::exportEnded(const QString& problem, std::function<void()> then) {
+void DetailScreen::exportEnded(const QString& problem, std::function<void()> then) {
     prgStatus->hide();
     webMain->show();
     setStatusText(kSearching);
@@ -444,10 +444,10 @@ void frmDetail::exportEnded(const QString& problem, std::function<void()> then) 
     then();
 }
 
-void frmDetail::setStatusText(const QString& text) {
+void DetailScreen::setStatusText(const QString& text) {
     m_busy->setText(text);
 }
 
-void frmDetail::lblMOPrint_Click() {
+void DetailScreen::lblMOPrint_Click() {
     context().printGroup(this, GroupKey{txtNumber->text(), txtName->text()});
 }

@@ -1,4 +1,4 @@
-#include "shell/gui/frmMain.h"
+#include "shell/gui/MainMenuScreen.h"
 
 #include "app/ProductInfo.h"
 #include "app/gui/HtmlView.h"
@@ -10,7 +10,7 @@
 
 #include "store/DataStore.h"
 #include "store/DatabaseHealth.h"
-#include "update/gui/frmImport.h"
+#include "update/gui/ImportDialog.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -20,7 +20,7 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
-frmMain::frmMain(AppWindows& context)
+MainMenuScreen::MainMenuScreen(AppWindows& context)
     : Screen(context, QStringLiteral(":/assets/frmMain.svg")), m_windows(context) {
     setObjectName(QStringLiteral("frmMain"));
     setAskBeforeClosing(true);
@@ -62,27 +62,27 @@ frmMain::frmMain(AppWindows& context)
     lblCopyRight->setStyleSheet(QStringLiteral("color: #7A7F85; background: transparent;"));
     lblCopyRight->installEventFilter(this);
 
-    connect(lblMOList, &PictureButton::clicked, this, &frmMain::lblMOList_Click);
-    connect(lblMOSetting, &PictureButton::clicked, this, &frmMain::lblMOSetting_Click);
-    connect(lblMOBichiku, &PictureButton::clicked, this, &frmMain::lblMOBichiku_Click);
+    connect(lblMOList, &PictureButton::clicked, this, &MainMenuScreen::lblMOList_Click);
+    connect(lblMOSetting, &PictureButton::clicked, this, &MainMenuScreen::lblMOSetting_Click);
+    connect(lblMOBichiku, &PictureButton::clicked, this, &MainMenuScreen::lblMOBichiku_Click);
     // the review has no drawn entry in the picture: a button of its own beneath the drawn ones
     cmdReview =
         new QPushButton(QStringLiteral("備蓄の見直し（経過措置・長期収載品・後発品・版の変更）"), this);
     cmdReview->setObjectName(QStringLiteral("cmdReview"));
     cmdReview->setGeometry(137, 485, 689, 30);
-    connect(cmdReview, &QPushButton::clicked, this, &frmMain::cmdReview_Click);
-    connect(lblMOUpdate, &PictureButton::clicked, this, &frmMain::lblMOUpdate_Click);
-    connect(lblMOImport, &PictureButton::clicked, this, &frmMain::lblMOImport_Click);
+    connect(cmdReview, &QPushButton::clicked, this, &MainMenuScreen::cmdReview_Click);
+    connect(lblMOUpdate, &PictureButton::clicked, this, &MainMenuScreen::lblMOUpdate_Click);
+    connect(lblMOImport, &PictureButton::clicked, this, &MainMenuScreen::lblMOImport_Click);
 }
 
-frmMain::~frmMain() = default;
+MainMenuScreen::~MainMenuScreen() = default;
 
-void frmMain::showEvent(QShowEvent* event) {
+void MainMenuScreen::showEvent(QShowEvent* event) {
     Screen::showEvent(event);
     if (!m_prepared) {
         m_prepared = true;
         // Once the menu is on screen; the window thread stays free for it.
-        QTimer::singleShot(0, this, &frmMain::prepareFirstSearch);
+        QTimer::singleShot(0, this, &MainMenuScreen::prepareFirstSearch);
     }
 }
 
@@ -90,7 +90,7 @@ void frmMain::showEvent(QShowEvent* event) {
 // data1.txt with what the index check needs of it, on a pool thread. The results are values handed
 // over through futures; the store takes each on the first search if its file has not changed
 // since, and reads the file itself otherwise.
-void frmMain::prepareFirstSearch() {
+void MainMenuScreen::prepareFirstSearch() {
     const int mode = SearchEngine::GenericNameMode;
     const QString path = context().folder().path(SearchEngine::dataFileOf(mode));
     const int keyColumn = SearchEngine::keyColumnOf(mode);
@@ -105,7 +105,7 @@ void frmMain::prepareFirstSearch() {
     store.prepare(database, std::move(data));
 }
 
-void frmMain::load() {
+void MainMenuScreen::load() {
     ModMain& mod = context().mod();
     setWindowTitle(ProductInfo::productName());
     lblVersion->setText(windowTitle() + QStringLiteral(" Version ") + QString::number(ProductInfo::kMajor) +
@@ -114,13 +114,13 @@ void frmMain::load() {
     lblCopyRight->setText(ProductInfo::legalNotice());
     lblDemoCaution->setVisible(mod.operationCheckMode());
     mod.LoadHtmlTemplates();
-    m_windows.setting();
-    m_windows.detail();
+    m_windows.pharmacySettingsScreen();
+    m_windows.detailScreen();
     webMain->setFrameFolder(context().folder().path(QStringLiteral("\\HTML")));
     webMain->navigate(context().folder().path(QStringLiteral("\\html\\topic.html")));
 }
 
-void frmMain::lblCopyRight_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+void MainMenuScreen::lblCopyRight_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
     if (button != kGestureButton ||
         (modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)) != kGestureModifiers)
         return;
@@ -129,7 +129,7 @@ void frmMain::lblCopyRight_MouseDown(Qt::MouseButton button, Qt::KeyboardModifie
     lblDemoCaution->setVisible(mod.operationCheckMode());
 }
 
-bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+bool MainMenuScreen::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lblCopyRight && event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         lblCopyRight_MouseDown(mouse->button(), mouse->modifiers());
@@ -137,23 +137,23 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     return Screen::eventFilter(watched, event);
 }
 
-void frmMain::lblMOList_Click() {
-    m_windows.showList(this);
+void MainMenuScreen::lblMOList_Click() {
+    m_windows.showSearch(this);
 }
 
-void frmMain::lblMOSetting_Click() {
-    m_windows.showSetting(this);
+void MainMenuScreen::lblMOSetting_Click() {
+    m_windows.showPharmacySettings(this);
 }
 
-void frmMain::lblMOBichiku_Click() {
+void MainMenuScreen::lblMOBichiku_Click() {
     m_windows.showStockpile(this);
 }
 
-void frmMain::cmdReview_Click() {
+void MainMenuScreen::cmdReview_Click() {
     m_windows.showReview(this);
 }
 
-void frmMain::lblMOUpdate_Click() {
+void MainMenuScreen::lblMOUpdate_Click() {
     const auto answer = MessageBoxes::show(
         this, QStringLiteral("更新の確認"),
         QStringLiteral(
@@ -166,22 +166,22 @@ void frmMain::lblMOUpdate_Click() {
     reloadNews();
 }
 
-void frmMain::lblMOImport_Click() {
+void MainMenuScreen::lblMOImport_Click() {
     importFiles(QStringList());
 }
 
-void frmMain::importFiles(const QStringList& paths) {
+void MainMenuScreen::importFiles(const QStringList& paths) {
     if (m_windows.runImport(this, paths))
         reloadNews();
 }
 
-void frmMain::dragEnterEvent(QDragEnterEvent* event) {
-    if (!frmImport::localFiles(event->mimeData()->urls()).isEmpty())
+void MainMenuScreen::dragEnterEvent(QDragEnterEvent* event) {
+    if (!ImportDialog::localFiles(event->mimeData()->urls()).isEmpty())
         event->acceptProposedAction();
 }
 
-void frmMain::dropEvent(QDropEvent* event) {
-    const QStringList paths = frmImport::localFiles(event->mimeData()->urls());
+void MainMenuScreen::dropEvent(QDropEvent* event) {
+    const QStringList paths = ImportDialog::localFiles(event->mimeData()->urls());
     if (paths.isEmpty())
         return;
     event->acceptProposedAction();
@@ -189,7 +189,7 @@ void frmMain::dropEvent(QDropEvent* event) {
     QTimer::singleShot(0, this, [this, paths] { importFiles(paths); });
 }
 
-void frmMain::reloadNews() {
+void MainMenuScreen::reloadNews() {
     webMain->navigate(QStringLiteral("about:blank"));
     webMain->navigate(context().folder().path(QStringLiteral("\\html\\topic.html")));
 }

@@ -4,10 +4,10 @@
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/Modal.h"
 #include "app/gui/PictureButton.h"
-#include "review/gui/frmReview.h"
+#include "review/gui/ReviewScreen.h"
 #include "shell/gui/AppWindows.h"
-#include "shell/gui/frmMain.h"
-#include "stockpile/gui/frmDetail2.h"
+#include "shell/gui/MainMenuScreen.h"
+#include "stockpile/gui/StockpileScreen.h"
 #include "store/AnsiCodec.h"
 #include "support/GuiTest.h"
 #include "support/TempAppFolder.h"
@@ -45,7 +45,7 @@ QString entry(const QString& brand) {
 
 } // namespace
 
-class TestFrmReview : public QObject {
+class TestReviewScreen : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init() {
@@ -61,7 +61,7 @@ private Q_SLOTS:
         m_app->writeLines(QStringLiteral("\\Data\\Checked.txt"),
                           {entry("先発錠５ｍｇ"), entry("後発錠５ｍｇ「乙」"), entry("=cmd|' /C calc'!A0")});
         m_context = std::make_unique<AppWindows>(m_app->folder());
-        m_context->review()->setToday(QDate(2026, 1, 15));
+        m_context->reviewScreen()->setToday(QDate(2026, 1, 15));
     }
     void cleanup() {
         QCOMPARE(Modal::pendingAnswers(), 0);
@@ -70,10 +70,10 @@ private Q_SLOTS:
     }
 
     void reachedFromMenuAndStockpileList() {
-        frmMain* menu = m_context->mainWindow();
+        MainMenuScreen* menu = m_context->mainWindow();
         menu->show();
         menu->cmdReview->click();
-        frmReview* w = m_context->review();
+        ReviewScreen* w = m_context->reviewScreen();
         QTRY_VERIFY(w->isVisible());
         QVERIFY(!menu->isVisible());
         QTRY_VERIFY(w->webMain->isVisible());
@@ -89,7 +89,7 @@ private Q_SLOTS:
         w->lblMOMenu->click();
         QTRY_VERIFY(menu->isVisible());
         m_context->showStockpile(menu);
-        frmDetail2* list = m_context->detail2();
+        StockpileScreen* list = m_context->stockpileScreen();
         QTRY_VERIFY(list->webMain->isVisible());
         QVERIFY(list->webMain->documentText().contains(QStringLiteral("&#9888;期限<br>2026/03/31")));
         list->cmdReview->click();
@@ -98,7 +98,7 @@ private Q_SLOTS:
     }
 
     void sectionsFollowTheSettings() {
-        frmReview* w = m_context->review();
+        ReviewScreen* w = m_context->reviewScreen();
         m_context->showReview(m_context->mainWindow());
         QTRY_VERIFY(w->webMain->isVisible());
         w->lstSections->setCurrentRow(StockpileReview::Surcharge);
@@ -114,7 +114,7 @@ private Q_SLOTS:
         QTRY_VERIFY(w->webMain->documentText().contains(QStringLiteral("1か月より先")));
         QTRY_VERIFY_WITH_TIMEOUT(w->webMain->isVisible(), 20000);
         QCOMPARE(m_app->readBytes(QStringLiteral("\\Data\\Review.txt")), QByteArray("months\t1\r\n"));
-        frmReview again(*m_context);
+        ReviewScreen again(*m_context);
         QCOMPARE(again.spnMonths->value(), 1);
 
         // a folder without the previous edition's summary
@@ -123,7 +123,7 @@ private Q_SLOTS:
     }
 
     void printsOneReport() {
-        frmReview* w = m_context->review();
+        ReviewScreen* w = m_context->reviewScreen();
         m_context->showReview(m_context->mainWindow());
         QTRY_VERIFY(w->webMain->isVisible());
         QTemporaryDir dir;
@@ -156,7 +156,7 @@ private Q_SLOTS:
     }
 
     void previewsInThePdfWindow() {
-        frmReview* w = m_context->review();
+        ReviewScreen* w = m_context->reviewScreen();
         m_context->showReview(m_context->mainWindow());
         QTRY_VERIFY(w->webMain->isVisible());
         Modal::queuePdfOpened(true);
@@ -168,7 +168,7 @@ private Q_SLOTS:
     }
 
     void exportsTheShownSection() {
-        frmReview* w = m_context->review();
+        ReviewScreen* w = m_context->reviewScreen();
         m_context->showReview(m_context->mainWindow());
         QTRY_VERIFY(w->webMain->isVisible());
         w->lstSections->setCurrentRow(StockpileReview::Generics);
@@ -189,5 +189,5 @@ private:
     std::unique_ptr<AppWindows> m_context;
 };
 
-TANSY_GUI_TEST_MAIN(TestFrmReview)
-#include "test_frmreview.moc"
+TANSY_GUI_TEST_MAIN(TestReviewScreen)
+#include "test_reviewscreen.moc"

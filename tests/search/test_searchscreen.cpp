@@ -1,10 +1,10 @@
 #include "app/gui/HtmlView.h"
 #include "app/gui/PictureButton.h"
-#include "detail/gui/frmDetail.h"
+#include "detail/gui/DetailScreen.h"
 #include "search/SearchEngine.h"
-#include "search/gui/frmList.h"
+#include "search/gui/SearchScreen.h"
 #include "shell/gui/AppWindows.h"
-#include "shell/gui/frmMain.h"
+#include "shell/gui/MainMenuScreen.h"
 #include "store/LineCodec.h"
 #include "store/Record.h"
 #include "support/GuiTest.h"
@@ -49,10 +49,10 @@ QString renamed(const QString& category, const QString& name, const QString& new
                                         {Record::BrandName, brand}});
 }
 
-struct SearchScreen {
+struct SearchFixture {
     TempAppFolder app;
     AppWindows context{app.folder()};
-    frmList* list = nullptr;
+    SearchScreen* list = nullptr;
     QList<QPair<QString, QString>> opened;
     // Brand names of カ first; アスピリン twice, apart, so the generic-name modes list six runs.
     const QStringList records = {
@@ -60,11 +60,11 @@ struct SearchScreen {
         rec("449", "フェキソフェナジン", "アレグラ錠"), rec("114", "アスピリン", "バイアスピリン錠", "錠"),
         rec("999", kTricky, "トリッキー錠", "散"),      rec("112", "ブロチゾラム", "レンドルミン錠", "錠")};
 
-    SearchScreen() {
+    SearchFixture() {
         writeDatabase(records);
         context.mod().LoadHtmlTemplates();
         context.setEndProgramHook([] {});
-        list = context.list();
+        list = context.searchScreen();
         list->setDetailOpener([this](const QString& c, const QString& n) { opened.append({c, n}); });
         list->show();
         list->webMain->waitForLoad();
@@ -111,11 +111,11 @@ struct SearchScreen {
 
 } // namespace
 
-class TestFrmList : public QObject {
+class TestSearchScreen : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void controls() {
-        SearchScreen s;
+        SearchFixture s;
         QCOMPARE(s.list->windowTitle(), QStringLiteral("検索 - タンジー"));
         QCOMPARE(s.list->size(), QSize(1024, 700)); // the smallest; the window may grow
         QCOMPARE(s.list->optKeywordMode.size(), 5);
@@ -159,7 +159,7 @@ private Q_SLOTS:
     // The keyword box takes the typing at once; Tab goes from the search controls to the results
     // without the 53 kana buttons in between.
     void keyboardReachesKeywordAndResults() {
-        SearchScreen s;
+        SearchFixture s;
         QCOMPARE(s.list->focusWidget(), s.list->txtKeyword);
         QWidget* w = s.list->txtKeyword;
         QStringList passed;
@@ -183,7 +183,7 @@ private Q_SLOTS:
 
     // The next run opens the search as the last one left it: mode, its index set, keyword.
     void lastModeAndKeywordSurviveARestart() {
-        SearchScreen s;
+        SearchFixture s;
         s.list->optKeywordMode[SearchEngine::BrandNameMode]->click();
         s.list->txtKeyword->setText(QStringLiteral("ガスター"));
         s.list->cmdSearch_Click();
@@ -193,7 +193,7 @@ private Q_SLOTS:
 
         AppWindows again(s.app.folder());
         again.setEndProgramHook([] {});
-        frmList* list = again.list();
+        SearchScreen* list = again.searchScreen();
         list->show();
         QVERIFY(list->optKeywordMode[SearchEngine::BrandNameMode]->isChecked());
         QCOMPARE(list->indexSet(), indexSet);
@@ -214,7 +214,7 @@ private Q_SLOTS:
     void keywordModeClickSetsIndexSet() {
         QFETCH(int, mode);
         QFETCH(int, set);
-        SearchScreen s;
+        SearchFixture s;
         // Start from a set the click must move away from.
         s.list->optIndexSel[set == 2 ? 0 : 2]->setChecked(true);
         QRadioButton* option = s.list->optKeywordMode[mode];
@@ -229,7 +229,7 @@ private Q_SLOTS:
 
     // Type a keyword, press Enter, read the page, follow a link.
     void enterSearchAndFollowLink() {
-        SearchScreen s;
+        SearchFixture s;
         // Japanese arrives committed from the input method.
         s.list->txtKeyword->setFocus();
         QInputMethodEvent input;
@@ -260,7 +260,7 @@ private Q_SLOTS:
     }
 
     void enterAndButtonGiveTheSamePage() {
-        SearchScreen s;
+        SearchFixture s;
         QTest::mouseClick(s.list->cmdSearch, Qt::LeftButton);
         const QString byButton = s.page();
         QCOMPARE(s.linkCount(), 6);
@@ -274,7 +274,7 @@ private Q_SLOTS:
     }
 
     void companyModeThenKanaListsBrands() {
-        SearchScreen s;
+        SearchFixture s;
         QRadioButton* company = s.list->optKeywordMode[SearchEngine::CompanyNameMode];
         QTest::mouseClick(company, Qt::LeftButton, {}, company->rect().center());
         QPushButton* ka = s.list->cmdIndex[5];
@@ -292,7 +292,7 @@ private Q_SLOTS:
     }
 
     void stockpiledOnlyWithEmptyStockpile() {
-        SearchScreen s;
+        SearchFixture s;
         s.list->chkCheckedSearch->setChecked(true);
         s.list->cmdSearch_Click();
         QVERIFY(s.page().contains(QStringLiteral("一致するデータはありませんでした。")));
@@ -335,7 +335,7 @@ private Q_SLOTS:
         QFETCH(bool, remove);
         QFETCH(QString, named);
         QFETCH(bool, damaged);
-        SearchScreen s;
+        SearchFixture s;
         s.list->cmdSearch_Click();
         const QString before = s.page();
         QCOMPARE(s.linkCount(), 6);
@@ -368,7 +368,7 @@ private Q_SLOTS:
     // The row buttons search the old-style generic name from the start, as after a click on the
     // selected 一般名: one visible state, one result.
     void rowButtonsAtStartFindHydrochlorides() {
-        SearchScreen s;
+        SearchFixture s;
         s.writeDatabase({renamed("212", "塩酸カルテオロール", "カルテオロール塩酸塩", "ミケラン錠"),
                          renamed("114", "アスピリン", "アスピリン", "バイアスピリン錠")});
         QPushButton* kaRow = s.list->cmdIndex[45];
@@ -387,7 +387,7 @@ private Q_SLOTS:
     // A kana button pressed with a keyword left in the box searches for both; when nothing has
     // both, the page says so instead of a bare "no match".
     void kanaButtonWithKeywordSaysBothApplied() {
-        SearchScreen s;
+        SearchFixture s;
         s.list->txtKeyword->setText(QStringLiteral("アスピリン"));
         QPushButton* ro = nullptr;
         for (QPushButton* b : s.list->cmdIndex)
@@ -405,7 +405,7 @@ private Q_SLOTS:
 
     // What a person types is forgiven: spaces of either width around it, hiragana for katakana.
     void typedKeywordIsForgiven() {
-        SearchScreen s;
+        SearchFixture s;
         s.list->txtKeyword->setText(QStringLiteral("　あすぴりん "));
         QTest::keyClick(s.list->txtKeyword, Qt::Key_Return);
         QCOMPARE(s.linkCount(), 2);
@@ -419,7 +419,7 @@ private Q_SLOTS:
     // With no selection file in a folder that takes none, searching goes on with nothing stockpiled,
     // and the user hears once that ticks cannot be saved.
     void uncreatableSelectionIsToldOnce() {
-        SearchScreen s;
+        SearchFixture s;
         const QString checked = s.app.path("\\Data\\Checked.txt");
         QFile::remove(checked);
         // The name leads into a folder that does not exist: no one can create the file.
@@ -439,7 +439,7 @@ private Q_SLOTS:
     // A new search never shows the previous page: the busy caption stays until the new page has
     // loaded, however long that takes.
     void newSearchShowsOnlyItsOwnPage() {
-        SearchScreen s;
+        SearchFixture s;
         QStringList many;
         for (int i = 0; i < 6000; ++i)
             many.append(rec(QString::number(100 + i % 800), QStringLiteral("アスピリン%1").arg(i),
@@ -467,7 +467,7 @@ private Q_SLOTS:
     // A selection file that cannot be read is named as it is and not taken for the database:
     // the update would not mend it. The page stays as it was.
     void unreadableSelectionIsNotSentToUpdate() {
-        SearchScreen s;
+        SearchFixture s;
         s.list->cmdSearch_Click();
         const QString before = s.page();
         const QString checked = s.app.path("\\Data\\Checked.txt");
@@ -485,7 +485,7 @@ private Q_SLOTS:
 
     // While the search waits for the paint, the pane is hidden and a second search command does nothing.
     void secondSearchDuringYieldIsIgnored() {
-        SearchScreen s;
+        SearchFixture s;
         bool ran = false;
         bool paneHidden = false;
         bool labelsShow = false;
@@ -516,7 +516,7 @@ private Q_SLOTS:
     }
 
     void closeAsksAndCancelKeepsResults() {
-        SearchScreen s;
+        SearchFixture s;
         bool ended = false;
         s.context.setEndProgramHook([&] { ended = true; });
         s.list->cmdSearch_Click();
@@ -535,7 +535,7 @@ private Q_SLOTS:
     }
 
     void menuLabelReturnsToMenu() {
-        SearchScreen s;
+        SearchFixture s;
         s.list->move(30, 40);
         s.list->txtKeyword->setText(QStringLiteral("アスピ"));
         s.list->lblMOMenu->click();
@@ -550,7 +550,7 @@ private Q_SLOTS:
 
     // Without a replaced opener a link fills the detail window and shows it modally over the list.
     void linkOpensTheDetailWindow() {
-        SearchScreen s;
+        SearchFixture s;
         s.list->setDetailOpener(nullptr);
         s.list->txtKeyword->setText(QStringLiteral("塩酸"));
         s.list->cmdSearch_Click();
@@ -560,7 +560,7 @@ private Q_SLOTS:
         QTimer poll;
         poll.setInterval(5);
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            frmDetail* detail = s.context.detail();
+            DetailScreen* detail = s.context.detailScreen();
             if (!detail->isVisible())
                 return;
             poll.stop();
@@ -575,14 +575,14 @@ private Q_SLOTS:
         QCOMPARE(number, QStringLiteral("999"));
         QCOMPARE(name, kTricky);
         QVERIFY(modal);
-        QTRY_VERIFY(!s.context.detail()->isVisible());
+        QTRY_VERIFY(!s.context.detailScreen()->isVisible());
         QVERIFY(s.list->isVisible());
         QCOMPARE(s.linkCount(), 1);
     }
 
     // A link followed while the detail window is up opens no second one.
     void secondLinkWhileDetailOpenIsIgnored() {
-        SearchScreen s;
+        SearchFixture s;
         s.list->setDetailOpener([&](const QString& c, const QString& n) {
             s.opened.append({c, n});
             bool cancel = false;
@@ -600,7 +600,7 @@ private Q_SLOTS:
 
     // The print label prints every list: the print window asks about the whole stockpile.
     void printLabelPrintsAllLists() {
-        SearchScreen s;
+        SearchFixture s;
         s.app.writeLines("\\Data\\Checked.txt",
                          {"/114/アスピリン/バイアスピリン錠/", "/112/ブロチゾラム/レンドルミン錠/"});
         MessageBoxes::queueAnswer(QMessageBox::Cancel);
@@ -613,7 +613,7 @@ private Q_SLOTS:
 
     // A link without "/" after its last ":" is vetoed and opens nothing.
     void linkWithoutSlashIsIgnored() {
-        SearchScreen s;
+        SearchFixture s;
         bool cancel = false;
         s.list->webMain_BeforeNavigate(QStringLiteral("file:///x/qvdetail:114"), cancel);
         QVERIFY(cancel);
@@ -627,5 +627,5 @@ private Q_SLOTS:
     }
 };
 
-TANSY_GUI_TEST_MAIN(TestFrmList)
-#include "test_frmlist.moc"
+TANSY_GUI_TEST_MAIN(TestSearchScreen)
+#include "test_searchscreen.moc"

@@ -17,10 +17,10 @@ class QPushButton;
 
 // The stockpile list: every stockpiled preparation, filtered by category number; a row's "詳細"
 // link shows that preparation and its group's documents in the top panel.
-class frmDetail2 : public Screen {
+class StockpileScreen : public Screen {
     Q_OBJECT
 public:
-    explicit frmDetail2(AppContext& context);
+    explicit StockpileScreen(AppContext& context);
 
     HtmlView* webHeader = nullptr;
     HtmlView* webMain = nullptr;

@@ -20,11 +20,11 @@ class QPushButton;
 
 // The detail screen: one ingredient group with all its preparations, modal over the search
 // screen, opened through openGroup().
-class frmDetail : public Screen {
+class DetailScreen : public Screen {
     Q_OBJECT
 public:
-    explicit frmDetail(AppContext& context);
-    ~frmDetail() override;
+    explicit DetailScreen(AppContext& context);
+    ~DetailScreen() override;
 
     // The header panel; txtNumber and txtName hold the group shown.
     GroupPanel* panel = nullptr;

@@ -17,10 +17,10 @@ class QRadioButton;
 
 // The search screen: keyword modes, keyword box, kana index and the result list whose links open
 // the detail window.
-class frmList : public Screen {
+class SearchScreen : public Screen {
     Q_OBJECT
 public:
-    explicit frmList(AppContext& context);
+    explicit SearchScreen(AppContext& context);
 
     // Option arrays and the button array, addressed by index as their captions are numbered.
     QVector<QRadioButton*> optKeywordMode;

@@ -12,10 +12,10 @@ class QProgressBar;
 // The small modal window of the online update: the step text, a progress bar, and a one-shot
 // timer that starts the procedure once the window is on screen. Closing it while the update runs
 // asks first and then stops the update, keeping the previous data.
-class frmUpdate : public QDialog {
+class UpdateDialog : public QDialog {
     Q_OBJECT
 public:
-    frmUpdate(AppContext& context, QWidget* parent = nullptr);
+    UpdateDialog(AppContext& context, QWidget* parent = nullptr);
 
     QLabel* lblStatus = nullptr;
     QProgressBar* prgStatus = nullptr;

@@ -1,10 +1,10 @@
-#include "settings/gui/frmSetting.h"
+#include "settings/gui/PharmacySettingsScreen.h"
 
 #include "app/ProductInfo.h"
 #include "app/gui/AppContext.h"
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/PictureButton.h"
-#include "settings/gui/frmServerSetting.h"
+#include "settings/gui/ServerSettingsDialog.h"
 #include "store/AnsiCodec.h"
 #include "store/FileError.h"
 
@@ -37,7 +37,8 @@ QString oneLine(QString text) {
 }
 } // namespace
 
-frmSetting::frmSetting(AppContext& context) : Screen(context, QStringLiteral(":/assets/frmSetting.svg")) {
+PharmacySettingsScreen::PharmacySettingsScreen(AppContext& context)
+    : Screen(context, QStringLiteral(":/assets/frmSetting.svg")) {
     setObjectName(QStringLiteral("frmSetting"));
     setAskBeforeClosing(true);
     setWindowTitle(QStringLiteral("保険薬局名・連絡先登録 - ") + ProductInfo::productName());
@@ -61,17 +62,17 @@ frmSetting::frmSetting(AppContext& context) : Screen(context, QStringLiteral(":/
     // Enter in a box registers; it never presses this button.
     cmdServer->setAutoDefault(false);
     for (QLineEdit* box : {txtName, txtAddress, txtTel})
-        connect(box, &QLineEdit::returnPressed, this, &frmSetting::lblMORegist_Click);
-    connect(cmdServer, &QPushButton::clicked, this, &frmSetting::cmdServer_Click);
+        connect(box, &QLineEdit::returnPressed, this, &PharmacySettingsScreen::lblMORegist_Click);
+    connect(cmdServer, &QPushButton::clicked, this, &PharmacySettingsScreen::cmdServer_Click);
 
     Timer1.setSingleShot(true);
     Timer1.setInterval(100);
-    connect(&Timer1, &QTimer::timeout, this, &frmSetting::Timer1_Timer);
-    connect(lblMORegist, &PictureButton::clicked, this, &frmSetting::lblMORegist_Click);
-    connect(lblMOMenu, &PictureButton::clicked, this, &frmSetting::lblMOMenu_Click);
+    connect(&Timer1, &QTimer::timeout, this, &PharmacySettingsScreen::Timer1_Timer);
+    connect(lblMORegist, &PictureButton::clicked, this, &PharmacySettingsScreen::lblMORegist_Click);
+    connect(lblMOMenu, &PictureButton::clicked, this, &PharmacySettingsScreen::lblMOMenu_Click);
 }
 
-void frmSetting::Timer1_Timer() {
+void PharmacySettingsScreen::Timer1_Timer() {
     Timer1.stop();
     ModMain& mod = context().mod();
     try {
@@ -89,7 +90,7 @@ void frmSetting::Timer1_Timer() {
         box->setCursorPosition(0);
 }
 
-void frmSetting::lblMORegist_Click() {
+void PharmacySettingsScreen::lblMORegist_Click() {
     ModMain& mod = context().mod();
     // Name.txt is Windows-31J: a character it cannot hold would come back as "?".
     const std::pair<QLineEdit*, QString> fields[] = {{txtName, QStringLiteral("保険薬局名等")},
@@ -135,16 +136,16 @@ void frmSetting::lblMORegist_Click() {
                               QStringLiteral("保険薬局名・連絡先を登録しました。"));
 }
 
-void frmSetting::cmdServer_Click() {
-    auto* dialog = new frmServerSetting(context().folder(), this);
+void PharmacySettingsScreen::cmdServer_Click() {
+    auto* dialog = new ServerSettingsDialog(context().folder(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }
 
-void frmSetting::reloadSettings() {
+void PharmacySettingsScreen::reloadSettings() {
     Timer1.start();
 }
 
-void frmSetting::lblMOMenu_Click() {
+void PharmacySettingsScreen::lblMOMenu_Click() {
     context().showMenu(this);
 }

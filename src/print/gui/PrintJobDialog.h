@@ -17,11 +17,11 @@ class QPushButton;
 
 // The print window: printGroup() or printAll() shows it modally, prints and closes it again.
 // lblYNumber and lblYName hold the group of the run (both empty for all lists) while it lasts.
-class frmPrint : public QDialog {
+class PrintJobDialog : public QDialog {
     Q_OBJECT
 public:
-    frmPrint(AppContext& context, QWidget* parent = nullptr);
-    ~frmPrint() override;
+    PrintJobDialog(AppContext& context, QWidget* parent = nullptr);
+    ~PrintJobDialog() override;
 
     QLabel* Label1 = nullptr;
     QLabel* lblYNumber = nullptr;

@@ -11,11 +11,11 @@ class HtmlView;
 class PictureButton;
 
 // The main menu: the start-up window and the hub every screen returns to.
-class frmMain : public Screen {
+class MainMenuScreen : public Screen {
     Q_OBJECT
 public:
-    explicit frmMain(AppWindows& context);
-    ~frmMain() override;
+    explicit MainMenuScreen(AppWindows& context);
+    ~MainMenuScreen() override;
 
     // The start-up sequence; throws FileError when a template cannot be read.
     void load();

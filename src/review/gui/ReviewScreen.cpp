@@ -1,4 +1,4 @@
-#include "review/gui/frmReview.h"
+#include "review/gui/ReviewScreen.h"
 
 #include "app/ProductInfo.h"
 #include "app/gui/AppContext.h"
@@ -42,7 +42,7 @@ QLabel* caption(QWidget* parent, const QString& text, const QRect& geometry) {
 
 } // namespace
 
-frmReview::frmReview(AppContext& context) : Screen(context, QStringLiteral(":/assets/frmReview.svg")) {
+ReviewScreen::ReviewScreen(AppContext& context) : Screen(context, QStringLiteral(":/assets/frmReview.svg")) {
     setObjectName(QStringLiteral("frmReview"));
     setAskBeforeClosing(true);
     setWindowTitle(kTitle + QStringLiteral(" - ") + ProductInfo::productName());
@@ -103,7 +103,7 @@ frmReview::frmReview(AppContext& context) : Screen(context, QStringLiteral(":/as
 
     Timer1.setSingleShot(true);
     Timer1.setInterval(50);
-    connect(&Timer1, &QTimer::timeout, this, &frmReview::RenderReview);
+    connect(&Timer1, &QTimer::timeout, this, &ReviewScreen::RenderReview);
     connect(lstSections, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!m_rendering)
             showSection(row);
@@ -124,15 +124,15 @@ frmReview::frmReview(AppContext& context) : Screen(context, QStringLiteral(":/as
     });
     connect(spnUnits, qOverload<double>(&QDoubleSpinBox::valueChanged), this, changed);
     connect(spnDays, qOverload<int>(&QSpinBox::valueChanged), this, changed);
-    connect(cmdPreview, &QPushButton::clicked, this, &frmReview::previewReview);
-    connect(cmdPrint, &QPushButton::clicked, this, &frmReview::printReview);
-    connect(cmdCsv, &QPushButton::clicked, this, &frmReview::exportSection);
+    connect(cmdPreview, &QPushButton::clicked, this, &ReviewScreen::previewReview);
+    connect(cmdPrint, &QPushButton::clicked, this, &ReviewScreen::printReview);
+    connect(cmdCsv, &QPushButton::clicked, this, &ReviewScreen::exportSection);
     connect(lblMOMenu, &PictureButton::clicked, this, [this] { this->context().showMenu(this); });
 }
 
-frmReview::~frmReview() = default;
+ReviewScreen::~ReviewScreen() = default;
 
-StockpileReview::Options frmReview::options() const {
+StockpileReview::Options ReviewScreen::options() const {
     StockpileReview::Options o;
     o.today = m_today.isValid() ? m_today : QDate::currentDate();
     o.months = spnMonths->value();
@@ -141,12 +141,12 @@ StockpileReview::Options frmReview::options() const {
     return o;
 }
 
-void frmReview::reload() {
+void ReviewScreen::reload() {
     webMain->hide();
     Timer1.start();
 }
 
-void frmReview::RenderReview() {
+void ReviewScreen::RenderReview() {
     Timer1.stop();
     if (m_rendering)
         return; // the review waiting to be built reads the options then
@@ -156,7 +156,7 @@ void frmReview::RenderReview() {
     afterPendingEvents(this, [this] { reviewPainted(); });
 }
 
-void frmReview::reviewPainted() {
+void ReviewScreen::reviewPainted() {
     ModMain& mod = context().mod();
     QString failure;
     try {
@@ -179,7 +179,7 @@ void frmReview::reviewPainted() {
         MessageBoxes::error(this, QStringLiteral("エラー"), failure);
 }
 
-void frmReview::showSection(int section) {
+void ReviewScreen::showSection(int section) {
     if (section < 0 || section >= m_tables.size()) {
         webMain->showPage(ReviewExport::pageHtml(ReviewTable{}));
         return;
@@ -188,11 +188,11 @@ void frmReview::showSection(int section) {
         MessageBoxes::error(this, QStringLiteral("エラー"), HtmlView::pageFailureMessage());
 }
 
-QString frmReview::reportHtml() const {
+QString ReviewScreen::reportHtml() const {
     return ReviewExport::reportHtml(m_tables, context().mod().PharmacyName, options().today);
 }
 
-void frmReview::renderReport(QPagedPaintDevice& device) const {
+void ReviewScreen::renderReport(QPagedPaintDevice& device) const {
     QTextDocument document;
     QFont font(QStringLiteral("IPAPGothic"));
     font.setPointSizeF(8);
@@ -204,7 +204,7 @@ void frmReview::renderReport(QPagedPaintDevice& device) const {
     document.print(&device);
 }
 
-void frmReview::printReview() {
+void ReviewScreen::printReview() {
     if (m_tables.isEmpty()) {
         MessageBoxes::exclamation(this, QStringLiteral("エラー"),
                                   QStringLiteral("印刷するデータがありません。"));
@@ -227,7 +227,7 @@ void frmReview::printReview() {
     }
 }
 
-void frmReview::previewReview() {
+void ReviewScreen::previewReview() {
     if (m_tables.isEmpty()) {
         MessageBoxes::exclamation(this, QStringLiteral("エラー"),
                                   QStringLiteral("印刷するデータがありません。"));
@@ -265,7 +265,7 @@ void frmReview::previewReview() {
                             QStringLiteral("印刷プレビューを表示できませんでした。"));
 }
 
-void frmReview::exportSection() {
+void ReviewScreen::exportSection() {
     const int section = lstSections->currentRow();
     if (section < 0 || section >= m_tables.size())
         return;

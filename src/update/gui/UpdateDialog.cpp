@@ -1,4 +1,4 @@
-#include "update/gui/frmUpdate.h"
+#include "update/gui/UpdateDialog.h"
 
 #include "app/gui/AppContext.h"
 #include "app/gui/MessageBoxes.h"
@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <limits>
 
-frmUpdate::frmUpdate(AppContext& context, QWidget* parent)
+UpdateDialog::UpdateDialog(AppContext& context, QWidget* parent)
     : QDialog(parent), m_procedure(context.folder(), context.mod().OpCheckServer) {
     setObjectName(QStringLiteral("frmUpdate"));
     setWindowTitle(QStringLiteral("データアップデート"));
@@ -43,23 +43,23 @@ frmUpdate::frmUpdate(AppContext& context, QWidget* parent)
                    QMessageBox::No) == QMessageBox::Yes;
     });
     connect(&m_procedure, &UpdateProcedure::status, lblStatus, &QLabel::setText);
-    connect(&m_procedure, &UpdateProcedure::progress, this, &frmUpdate::setProgress);
-    connect(&m_procedure, &UpdateProcedure::finished, this, &frmUpdate::procedureFinished);
+    connect(&m_procedure, &UpdateProcedure::progress, this, &UpdateDialog::setProgress);
+    connect(&m_procedure, &UpdateProcedure::finished, this, &UpdateDialog::procedureFinished);
 
     Timer1.setSingleShot(true);
     Timer1.setInterval(500);
-    connect(&Timer1, &QTimer::timeout, this, &frmUpdate::Timer1_Timer);
+    connect(&Timer1, &QTimer::timeout, this, &UpdateDialog::Timer1_Timer);
     Timer1.start();
 }
 
-void frmUpdate::Timer1_Timer() {
+void UpdateDialog::Timer1_Timer() {
     Timer1.stop();
     if (m_done || m_stopping)
         return;
     m_procedure.start();
 }
 
-void frmUpdate::setProgress(qint64 value, qint64 maximum) {
+void UpdateDialog::setProgress(qint64 value, qint64 maximum) {
     // The bar counts in int; large byte counts are scaled down together.
     while (maximum > std::numeric_limits<int>::max()) {
         maximum /= 1024;
@@ -70,7 +70,7 @@ void frmUpdate::setProgress(qint64 value, qint64 maximum) {
 }
 
 // Every end of the update becomes its message here.
-void frmUpdate::procedureFinished(UpdateProcedure::Outcome outcome) {
+void UpdateDialog::procedureFinished(UpdateProcedure::Outcome outcome) {
     m_done = true;
     switch (outcome) {
     case UpdateProcedure::Outcome::Completed:
@@ -114,7 +114,7 @@ void frmUpdate::procedureFinished(UpdateProcedure::Outcome outcome) {
     }
 }
 
-bool frmUpdate::askToStop() {
+bool UpdateDialog::askToStop() {
     if (m_done)
         return true;
     if (m_stopping)
@@ -137,14 +137,14 @@ bool frmUpdate::askToStop() {
     return false; // the procedure reports the stop and closes the window then
 }
 
-void frmUpdate::closeEvent(QCloseEvent* event) {
+void UpdateDialog::closeEvent(QCloseEvent* event) {
     if (askToStop())
         QDialog::closeEvent(event);
     else
         event->ignore();
 }
 
-void frmUpdate::reject() {
+void UpdateDialog::reject() {
     if (askToStop())
         QDialog::reject();
 }

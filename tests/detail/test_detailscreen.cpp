@@ -1,8 +1,8 @@
 #include "app/gui/Modal.h"
 #include "app/gui/PictureButton.h"
 #include "app/gui/ScreenLayout.h"
-#include "detail/gui/frmDetail.h"
-#include "print/gui/frmPrint.h"
+#include "detail/gui/DetailScreen.h"
+#include "print/gui/PrintJobDialog.h"
 #include "shell/gui/AppWindows.h"
 #include "store/AnsiCodec.h"
 #include "support/DetailFixture.h"
@@ -62,7 +62,7 @@ QVariantList markCells(HtmlView* view, const QString& text = QStringLiteral("後
 
 } // namespace
 
-class TestFrmDetail : public QObject {
+class TestDetailScreen : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TempAppFolder> m_app;
@@ -70,10 +70,11 @@ class TestFrmDetail : public QObject {
 
     // Opens the group as the search screen does and runs body inside the modal window; returns
     // once the window is hidden again.
-    void openGroup(const QString& number, const QString& name, const std::function<void(frmDetail*)>& body) {
-        frmDetail* d = m_context->detail();
+    void openGroup(const QString& number, const QString& name,
+                   const std::function<void(DetailScreen*)>& body) {
+        DetailScreen* d = m_context->detailScreen();
         d->move(0, 0);
-        QPointer<frmDetail> window(d);
+        QPointer<DetailScreen> window(d);
         bool ran = false;
         QTimer::singleShot(0, d, [&] {
             auto close = qScopeGuard([&] {
@@ -88,7 +89,7 @@ class TestFrmDetail : public QObject {
     }
 
     // Waits until the rendering started by the timer or a filter pick has finished.
-    static bool pageReady(frmDetail* d) {
+    static bool pageReady(DetailScreen* d) {
         if (!QTest::qWaitFor([&] { return d->webMain->isVisible() && d->context().mod().FilterListReady; },
                              20000))
             return false;
@@ -96,7 +97,7 @@ class TestFrmDetail : public QObject {
     }
 
     // Ticks exactly the given rows of the page as a user would; returns the number of elements.
-    static int setTicks(frmDetail* d, const QList<int>& ticked) {
+    static int setTicks(DetailScreen* d, const QList<int>& ticked) {
         QStringList rows;
         for (int i : ticked)
             rows.append(QString::number(i));
@@ -110,13 +111,13 @@ class TestFrmDetail : public QObject {
 
     // Clicks the register label and waits until the registration has ended: it always ends with a
     // message.
-    static bool registerTicks(frmDetail* d) {
+    static bool registerTicks(DetailScreen* d) {
         const qsizetype before = MessageBoxes::shown().size();
         d->lblMORegist->click();
         return QTest::qWaitFor([&] { return MessageBoxes::shown().size() > before; }, 20000);
     }
 
-    static QList<bool> pageTicks(frmDetail* d) {
+    static QList<bool> pageTicks(DetailScreen* d) {
         const auto form = readFormAnswer(*d->webMain, QStringLiteral("regform"));
         QList<bool> out;
         if (form)
@@ -158,7 +159,7 @@ private Q_SLOTS:
     }
 
     void openTickAndRegister() {
-        openGroup("112", kGroup, [&](frmDetail* d) {
+        openGroup("112", kGroup, [&](DetailScreen* d) {
             QVERIFY(pageReady(d));
             QCOMPARE(d->windowTitle(), QStringLiteral("詳細表示 - タンジー"));
             QCOMPARE(d->context().mod().DetailRowCount, 3);
@@ -210,7 +211,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(!d->isVisible(), 20000);
         });
         // The menu label only hides the window: it keeps its group until the next opening.
-        QVERIFY(m_context->detail()->txtName->text() == kGroup);
+        QVERIFY(m_context->detailScreen()->txtName->text() == kGroup);
     }
 
     void progressShownWhileExporting() {
@@ -218,7 +219,7 @@ private Q_SLOTS:
         for (int i = 0; i < 1500; ++i)
             many.append(preparation("112", kGroup, "錠", QStringLiteral("P%1").arg(i)));
         m_app->writeScrambled("\\Data\\data1.txt", many);
-        openGroup("112", kGroup, [&](frmDetail* d) {
+        openGroup("112", kGroup, [&](DetailScreen* d) {
             QVERIFY(pageReady(d));
             QStringList seen;
             bool barShown = false;
@@ -249,7 +250,7 @@ private Q_SLOTS:
 
     void filterPick() {
         m_app->writeLines("\\Data\\Checked.txt", {"/112/アスピリン/P0/"});
-        openGroup("112", kGroup, [&](frmDetail* d) {
+        openGroup("112", kGroup, [&](DetailScreen* d) {
             QVERIFY(pageReady(d));
             QCOMPARE(pageTicks(d), (QList<bool>{true, false, false}));
             // A click on 散, as the user picks it.
@@ -276,7 +277,7 @@ private Q_SLOTS:
     }
 
     void pickDuringTheOpeningRenderIsIgnored() {
-        openGroup("112", kGroup, [&](frmDetail* d) {
+        openGroup("112", kGroup, [&](DetailScreen* d) {
             QStringList pages;
             connect(d->webMain, &HtmlView::loadFinished, d, [&] {
                 if (d->webMain->currentUrl().contains(QLatin1String("/page")))
@@ -304,13 +305,13 @@ private Q_SLOTS:
     }
 
     void secondGroupReplacesTheFirst() {
-        openGroup("112", kGroup, [&](frmDetail* d) {
+        openGroup("112", kGroup, [&](DetailScreen* d) {
             QVERIFY(pageReady(d));
             d->lstGrepList->setCurrentRow(1);
             QVERIFY(pageReady(d));
             d->lblMOMenu->click();
         });
-        openGroup("114", "Z", [&](frmDetail* d) {
+        openGroup("114", "Z", [&](DetailScreen* d) {
             QVERIFY(pageReady(d));
             QCOMPARE(items(d->lstGrepList), (QStringList{"全て", "液"}));
             QCOMPARE(d->lstGrepList->currentRow(), 0);
@@ -342,7 +343,7 @@ private Q_SLOTS:
         QFETCH(int, answer);
         QFETCH(bool, stays);
         QFETCH(QByteArray, selection);
-        openGroup("112", kGroup, [&](frmDetail* d) {
+        openGroup("112", kGroup, [&](DetailScreen* d) {
             QVERIFY(pageReady(d));
             QCOMPARE(setTicks(d, {1}), 3);
             MessageBoxes::queueAnswer(QMessageBox::StandardButton(answer));
@@ -369,7 +370,7 @@ private Q_SLOTS:
     // Leaving with the ticks as registered asks nothing; Escape closes the window.
     void unchangedTicksLeaveWithoutAsking() {
         m_app->writeLines("\\Data\\Checked.txt", {"/112/アスピリン/P1/"});
-        openGroup("112", kGroup, [&](frmDetail* d) {
+        openGroup("112", kGroup, [&](DetailScreen* d) {
             QVERIFY(pageReady(d));
             QCOMPARE(setTicks(d, {1}), 3);
             QTest::keyClick(d, Qt::Key_Escape);
@@ -379,8 +380,8 @@ private Q_SLOTS:
     }
 
     void userCloseDiscardsTheWindow() {
-        QPointer<frmDetail> first;
-        openGroup("112", kGroup, [&](frmDetail* d) {
+        QPointer<DetailScreen> first;
+        openGroup("112", kGroup, [&](DetailScreen* d) {
             QVERIFY(pageReady(d));
             first = d;
             d->closeByUser();
@@ -389,17 +390,17 @@ private Q_SLOTS:
         QVERIFY(MessageBoxes::shown().isEmpty());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(first.isNull());
-        frmDetail* fresh = m_context->detail();
+        DetailScreen* fresh = m_context->detailScreen();
         QVERIFY(fresh->txtName->text().isEmpty());
     }
 
     void printHandsTheGroupOver() {
-        openGroup("112", kGroup, [&](frmDetail* d) {
+        openGroup("112", kGroup, [&](DetailScreen* d) {
             QVERIFY(pageReady(d));
             QString number, name;
             bool timerStarted = false;
             QTimer::singleShot(0, d, [&] {
-                auto* print = d->findChild<frmPrint*>();
+                auto* print = d->findChild<PrintJobDialog*>();
                 QVERIFY(print);
                 number = print->lblYNumber->text();
                 name = print->lblYName->text();
@@ -411,12 +412,12 @@ private Q_SLOTS:
             QCOMPARE(number, QStringLiteral("112"));
             QCOMPARE(name, kGroup);
             QVERIFY(timerStarted);
-            QVERIFY(!d->findChild<frmPrint*>()); // discarded after the run
+            QVERIFY(!d->findChild<PrintJobDialog*>()); // discarded after the run
         });
     }
 
     void failedSaveChangesNothing() {
-        openGroup("112", kGroup, [&](frmDetail* d) {
+        openGroup("112", kGroup, [&](DetailScreen* d) {
             QVERIFY(pageReady(d));
             QCOMPARE(setTicks(d, {1}), 3);
             {
@@ -447,7 +448,7 @@ private Q_SLOTS:
     }
     void unreadablePageWritesNothing() {
         QFETCH(QString, page);
-        openGroup("112", kGroup, [&](frmDetail* d) {
+        openGroup("112", kGroup, [&](DetailScreen* d) {
             QVERIFY(pageReady(d));
             QCOMPARE(d->context().mod().DetailRowCount, 3);
             d->webMain->clearDocument();
@@ -473,13 +474,13 @@ private Q_SLOTS:
     }
     void ticksReadAfterTheWindowChanged() {
         QFETCH(QString, meanwhile);
-        openGroup("112", kGroup, [&](frmDetail* d) {
+        openGroup("112", kGroup, [&](DetailScreen* d) {
             QVERIFY(pageReady(d));
             QCOMPARE(setTicks(d, {0, 1}), 3);
             d->lblMORegist->click();
             QVERIFY(MessageBoxes::shown().isEmpty());
             if (meanwhile == QLatin1String("window gone")) {
-                const QPointer<frmDetail> window(d);
+                const QPointer<DetailScreen> window(d);
                 m_context->discardDetail();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 QVERIFY(window.isNull());
@@ -501,7 +502,7 @@ private Q_SLOTS:
 
     void unwritableCsvKeepsTheSelection() {
         QDir().mkpath(m_app->path("\\Data\\Bichiku.csv") + QStringLiteral("/held"));
-        openGroup("112", kGroup, [&](frmDetail* d) {
+        openGroup("112", kGroup, [&](DetailScreen* d) {
             QVERIFY(pageReady(d));
             QCOMPARE(setTicks(d, {0}), 3);
             QVERIFY(registerTicks(d));
@@ -533,7 +534,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         m_app->writeScrambled("\\Data\\data1.txt",
                               {QStringLiteral("header line"), preparation("114", name, "錠", "P0")});
-        openGroup("114", name, [&](frmDetail* d) {
+        openGroup("114", name, [&](DetailScreen* d) {
             QVERIFY(pageReady(d));
             NameBox* box = d->txtName;
             QCOMPARE(box->text(), name);
@@ -556,7 +557,7 @@ private Q_SLOTS:
     // The shown values are not inputs: the window never opens with the category number focused
     // and selected, and Tab passes them by.
     void headerBoxesTakeNoFocus() {
-        openGroup("112", kGroup, [&](frmDetail* d) {
+        openGroup("112", kGroup, [&](DetailScreen* d) {
             QVERIFY(pageReady(d));
             QVERIFY(!d->txtNumber->hasFocus());
             QVERIFY(!d->txtNumber->hasSelectedText());
@@ -574,7 +575,7 @@ private Q_SLOTS:
                                preparation("112", kGroup, "錠", "P0", {{Record::GenericMark, "後発品"}}),
                                preparation("112", kGroup, "錠", "P1", {{Record::GenericMark, "★"}})});
         const QVariantList whole{1, true};
-        openGroup("112", kGroup, [&](frmDetail* d) {
+        openGroup("112", kGroup, [&](DetailScreen* d) {
             QVERIFY(pageReady(d));
             const QVariantList rows = markCells(d->webMain);
             QCOMPARE(rows.size(), 1);
@@ -596,7 +597,7 @@ private Q_SLOTS:
 
     void missingDatabase() {
         QFile::remove(m_app->path("\\Data\\data1.txt"));
-        openGroup("112", kGroup, [&](frmDetail* d) {
+        openGroup("112", kGroup, [&](DetailScreen* d) {
             QVERIFY(QTest::qWaitFor([] { return !MessageBoxes::shown().isEmpty(); }, 20000));
             QCOMPARE(MessageBoxes::last().icon, QMessageBox::Critical);
             QVERIFY(MessageBoxes::last().text.contains(QStringLiteral("data1.txt")));
@@ -609,5 +610,5 @@ private Q_SLOTS:
     }
 };
 
-TANSY_GUI_TEST_MAIN(TestFrmDetail)
-#include "test_frmdetail.moc"
+TANSY_GUI_TEST_MAIN(TestDetailScreen)
+#include "test_detailscreen.moc"

@@ -1,4 +1,4 @@
-#include "search/gui/frmList.h"
+#include "search/gui/SearchScreen.h"
 
 #include "app/ProductInfo.h"
 #include "app/UserPreferences.h"
@@ -127,20 +127,20 @@ QString searchFailure(const FileError& e) {
 
 } // namespace
 
-const QStringList& frmList::keywordModeCaptions() {
+const QStringList& SearchScreen::keywordModeCaptions() {
     static const QStringList captions = {QStringLiteral("新一般名"), QStringLiteral("販売名"),
                                          QStringLiteral("薬効番号(3桁のみ)"), QStringLiteral("一般名"),
                                          QStringLiteral("会社名")};
     return captions;
 }
 
-const QStringList& frmList::indexSelCaptions() {
+const QStringList& SearchScreen::indexSelCaptions() {
     static const QStringList captions = {QStringLiteral("一般名"), QStringLiteral("販売名"),
                                          QStringLiteral("旧一般名")};
     return captions;
 }
 
-const QStringList& frmList::indexCaptions() {
+const QStringList& SearchScreen::indexCaptions() {
     static const QStringList captions = [] {
         QStringList c;
         for (const QChar kana : QStringLiteral("アイウエオカキクケコサシスセソタチツテトナニヌネノ"
@@ -153,7 +153,7 @@ const QStringList& frmList::indexCaptions() {
     return captions;
 }
 
-frmList::frmList(AppContext& context) : Screen(context, QStringLiteral(":/assets/frmList.svg")) {
+SearchScreen::SearchScreen(AppContext& context) : Screen(context, QStringLiteral(":/assets/frmList.svg")) {
     setObjectName(QStringLiteral("frmList"));
     setAskBeforeClosing(true);
 
@@ -270,14 +270,14 @@ frmList::frmList(AppContext& context) : Screen(context, QStringLiteral(":/assets
     lblMOMenu = addPictureButton(QStringLiteral("lblMOMenu"), QRect(848, 11, 165, 30));
     lblMOPrint = addPictureButton(QStringLiteral("lblMOPrint"), QRect(848, 55, 164, 30));
 
-    connect(webMain, &HtmlView::loadFinished, this, &frmList::orderTabs);
+    connect(webMain, &HtmlView::loadFinished, this, &SearchScreen::orderTabs);
     orderTabs();
 
-    connect(keywordModeGroup, &QButtonGroup::idClicked, this, &frmList::optKeywordMode_Click);
+    connect(keywordModeGroup, &QButtonGroup::idClicked, this, &SearchScreen::optKeywordMode_Click);
     connect(txtKeyword, &QLineEdit::returnPressed, this, [this] { RunSearch(QString()); });
-    connect(cmdSearch, &QPushButton::clicked, this, &frmList::cmdSearch_Click);
-    connect(lblMOMenu, &PictureButton::clicked, this, &frmList::lblMOMenu_Click);
-    connect(lblMOPrint, &PictureButton::clicked, this, &frmList::lblMOPrint_Click);
+    connect(cmdSearch, &QPushButton::clicked, this, &SearchScreen::cmdSearch_Click);
+    connect(lblMOMenu, &PictureButton::clicked, this, &SearchScreen::lblMOMenu_Click);
+    connect(lblMOPrint, &PictureButton::clicked, this, &SearchScreen::lblMOPrint_Click);
 }
 
 namespace {
@@ -285,7 +285,7 @@ const QString kModeKey = QStringLiteral("search/mode");
 const QString kKeywordKey = QStringLiteral("search/keyword");
 } // namespace
 
-void frmList::showEvent(QShowEvent* event) {
+void SearchScreen::showEvent(QShowEvent* event) {
     if (!m_loaded) {
         m_loaded = true;
         load();
@@ -294,7 +294,7 @@ void frmList::showEvent(QShowEvent* event) {
     txtKeyword->setFocus(Qt::OtherFocusReason);
 }
 
-void frmList::rememberState() {
+void SearchScreen::rememberState() {
     Screen::rememberState();
     UserPreferences& preferences = context().preferences();
     const QString mode = QString::number(keywordMode());
@@ -310,7 +310,7 @@ void frmList::rememberState() {
     }
 }
 
-void frmList::orderTabs() {
+void SearchScreen::orderTabs() {
     QWidget* results = webMain->view()->focusProxy() ? webMain->view()->focusProxy() : webMain->view();
     setTabOrder(cmdSearch, results);
     QWidget* previous = results;
@@ -320,7 +320,7 @@ void frmList::orderTabs() {
     }
 }
 
-void frmList::load() {
+void SearchScreen::load() {
     setWindowTitle(QStringLiteral("検索 - ") + ProductInfo::productName());
     const UserPreferences& preferences = context().preferences();
     bool known = false;
@@ -334,27 +334,27 @@ void frmList::load() {
     webMain->navigate(context().folder().path(QStringLiteral("\\HTML\\Blank.html")));
 }
 
-int frmList::keywordMode() const {
+int SearchScreen::keywordMode() const {
     return keywordModeGroup->checkedId();
 }
 
-int frmList::indexSet() const {
+int SearchScreen::indexSet() const {
     return indexSelGroup->checkedId();
 }
 
-void frmList::optKeywordMode_Click(int index) {
+void SearchScreen::optKeywordMode_Click(int index) {
     optIndexSel[SearchEngine::indexSetForKeywordMode(index)]->setChecked(true);
 }
 
-void frmList::cmdSearch_Click() {
+void SearchScreen::cmdSearch_Click() {
     RunSearch(QString());
 }
 
-void frmList::cmdIndex_Click(int index) {
+void SearchScreen::cmdIndex_Click(int index) {
     RunSearch(cmdIndex[index]->text());
 }
 
-void frmList::RunSearch(const QString& IndexCaption) {
+void SearchScreen::RunSearch(const QString& IndexCaption) {
     // Clicks while the search waits for the paint must not start another.
     if (m_searching)
         return;
@@ -364,7 +364,7 @@ void frmList::RunSearch(const QString& IndexCaption) {
     afterPendingEvents(this, [this, IndexCaption] { searchPainted(IndexCaption); });
 }
 
-void frmList::searchPainted(const QString& IndexCaption) {
+void SearchScreen::searchPainted(const QString& IndexCaption) {
     SearchEngine::Criteria criteria;
     criteria.indexCaption = IndexCaption;
     criteria.keywordMode = keywordMode();
@@ -396,7 +396,7 @@ void frmList::searchPainted(const QString& IndexCaption) {
         MessageBoxes::exclamation(this, QStringLiteral("備蓄の登録"), kUnsaveableSelection);
 }
 
-void frmList::webMain_BeforeNavigate(const QString& url, bool& cancel) {
+void SearchScreen::webMain_BeforeNavigate(const QString& url, bool& cancel) {
     if (!DetailLink::isDetailLink(url))
         return;
     // A private link never loads; the result page stays whether or not it names a group.
@@ -408,7 +408,7 @@ void frmList::webMain_BeforeNavigate(const QString& url, bool& cancel) {
     QTimer::singleShot(0, this, [this, key = *key] { openDetail(key.categoryNo, key.genericName); });
 }
 
-void frmList::openDetail(const QString& categoryNo, const QString& genericName) {
+void SearchScreen::openDetail(const QString& categoryNo, const QString& genericName) {
     // A second link clicked before the first opening ran would otherwise open the window again
     // inside its own modal loop.
     if (m_openingDetail)
@@ -422,10 +422,10 @@ void frmList::openDetail(const QString& categoryNo, const QString& genericName) 
     m_openingDetail = false;
 }
 
-void frmList::lblMOPrint_Click() {
+void SearchScreen::lblMOPrint_Click() {
     context().printAll(this);
 }
 
-void frmList::lblMOMenu_Click() {
+void SearchScreen::lblMOMenu_Click() {
     context().showMenu(this);
 }

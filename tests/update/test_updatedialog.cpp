@@ -4,10 +4,10 @@
 #include "app/gui/HtmlView.h"
 #include "app/gui/MessageBoxes.h"
 #include "shell/gui/AppWindows.h"
-#include "shell/gui/frmMain.h"
+#include "shell/gui/MainMenuScreen.h"
 #include "support/GuiTest.h"
 #include "update/UpdateJournal.h"
-#include "update/gui/frmUpdate.h"
+#include "update/gui/UpdateDialog.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -22,7 +22,7 @@ QString newsText(HtmlView* view) {
 
 } // namespace
 
-class TestFrmUpdate : public QObject {
+class TestUpdateDialog : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init() { MessageBoxes::clear(); }
@@ -52,7 +52,7 @@ private Q_SLOTS:
         AppWindows context(app.folder());
         context.mod().OpCheckPdf = checkMode;
         context.mod().OpCheckServer = checkMode;
-        frmMain* menu = context.mainWindow();
+        MainMenuScreen* menu = context.mainWindow();
         menu->load();
         menu->show();
         QVERIFY(menu->webMain->waitForLoad());
@@ -87,7 +87,7 @@ private Q_SLOTS:
         UpdateFixture::setUpdateServer(app, server.baseUrl());
         const auto before = UpdateFixture::snapshot(app);
         AppWindows context(app.folder());
-        frmMain* menu = context.mainWindow();
+        MainMenuScreen* menu = context.mainWindow();
         menu->load();
         MessageBoxes::queueAnswer(QMessageBox::No);
         menu->lblMOUpdate_Click();
@@ -114,7 +114,7 @@ private Q_SLOTS:
         const auto before = UpdateFixture::snapshot(app);
 
         AppWindows context(app.folder());
-        frmUpdate window(context, nullptr);
+        UpdateDialog window(context, nullptr);
         QCOMPARE(window.windowTitle(), QStringLiteral("データアップデート"));
         QCOMPARE(window.lblStatus->text(), QStringLiteral("STEP 0/10 : アップデートの準備をしています..."));
         QVERIFY(window.Timer1.isActive());
@@ -152,7 +152,7 @@ private Q_SLOTS:
         const auto before = UpdateFixture::snapshot(app);
 
         AppWindows context(app.folder());
-        frmUpdate window(context, nullptr);
+        UpdateDialog window(context, nullptr);
         window.show();
         QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 20000);
         QCOMPARE(window.result(), int(QDialog::Rejected));
@@ -165,5 +165,5 @@ private Q_SLOTS:
     }
 };
 
-TANSY_GUI_TEST_MAIN(TestFrmUpdate)
-#include "test_frmupdate.moc"
+TANSY_GUI_TEST_MAIN(TestUpdateDialog)
+#include "test_updatedialog.moc"

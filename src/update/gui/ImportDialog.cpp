@@ -1,4 +1,4 @@
-#include "update/gui/frmImport.h"
+#include "update/gui/ImportDialog.h"
 
 #include "app/gui/AppContext.h"
 #include "app/gui/MessageBoxes.h"
@@ -21,7 +21,7 @@ QString dateText(const QDate& date) {
 
 } // namespace
 
-frmImport::frmImport(AppContext& context, const QStringList& paths, QWidget* parent)
+ImportDialog::ImportDialog(AppContext& context, const QStringList& paths, QWidget* parent)
     : QDialog(parent), m_import(context.folder()), m_paths(paths) {
     setObjectName(QStringLiteral("frmImport"));
     setWindowTitle(QStringLiteral("薬価基準ファイルから更新"));
@@ -43,7 +43,7 @@ frmImport::frmImport(AppContext& context, const QStringList& paths, QWidget* par
     cmdCancel = new QPushButton(QStringLiteral("中止"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel->setGeometry(444, 86, 100, 28);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmImport::reject);
+    connect(cmdCancel, &QPushButton::clicked, this, &ImportDialog::reject);
 
     txtMessages = new QPlainTextEdit(this);
     txtMessages->setObjectName(QStringLiteral("txtMessages"));
@@ -65,10 +65,10 @@ frmImport::frmImport(AppContext& context, const QStringList& paths, QWidget* par
         prgStatus->setRange(0, maximum);
         prgStatus->setValue(value);
     });
-    connect(&m_import, &EditionImport::finished, this, &frmImport::importFinished);
+    connect(&m_import, &EditionImport::finished, this, &ImportDialog::importFinished);
 }
 
-QStringList frmImport::chooseFiles(QWidget* parent) {
+QStringList ImportDialog::chooseFiles(QWidget* parent) {
     return QFileDialog::getOpenFileNames(
         parent,
         QStringLiteral(
@@ -76,7 +76,7 @@ QStringList frmImport::chooseFiles(QWidget* parent) {
         QString(), QStringLiteral("薬価基準ファイル (*.xlsx *.csv);;すべてのファイル (*)"));
 }
 
-QStringList frmImport::localFiles(const QList<QUrl>& urls) {
+QStringList ImportDialog::localFiles(const QList<QUrl>& urls) {
     QStringList paths;
     for (const QUrl& url : urls)
         if (url.isLocalFile())
@@ -84,7 +84,7 @@ QStringList frmImport::localFiles(const QList<QUrl>& urls) {
     return paths;
 }
 
-void frmImport::showEvent(QShowEvent* event) {
+void ImportDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (m_started)
         return;
@@ -94,7 +94,7 @@ void frmImport::showEvent(QShowEvent* event) {
 }
 
 // Every end of the import becomes its message here.
-void frmImport::importFinished(EditionImport::Outcome outcome) {
+void ImportDialog::importFinished(EditionImport::Outcome outcome) {
     m_done = true;
     switch (outcome) {
     case EditionImport::Outcome::Completed: {
@@ -127,7 +127,7 @@ void frmImport::importFinished(EditionImport::Outcome outcome) {
     }
 }
 
-bool frmImport::askToStop() {
+bool ImportDialog::askToStop() {
     if (m_done || !m_import.running())
         return true;
     const auto answer =
@@ -143,14 +143,14 @@ bool frmImport::askToStop() {
     return false; // the import reports the stop and closes the window then
 }
 
-void frmImport::closeEvent(QCloseEvent* event) {
+void ImportDialog::closeEvent(QCloseEvent* event) {
     if (askToStop())
         QDialog::closeEvent(event);
     else
         event->ignore();
 }
 
-void frmImport::reject() {
+void ImportDialog::reject() {
     if (askToStop())
         QDialog::reject();
 }

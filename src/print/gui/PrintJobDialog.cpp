@@ -1,4 +1,4 @@
-#include "print/gui/frmPrint.h"
+#include "print/gui/PrintJobDialog.h"
 
 #include "app/ProductInfo.h"
 #include "app/gui/AppContext.h"
@@ -24,14 +24,14 @@
 
 namespace {
 
-frmPrint::PageHook& pageHook() {
-    static frmPrint::PageHook hook;
+PrintJobDialog::PageHook& pageHook() {
+    static PrintJobDialog::PageHook hook;
     return hook;
 }
 
 } // namespace
 
-frmPrint::frmPrint(AppContext& context, QWidget* parent) : QDialog(parent), m_context(context) {
+PrintJobDialog::PrintJobDialog(AppContext& context, QWidget* parent) : QDialog(parent), m_context(context) {
     setWindowTitle(QStringLiteral("印刷 - ") + ProductInfo::productName());
     setFixedSize(420, 120);
 
@@ -56,28 +56,28 @@ frmPrint::frmPrint(AppContext& context, QWidget* parent) : QDialog(parent), m_co
 
     Timer1.setSingleShot(true);
     Timer1.setInterval(100);
-    connect(&Timer1, &QTimer::timeout, this, &frmPrint::Timer1_Timer);
+    connect(&Timer1, &QTimer::timeout, this, &PrintJobDialog::Timer1_Timer);
 }
 
-frmPrint::~frmPrint() = default;
+PrintJobDialog::~PrintJobDialog() = default;
 
-void frmPrint::setPageHook(PageHook hook) {
+void PrintJobDialog::setPageHook(PageHook hook) {
     pageHook() = std::move(hook);
 }
 
-int frmPrint::printGroup(const GroupKey& group) {
+int PrintJobDialog::printGroup(const GroupKey& group) {
     lblYNumber->setText(group.number);
     lblYName->setText(group.name);
     Timer1.start();
     return exec();
 }
 
-int frmPrint::printAll(const QString& category) {
+int PrintJobDialog::printAll(const QString& category) {
     m_category = category;
     return printGroup(GroupKey{});
 }
 
-void frmPrint::Timer1_Timer() {
+void PrintJobDialog::Timer1_Timer() {
     Timer1.stop();
     try {
         m_context.mod().LoadCheckedList();
@@ -98,7 +98,7 @@ void frmPrint::Timer1_Timer() {
         runAllLists(accepted);
 }
 
-struct frmPrint::Run {
+struct PrintJobDialog::Run {
     Run(std::unique_ptr<QPrinter> chosen, QWidget* parent)
         : printer(std::move(chosen)), output(*printer), progress(parent) {}
     std::unique_ptr<QPrinter> printer;
@@ -110,7 +110,8 @@ struct frmPrint::Run {
     bool failed = false;
 };
 
-void frmPrint::runOneList(const QString& number, const QString& name, const std::function<void()>& then) {
+void PrintJobDialog::runOneList(const QString& number, const QString& name,
+                                const std::function<void()>& then) {
     // The window paints itself before the database is read.
     afterPendingEvents(this, [this, number, name, then] {
         if (!BuildListReport(number, name))
@@ -122,7 +123,7 @@ void frmPrint::runOneList(const QString& number, const QString& name, const std:
     });
 }
 
-void frmPrint::runAllLists(const std::function<void()>& then) {
+void PrintJobDialog::runAllLists(const std::function<void()>& then) {
     ModMain& mod = m_context.mod();
     ReportData report;
     try {
@@ -163,7 +164,7 @@ void frmPrint::runAllLists(const std::function<void()>& then) {
         then();
 }
 
-void frmPrint::printContinuous(ReportData report, const std::function<void()>& then) {
+void PrintJobDialog::printContinuous(ReportData report, const std::function<void()>& then) {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (!openPrintDialog(*printer))
         return then();
@@ -172,14 +173,14 @@ void frmPrint::printContinuous(ReportData report, const std::function<void()>& t
     startRun(std::move(printer), [this, then] { printCurrent([this, then](bool) { finishRun(then); }); });
 }
 
-void frmPrint::printEachGroup(const QStringList& keys, const std::function<void()>& then) {
+void PrintJobDialog::printEachGroup(const QStringList& keys, const std::function<void()>& then) {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (!openPrintDialog(*printer))
         return then();
     startRun(std::move(printer), [this, keys, then] { printGroupsFrom(keys, 0, then); });
 }
 
-void frmPrint::printGroupsFrom(const QStringList& keys, int index, const std::function<void()>& then) {
+void PrintJobDialog::printGroupsFrom(const QStringList& keys, int index, const std::function<void()>& then) {
     if (index >= keys.size())
         return finishRun(then);
     // The window paints itself before the database is read.
@@ -198,7 +199,7 @@ void frmPrint::printGroupsFrom(const QStringList& keys, int index, const std::fu
     });
 }
 
-bool frmPrint::BuildListReport(const QString& number, const QString& name) {
+bool PrintJobDialog::BuildListReport(const QString& number, const QString& name) {
     m_layout = &ReportLayout::stockpileReport();
     try {
         m_report = PrintFile::BuildListReport(m_context.store(), m_context.mod(), number, name);
@@ -218,13 +219,13 @@ bool frmPrint::BuildListReport(const QString& number, const QString& name) {
     return true;
 }
 
-bool frmPrint::openPrintDialog(QPrinter& printer) {
+bool PrintJobDialog::openPrintDialog(QPrinter& printer) {
     ReportRenderer::preparePage(printer, ReportLayout::stockpileReport());
     printer.setDocName(QStringLiteral("備蓄医薬品一覧"));
     return Modal::printDialog(this, printer);
 }
 
-void frmPrint::startRun(std::unique_ptr<QPrinter> printer, const std::function<void()>& then) {
+void PrintJobDialog::startRun(std::unique_ptr<QPrinter> printer, const std::function<void()>& then) {
     const QString device = printer->printerName().isEmpty() ? QStringLiteral("PDF") : printer->printerName();
     const QString printerName = printer->printerName();
     m_run = std::make_unique<Run>(std::move(printer), this);
@@ -244,7 +245,7 @@ void frmPrint::startRun(std::unique_ptr<QPrinter> printer, const std::function<v
     afterPendingEvents(this, then);
 }
 
-void frmPrint::printCurrent(const std::function<void(bool goOn)>& then) {
+void PrintJobDialog::printCurrent(const std::function<void(bool goOn)>& then) {
     Run& run = *m_run;
     const ReportLayout& layout = *m_layout;
     QPagedPaintDevice& device = run.output.device();
@@ -264,7 +265,7 @@ void frmPrint::printCurrent(const std::function<void(bool goOn)>& then) {
     drawPage(1, then);
 }
 
-void frmPrint::drawPage(int page, const std::function<void(bool goOn)>& then) {
+void PrintJobDialog::drawPage(int page, const std::function<void(bool goOn)>& then) {
     Run& run = *m_run;
     if (page <= run.pages->count()) {
         run.pages->draw(page);
@@ -287,7 +288,7 @@ void frmPrint::drawPage(int page, const std::function<void(bool goOn)>& then) {
     });
 }
 
-void frmPrint::finishRun(const std::function<void()>& then) {
+void PrintJobDialog::finishRun(const std::function<void()>& then) {
     Run& run = *m_run;
     if (run.painter.isActive())
         run.painter.end();

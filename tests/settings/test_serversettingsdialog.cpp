@@ -1,8 +1,8 @@
 #include "app/gui/PictureButton.h"
-#include "settings/gui/frmServerSetting.h"
-#include "settings/gui/frmSetting.h"
+#include "settings/gui/PharmacySettingsScreen.h"
+#include "settings/gui/ServerSettingsDialog.h"
 #include "shell/gui/AppWindows.h"
-#include "shell/gui/frmMain.h"
+#include "shell/gui/MainMenuScreen.h"
 #include "support/GuiTest.h"
 #include "support/TempAppFolder.h"
 
@@ -14,7 +14,7 @@ namespace {
 struct Opened {
     TempAppFolder app;
     AppWindows context{app.folder()};
-    frmServerSetting* dialog = nullptr;
+    ServerSettingsDialog* dialog = nullptr;
 
     explicit Opened(const QByteArray& setting) {
         app.writeBytes(QStringLiteral("\\Data\\UpdateServer.txt"), setting);
@@ -22,13 +22,13 @@ struct Opened {
         context.mainWindow()->load();
         context.mainWindow()->show();
         context.mainWindow()->lblMOSetting->click();
-        context.setting()->cmdServer->click();
-        dialog = context.setting()->findChild<frmServerSetting*>();
+        context.pharmacySettingsScreen()->cmdServer->click();
+        dialog = context.pharmacySettingsScreen()->findChild<ServerSettingsDialog*>();
     }
 };
 } // namespace
 
-class TestFrmServerSetting : public QObject {
+class TestServerSettingsDialog : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init() { MessageBoxes::clear(); }
@@ -45,7 +45,7 @@ private Q_SLOTS:
         const auto box = MessageBoxes::last();
         QCOMPARE(box.icon, QMessageBox::Information);
         QCOMPARE(box.text, QStringLiteral("アップデートサーバーを登録しました。"));
-        QTRY_VERIFY(!o.context.setting()->findChild<frmServerSetting*>());
+        QTRY_VERIFY(!o.context.pharmacySettingsScreen()->findChild<ServerSettingsDialog*>());
     }
 
     // Escape leaves the dialog as Cancel does: nothing saved, nothing asked.
@@ -55,7 +55,7 @@ private Q_SLOTS:
         QVERIFY(o.dialog);
         o.dialog->txtServer->setText(QStringLiteral("https://new.example/bookdata/tansy/"));
         QTest::keyClick(o.dialog, Qt::Key_Escape);
-        QTRY_VERIFY(!o.context.setting()->findChild<frmServerSetting*>());
+        QTRY_VERIFY(!o.context.pharmacySettingsScreen()->findChild<ServerSettingsDialog*>());
         QCOMPARE(o.app.readBytes(QStringLiteral("\\Data\\UpdateServer.txt")), old);
         QVERIFY(MessageBoxes::shown().isEmpty());
     }
@@ -74,10 +74,10 @@ private Q_SLOTS:
         // The dialog stays for a correction; cancel leaves the file as it was.
         QVERIFY(o.dialog->isVisible());
         o.dialog->cmdCancel->click();
-        QTRY_VERIFY(!o.context.setting()->findChild<frmServerSetting*>());
+        QTRY_VERIFY(!o.context.pharmacySettingsScreen()->findChild<ServerSettingsDialog*>());
         QCOMPARE(o.app.readBytes(QStringLiteral("\\Data\\UpdateServer.txt")), old);
     }
 };
 
-TANSY_GUI_TEST_MAIN(TestFrmServerSetting)
-#include "test_frmserversetting.moc"
+TANSY_GUI_TEST_MAIN(TestServerSettingsDialog)
+#include "test_serversettingsdialog.moc"

@@ -1,12 +1,12 @@
 #include "app/gui/HtmlView.h"
 #include "app/gui/PictureButton.h"
-#include "detail/gui/frmDetail.h"
-#include "search/gui/frmList.h"
-#include "settings/gui/frmSetting.h"
+#include "detail/gui/DetailScreen.h"
+#include "search/gui/SearchScreen.h"
+#include "settings/gui/PharmacySettingsScreen.h"
 #include "shell/gui/AppWindows.h"
+#include "shell/gui/MainMenuScreen.h"
 #include "shell/gui/Startup.h"
-#include "shell/gui/frmMain.h"
-#include "stockpile/gui/frmDetail2.h"
+#include "stockpile/gui/StockpileScreen.h"
 #include "store/FileError.h"
 #include "support/GuiTest.h"
 #include "support/TempAppFolder.h"
@@ -32,7 +32,7 @@ struct Program {
         context = std::make_unique<AppWindows>(app.folder());
         context->setEndProgramHook([this] { ++ends; });
     }
-    frmMain* start() {
+    MainMenuScreen* start() {
         if (!Startup::run(*context))
             return nullptr;
         return context->mainWindow();
@@ -43,22 +43,22 @@ Screen* screenNamed(AppWindows& context, const QString& name) {
     if (name == QLatin1String("frmMain"))
         return context.mainWindow();
     if (name == QLatin1String("frmList"))
-        return context.list();
+        return context.searchScreen();
     if (name == QLatin1String("frmSetting"))
-        return context.setting();
+        return context.pharmacySettingsScreen();
     if (name == QLatin1String("frmDetail"))
-        return context.detail();
-    return context.detail2();
+        return context.detailScreen();
+    return context.stockpileScreen();
 }
 
 } // namespace
 
-class TestFrmMain : public QObject {
+class TestMainMenuScreen : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void startUpShowsVersionCautionAndNews() {
         Program p;
-        frmMain* menu = p.start();
+        MainMenuScreen* menu = p.start();
         QVERIFY(menu);
         QVERIFY(menu->isVisible());
         QCOMPARE(menu->windowTitle(), QStringLiteral("タンジー"));
@@ -71,8 +71,8 @@ private Q_SLOTS:
         // The templates are in memory and the two windows loaded in advance exist, hidden.
         QVERIFY(p.context->mod().ListMainTop.contains(QLatin1String("<table")));
         QVERIFY(p.context->mod().DetailMainTop.contains(QLatin1String("regform")));
-        QVERIFY(!p.context->setting()->isVisible());
-        QVERIFY(!p.context->detail()->isVisible());
+        QVERIFY(!p.context->pharmacySettingsScreen()->isVisible());
+        QVERIFY(!p.context->detailScreen()->isVisible());
         QVERIFY(menu->webMain->waitForLoad());
         QVERIFY(menu->webMain->currentUrl().endsWith(QLatin1String("/Topic.html")));
         QCOMPARE(menu->webMain->runScript(QStringLiteral("document.title")).toString(),
@@ -85,7 +85,7 @@ private Q_SLOTS:
         Program p;
         p.context->mod().OpCheckPdf = true;
         p.context->mod().OpCheckServer = true;
-        frmMain* menu = p.start();
+        MainMenuScreen* menu = p.start();
         QVERIFY(menu);
         QVERIFY(p.context->mod().OpCheckPdf);
         QVERIFY(p.context->mod().OpCheckServer);
@@ -111,7 +111,7 @@ private Q_SLOTS:
         journal.writeJournal(
             {{QStringLiteral("data2.txt"), p.app.path(QStringLiteral("\\Data\\data2.txt")), false},
              {QStringLiteral("topic.html"), p.app.path(QStringLiteral("\\HTML\\Topic.html")), false}});
-        frmMain* menu = p.start();
+        MainMenuScreen* menu = p.start();
         QVERIFY(menu);
         QCOMPARE(p.app.readBytes(QStringLiteral("\\Data\\data2.txt")), QByteArray("new data2"));
         QVERIFY(!QFileInfo::exists(journal.stagingDir()));
@@ -171,7 +171,7 @@ private Q_SLOTS:
                          "<html><head><title>news</title></head><body style=\"margin:0\"><a href=\"" +
                              href.toUtf8() +
                              "\" style=\"display:block;width:600px;height:80px\">link</a></body></html>");
-        frmMain* menu = p.start();
+        MainMenuScreen* menu = p.start();
         QVERIFY(menu);
         QVERIFY(menu->webMain->waitForLoad());
         const QString page = menu->webMain->currentUrl();
@@ -202,7 +202,7 @@ private Q_SLOTS:
         p.app.writeBytes(QStringLiteral("\\HTML\\Topic.html"),
                          "<html><head><title>news</title><meta http-equiv=\"refresh\" content=\"0;url=" +
                              target.toUtf8() + "\"></head><body>news</body></html>");
-        frmMain* menu = p.start();
+        MainMenuScreen* menu = p.start();
         QVERIFY(menu);
         QVERIFY(menu->webMain->waitForLoad());
         const QString page = menu->webMain->currentUrl();
@@ -238,7 +238,7 @@ private Q_SLOTS:
         p.app.writeBytes(QStringLiteral("\\HTML\\Topic.html"),
                          "<html><head><title>news</title></head><body><iframe src=\"" + src.toUtf8() +
                              "\"></iframe></body></html>");
-        frmMain* menu = p.start();
+        MainMenuScreen* menu = p.start();
         QVERIFY(menu);
         QVERIFY(menu->webMain->waitForLoad());
         // The frame's own load is recorded in the page's resource timing when it happens.
@@ -274,7 +274,7 @@ private Q_SLOTS:
         QFETCH(Qt::KeyboardModifiers, modifiers);
         QFETCH(bool, switchesOn);
         Program p;
-        frmMain* menu = p.start();
+        MainMenuScreen* menu = p.start();
         QVERIFY(menu);
         ModMain& mod = p.context->mod();
         mod.OpCheckPdf = false;
@@ -289,13 +289,13 @@ private Q_SLOTS:
 
     void menuEntriesMoveByPosition() {
         Program p;
-        frmMain* menu = p.start();
+        MainMenuScreen* menu = p.start();
         QVERIFY(menu);
         menu->move(123, 87);
         const QPoint where = menu->pos();
 
         menu->lblMOSetting->click();
-        frmSetting* setting = p.context->setting();
+        PharmacySettingsScreen* setting = p.context->pharmacySettingsScreen();
         QVERIFY(setting->isVisible());
         QVERIFY(!menu->isVisible());
         QCOMPARE(setting->pos(), where);
@@ -309,27 +309,27 @@ private Q_SLOTS:
 
         menu->move(200, 10);
         menu->lblMOList->click();
-        QVERIFY(p.context->list()->isVisible());
+        QVERIFY(p.context->searchScreen()->isVisible());
         QVERIFY(!menu->isVisible());
-        QCOMPARE(p.context->list()->pos(), menu->pos());
-        p.context->list()->moveTo(menu);
+        QCOMPARE(p.context->searchScreen()->pos(), menu->pos());
+        p.context->searchScreen()->moveTo(menu);
         QVERIFY(menu->isVisible());
 
         menu->lblMOBichiku->click();
-        frmDetail2* stock = p.context->detail2();
+        StockpileScreen* stock = p.context->stockpileScreen();
         QVERIFY(stock->isVisible());
         QVERIFY(!menu->isVisible());
         QCOMPARE(stock->pos(), menu->pos());
         QVERIFY(stock->Timer1.isActive());
         QVERIFY(!stock->webMain->isVisibleTo(stock));
         // Windows are reused, never rebuilt by navigation.
-        QCOMPARE(p.context->setting(), setting);
+        QCOMPARE(p.context->pharmacySettingsScreen(), setting);
         QVERIFY(p.ends == 0);
     }
 
     void decliningTheUpdateChangesNothing() {
         Program p;
-        frmMain* menu = p.start();
+        MainMenuScreen* menu = p.start();
         QVERIFY(menu);
         QVERIFY(menu->webMain->waitForLoad());
         MessageBoxes::queueAnswer(QMessageBox::No);
@@ -349,7 +349,7 @@ private Q_SLOTS:
 
     void newsPageIsReadAgainFromDisk() {
         Program p;
-        frmMain* menu = p.start();
+        MainMenuScreen* menu = p.start();
         QVERIFY(menu);
         QVERIFY(menu->webMain->waitForLoad());
         p.app.writeBytes(QStringLiteral("\\HTML\\Topic.html"),
@@ -400,7 +400,8 @@ private Q_SLOTS:
         QVERIFY(p.context->mainWindow()); // the program and its windows are still there
 
         // OK ends the program although other windows exist hidden.
-        QVERIFY(p.context->setting()->isHidden() || window == p.context->setting());
+        QVERIFY(p.context->pharmacySettingsScreen()->isHidden() ||
+                window == p.context->pharmacySettingsScreen());
         MessageBoxes::queueAnswer(QMessageBox::Ok);
         window->closeByUser();
         QCOMPARE(p.ends, 1);
@@ -409,7 +410,7 @@ private Q_SLOTS:
 
     void closingForOtherReasonsAsksNothing() {
         Program p;
-        frmMain* menu = p.start();
+        MainMenuScreen* menu = p.start();
         QVERIFY(menu);
         MessageBoxes::clear();
         menu->close(); // not the user's close control
@@ -419,5 +420,5 @@ private Q_SLOTS:
     }
 };
 
-TANSY_GUI_TEST_MAIN(TestFrmMain)
-#include "test_frmmain.moc"
+TANSY_GUI_TEST_MAIN(TestMainMenuScreen)
+#include "test_mainmenuscreen.moc"

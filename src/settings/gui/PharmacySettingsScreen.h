@@ -10,10 +10,10 @@
 class PictureButton;
 
 // The pharmacy's name, address and telephone number, printed in the report footer.
-class frmSetting : public Screen {
+class PharmacySettingsScreen : public Screen {
     Q_OBJECT
 public:
-    explicit frmSetting(AppContext& context);
+    explicit PharmacySettingsScreen(AppContext& context);
 
     QLabel* Label1 = nullptr;
     QLineEdit* txtName = nullptr;
@@ -32,6 +32,6 @@ public:
     void Timer1_Timer();
     void lblMORegist_Click();
     void lblMOMenu_Click();
-    // Opens frmServerSetting over this screen (window-modal, deleted when closed).
+    // Opens ServerSettingsDialog over this screen (window-modal, deleted when closed).
     void cmdServer_Click();
 };

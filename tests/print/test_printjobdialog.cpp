@@ -1,8 +1,8 @@
 #include "PdfText.h"
 #include "app/gui/Modal.h"
 #include "print/PrintFile.h"
+#include "print/gui/PrintJobDialog.h"
 #include "print/gui/PrintProgress.h"
-#include "print/gui/frmPrint.h"
 #include "shell/gui/AppWindows.h"
 #include "support/GuiTest.h"
 #include "support/TempAppFolder.h"
@@ -38,7 +38,7 @@ QString entry(const QString& number, const QString& name, const QString& brand) 
 
 } // namespace
 
-class TestFrmPrint : public QObject {
+class TestPrintJobDialog : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TempAppFolder> m_app;
@@ -73,7 +73,7 @@ class TestFrmPrint : public QObject {
     QString out(int n) const { return m_app->path(QStringLiteral("\\out-%1.pdf").arg(n)); }
 
     int run(const QString& number, const QString& name) {
-        frmPrint window(*m_context);
+        PrintJobDialog window(*m_context);
         const int result = window.printGroup(GroupKey{number, name});
         // The window closed itself; the timer is spent.
         [&] {
@@ -89,7 +89,7 @@ class TestFrmPrint : public QObject {
         Modal::queuePrintDialog([this](QPrinter& printer, QWidget*) {
             ++m_dialogs;
             for (QWidget* w : QApplication::topLevelWidgets())
-                if (qobject_cast<frmPrint*>(w) && w->isVisible())
+                if (qobject_cast<PrintJobDialog*>(w) && w->isVisible())
                     m_windowShownAtDialog = true;
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(m_output);
@@ -103,7 +103,7 @@ private Q_SLOTS:
         m_dialogs = 0;
         m_confirm = true;
         m_windowShownAtDialog = false;
-        frmPrint::setPageHook({});
+        PrintJobDialog::setPageHook({});
     }
 
     // Every queued answer was asked for.
@@ -111,7 +111,7 @@ private Q_SLOTS:
 
     void windowTexts() {
         makeFolder({});
-        frmPrint window(*m_context);
+        PrintJobDialog window(*m_context);
         QCOMPARE(window.windowTitle(), QStringLiteral("印刷 - タンジー"));
         QCOMPARE(window.Label1->text(), QStringLiteral("印刷を開始します...しばらくお待ち下さい。"));
         QVERIFY(!window.lblYName->isVisibleTo(&window));
@@ -294,7 +294,7 @@ private Q_SLOTS:
             {entry("214", "アムロジピン", "ノルバスク錠"), entry("112", "ゾルピデム", "マイスリー錠")});
         MessageBoxes::queueAnswer(QMessageBox::Yes);
         expectPrintDialog();
-        frmPrint window(*m_context);
+        PrintJobDialog window(*m_context);
         window.printAll(QStringLiteral("214"));
         QVERIFY(
             MessageBoxes::last().text.startsWith(QStringLiteral("備蓄医薬品 1品目（1成分） を印刷します。")));
@@ -306,7 +306,7 @@ private Q_SLOTS:
     void progressWindowAndCancel() {
         makeFolder({entry("112", "ゾルピデム", "マイスリー錠")}, 70);
         QStringList seen;
-        frmPrint::setPageHook([&](PrintProgress& progress, int page) {
+        PrintJobDialog::setPageHook([&](PrintProgress& progress, int page) {
             seen << progress.windowTitle() << progress.lblDevice->text() << progress.lblPage->text();
             QVERIFY(progress.isVisible());
             QCOMPARE(progress.cmdCancel->text(), QStringLiteral("ｷｬﾝｾﾙ"));
@@ -329,7 +329,7 @@ private Q_SLOTS:
     void cancelStopsTheRemainingLists() {
         makeFolder(
             {entry("214", "アムロジピン", "ノルバスク錠"), entry("112", "ゾルピデム", "マイスリー錠")});
-        frmPrint::setPageHook([&](PrintProgress& progress, int) { progress.cmdCancel->click(); });
+        PrintJobDialog::setPageHook([&](PrintProgress& progress, int) { progress.cmdCancel->click(); });
         MessageBoxes::queueAnswer(QMessageBox::No);
         expectPrintDialog();
         run(QString(), QString());
@@ -347,8 +347,8 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(m_output));
     }
 
-    void cleanupTestCase() { frmPrint::setPageHook({}); }
+    void cleanupTestCase() { PrintJobDialog::setPageHook({}); }
 };
 
-TANSY_GUI_TEST_MAIN(TestFrmPrint)
-#include "test_frmprint.moc"
+TANSY_GUI_TEST_MAIN(TestPrintJobDialog)
+#include "test_printjobdialog.moc"
