@@ -43,6 +43,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -293,7 +294,14 @@ double registration(int rows) {
     pause(1000);
     // The pane's part of it: reading the ticks of the form.
     const double r0 = nowMs();
-    const auto form = detail->webMain->readForm(QStringLiteral("regform"));
+    bool answered = false;
+    std::optional<QVector<HtmlView::FormElement>> form;
+    detail->webMain->readForm(QStringLiteral("regform"), detail,
+                              [&](std::optional<QVector<HtmlView::FormElement>> elements) {
+                                  form = std::move(elements);
+                                  answered = true;
+                              });
+    runUntil([&answered] { return answered; });
     const double readForm = nowMs() - r0;
     pause(300);
     MessageBoxes::clear();
