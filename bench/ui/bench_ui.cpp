@@ -217,25 +217,28 @@ void print(const char* what, const Timing& t) {
 }
 
 void chooseMode(SearchScreen* list, int mode) {
-    QRadioButton* option = list->optKeywordMode[mode];
+    auto* option = list->findChild<QRadioButton*>(QStringLiteral("optKeywordMode_%1").arg(mode));
     QTest::mouseClick(option, Qt::LeftButton, {}, option->rect().center());
 }
 
 Timing search(SearchScreen* list, int mode, const QString& keyword) {
     chooseMode(list, mode);
-    list->txtKeyword->setText(keyword);
-    list->txtKeyword->setFocus();
-    return measure(list->webMain, [list] { QTest::keyClick(list->txtKeyword, Qt::Key_Return); });
+    auto* box = list->findChild<QLineEdit*>(QStringLiteral("txtKeyword"));
+    box->setText(keyword);
+    box->setFocus();
+    return measure(list->findChild<HtmlView*>(QStringLiteral("webMain")),
+                   [box] { QTest::keyClick(box, Qt::Key_Return); });
 }
 
 // The list screen opened from the menu: the input event is the click on the menu entry.
 Timing openStockpileList(AppWindows& context) {
     MainMenuScreen* menu = context.mainWindow();
     StockpileScreen* screen = context.stockpileScreen();
-    const Timing t = measure(screen->webMain, [menu] {
-        QTest::mouseClick(menu->lblMOBichiku, Qt::LeftButton, {}, menu->lblMOBichiku->rect().center());
+    auto* entry = menu->findChild<PictureButton*>(QStringLiteral("lblMOBichiku"));
+    const Timing t = measure(screen->findChild<HtmlView*>(QStringLiteral("webMain")), [entry] {
+        QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
     });
-    screen->lblMOMenu_Click();
+    screen->findChild<PictureButton*>(QStringLiteral("lblMOMenu"))->click();
     pause(300);
     return t;
 }
@@ -244,18 +247,20 @@ Timing openStockpileList(AppWindows& context) {
 Timing openReview(AppWindows& context, Timing& longest) {
     MainMenuScreen* menu = context.mainWindow();
     ReviewScreen* screen = context.reviewScreen();
-    const Timing t = measure(screen->webMain, [menu] {
-        QTest::mouseClick(menu->cmdReview, Qt::LeftButton, {}, menu->cmdReview->rect().center());
-    });
+    auto* page = screen->findChild<HtmlView*>(QStringLiteral("webMain"));
+    auto* sections = screen->findChild<QListWidget*>(QStringLiteral("lstSections"));
+    auto* entry = menu->findChild<QPushButton*>(QStringLiteral("cmdReview"));
+    const Timing t =
+        measure(page, [entry] { QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center()); });
     int section = 0;
     for (int s = 0; s < screen->tables().size(); ++s)
         if (screen->tables()[s].rows.size() > screen->tables()[section].rows.size())
             section = s;
-    longest = measure(screen->webMain, [screen, section] { screen->lstSections->setCurrentRow(section); });
+    longest = measure(page, [sections, section] { sections->setCurrentRow(section); });
     // the next opening starts from the first section again
-    screen->lstSections->setCurrentRow(0);
-    runUntil([screen] { return screen->webMain->isVisible() && !screen->webMain->isLoading(); });
-    screen->lblMOMenu->click();
+    sections->setCurrentRow(0);
+    runUntil([page] { return page->isVisible() && !page->isLoading(); });
+    screen->findChild<PictureButton*>(QStringLiteral("lblMOMenu"))->click();
     pause(300);
     return t;
 }
@@ -285,28 +290,29 @@ double registration(int rows) {
     DetailScreen* detail = context.detailScreen();
     detail->loadGroup(GroupKey{QStringLiteral("999"), QStringLiteral("ベンチマーク用成分")});
     detail->show();
-    runUntil([detail] { return detail->webMain->isVisible() && !detail->webMain->isLoading(); });
-    detail->webMain->runScript(
-        QStringLiteral("(function(){var e=document.forms['regform'].elements;"
-                       "for(var i=0;i<e.length;i++)e[i].checked=true;return e.length;})()"));
+    auto* table = detail->findChild<HtmlView*>(QStringLiteral("webMain"));
+    runUntil([table] { return table->isVisible() && !table->isLoading(); });
+    table->runScript(QStringLiteral("(function(){var e=document.forms['regform'].elements;"
+                                    "for(var i=0;i<e.length;i++)e[i].checked=true;return e.length;})()"));
     // A person ticks and then clicks: the browser has painted the ticks by then.
-    detail->webMain->runScript(QStringLiteral("document.body.getBoundingClientRect().height"));
+    table->runScript(QStringLiteral("document.body.getBoundingClientRect().height"));
     pause(1000);
     // The pane's part of it: reading the ticks of the form.
     const double r0 = nowMs();
     bool answered = false;
     std::optional<QVector<HtmlView::FormElement>> form;
-    detail->webMain->readForm(QStringLiteral("regform"), detail,
-                              [&](std::optional<QVector<HtmlView::FormElement>> elements) {
-                                  form = std::move(elements);
-                                  answered = true;
-                              });
+    table->readForm(QStringLiteral("regform"), detail,
+                    [&](std::optional<QVector<HtmlView::FormElement>> elements) {
+                        form = std::move(elements);
+                        answered = true;
+                    });
     runUntil([&answered] { return answered; });
     const double readForm = nowMs() - r0;
     pause(300);
     MessageBoxes::clear();
+    auto* registerButton = detail->findChild<PictureButton*>(QStringLiteral("lblMORegist"));
     const double t0 = nowMs();
-    QTest::mouseClick(detail->lblMORegist, Qt::LeftButton, {}, detail->lblMORegist->rect().center());
+    QTest::mouseClick(registerButton, Qt::LeftButton, {}, registerButton->rect().center());
     runUntil([] { return !MessageBoxes::shown().isEmpty(); });
     const double took = nowMs() - t0;
     QFile file(f.folder.path(QStringLiteral("\\Data\\Checked.txt")));
@@ -370,14 +376,17 @@ int main(int argc, char** argv) {
         return 1;
     const double menuShown = nowMs() - s0;
     MainMenuScreen* menu = context->mainWindow();
-    runUntil([menu] { return !menu->webMain->isLoading(); });
+    auto* news = menu->findChild<HtmlView*>(QStringLiteral("webMain"));
+    runUntil([news] { return !news->isLoading(); });
     std::printf("start-up: menu shown after %.0f ms, news page after %.0f ms\n", menuShown, nowMs() - s0);
     // A person reads the menu for a moment before choosing.
     pause(1500);
 
-    QTest::mouseClick(menu->lblMOList, Qt::LeftButton, {}, menu->lblMOList->rect().center());
+    auto* searchEntry = menu->findChild<PictureButton*>(QStringLiteral("lblMOList"));
+    QTest::mouseClick(searchEntry, Qt::LeftButton, {}, searchEntry->rect().center());
     SearchScreen* list = context->searchScreen();
-    runUntil([list] { return list->isVisible() && !list->webMain->isLoading(); });
+    auto* results = list->findChild<HtmlView*>(QStringLiteral("webMain"));
+    runUntil([list, results] { return list->isVisible() && !results->isLoading(); });
     pause(500);
 
     Timing firstSearch;
@@ -393,7 +402,7 @@ int main(int argc, char** argv) {
         small.append(search(list, SearchEngine::GenericNameMode, kSmallKeyword));
         print("the same search repeated (一般名 \"ジン\")", small.last());
     }
-    list->lblMOMenu_Click();
+    list->findChild<PictureButton*>(QStringLiteral("lblMOMenu"))->click();
     pause(300);
 
     QVector<Timing> listAll, listHalf;

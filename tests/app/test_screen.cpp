@@ -1,10 +1,12 @@
 #include "app/gui/HtmlView.h"
+#include "app/gui/PictureButton.h"
 #include "detail/gui/DetailScreen.h"
 #include "search/gui/SearchScreen.h"
 #include "shell/gui/AppWindows.h"
 #include "shell/gui/MainMenuScreen.h"
 #include "shell/gui/Startup.h"
 #include "stockpile/gui/StockpileScreen.h"
+#include "support/Controls.h"
 #include "support/GuiTest.h"
 #include "support/TempAppFolder.h"
 
@@ -81,7 +83,7 @@ private Q_SLOTS:
             MainMenuScreen* menu = context.mainWindow();
             menu->setGeometry(place);
             QTRY_COMPARE(menu->geometry(), place);
-            menu->lblMOList_Click();
+            control<PictureButton>(menu, "lblMOList")->click();
             SearchScreen* list = context.searchScreen();
             QVERIFY(list->isVisible());
             QCOMPARE(list->geometry(), place);

@@ -1,10 +1,14 @@
+#include "app/gui/HtmlView.h"
 #include "app/gui/Modal.h"
 #include "app/gui/PictureButton.h"
 #include "app/gui/ScreenLayout.h"
 #include "detail/gui/DetailScreen.h"
+#include "detail/gui/GroupPanel.h"
+#include "detail/gui/NameBox.h"
 #include "print/gui/PrintJobDialog.h"
 #include "shell/gui/AppWindows.h"
 #include "store/AnsiCodec.h"
+#include "support/Controls.h"
 #include "support/DetailFixture.h"
 #include "support/FileSizeLimit.h"
 #include "support/FormAnswer.h"
@@ -90,10 +94,13 @@ class TestDetailScreen : public QObject {
 
     // Waits until the rendering started by the timer or a filter pick has finished.
     static bool pageReady(DetailScreen* d) {
-        if (!QTest::qWaitFor([&] { return d->webMain->isVisible() && d->context().mod().FilterListReady; },
-                             20000))
+        if (!QTest::qWaitFor(
+                [&] {
+                    return control<HtmlView>(d, "webMain")->isVisible() && d->context().mod().FilterListReady;
+                },
+                20000))
             return false;
-        return d->webMain->waitForLoad();
+        return control<HtmlView>(d, "webMain")->waitForLoad();
     }
 
     // Ticks exactly the given rows of the page as a user would; returns the number of elements.
@@ -106,19 +113,19 @@ class TestDetailScreen : public QObject {
                            "for(var i=0;i<e.length;i++)e[i].checked=t.indexOf(i)>=0;"
                            "return e.length;})()")
                 .arg(rows.join(QLatin1Char(',')));
-        return d->webMain->runScript(script).toInt();
+        return control<HtmlView>(d, "webMain")->runScript(script).toInt();
     }
 
     // Clicks the register label and waits until the registration has ended: it always ends with a
     // message.
     static bool registerTicks(DetailScreen* d) {
         const qsizetype before = MessageBoxes::shown().size();
-        d->lblMORegist->click();
+        control<PictureButton>(d, "lblMORegist")->click();
         return QTest::qWaitFor([&] { return MessageBoxes::shown().size() > before; }, 20000);
     }
 
     static QList<bool> pageTicks(DetailScreen* d) {
-        const auto form = readFormAnswer(*d->webMain, QStringLiteral("regform"));
+        const auto form = readFormAnswer(*control<HtmlView>(d, "webMain"), QStringLiteral("regform"));
         QList<bool> out;
         if (form)
             for (const auto& e : *form)
@@ -163,18 +170,20 @@ private Q_SLOTS:
             QVERIFY(pageReady(d));
             QCOMPARE(d->windowTitle(), QStringLiteral("詳細表示 - タンジー"));
             QCOMPARE(d->context().mod().DetailRowCount, 3);
-            QCOMPARE(items(d->lstGrepList), (QStringList{"全て", "錠", "散"}));
-            QCOMPARE(d->lstGrepList->currentRow(), 0);
-            QCOMPARE(d->txtType->toPlainText(), QStringLiteral("解熱鎮痛消炎剤"));
-            QCOMPARE(d->txtZaikei->toPlainText(), QStringLiteral(" 錠\n 散"));
-            QCOMPARE(d->txtTokusei->toPlainText(), QStringLiteral(" 素錠\n 散剤"));
-            QCOMPARE(d->lblKyokugai->text(), QStringLiteral("局外規あり"));
-            QCOMPARE(d->lblButsuri->text(), QStringLiteral("物性あり"));
-            QVERIFY(d->cmdKyokugai->isVisible() && d->cmdKyodou->isVisible());
-            QVERIFY(!d->cmdButsuri->isVisible());
-            QVERIFY(!d->lblKyokugaiPDF->isVisible());
-            QCOMPARE(d->lblKyodouPDF->text(), QStringLiteral("kyodou/a.pdf"));
-            QVERIFY(d->txtNumber->isVisible() && d->txtName->isVisible());
+            QCOMPARE(items(control<QListWidget>(d, "lstGrepList")), (QStringList{"全て", "錠", "散"}));
+            QCOMPARE(control<QListWidget>(d, "lstGrepList")->currentRow(), 0);
+            QCOMPARE(control<QPlainTextEdit>(d, "txtType")->toPlainText(), QStringLiteral("解熱鎮痛消炎剤"));
+            QCOMPARE(control<QPlainTextEdit>(d, "txtZaikei")->toPlainText(), QStringLiteral(" 錠\n 散"));
+            QCOMPARE(control<QPlainTextEdit>(d, "txtTokusei")->toPlainText(), QStringLiteral(" 素錠\n 散剤"));
+            QCOMPARE(control<QLabel>(d, "lblKyokugai")->text(), QStringLiteral("局外規あり"));
+            QCOMPARE(control<QLabel>(d, "lblButsuri")->text(), QStringLiteral("物性あり"));
+            QVERIFY(control<QPushButton>(d, "cmdKyokugai")->isVisible() &&
+                    control<QPushButton>(d, "cmdKyodou")->isVisible());
+            QVERIFY(!control<QPushButton>(d, "cmdButsuri")->isVisible());
+            QCOMPARE(control<GroupPanel>(d, "GroupPanel")->documents().kyodouPdf,
+                     QStringLiteral("kyodou/a.pdf"));
+            QVERIFY(control<QLineEdit>(d, "txtNumber")->isVisible() &&
+                    control<NameBox>(d, "txtName")->isVisible());
             QCOMPARE(pageTicks(d), (QList<bool>{false, false, false}));
 
             QCOMPARE(setTicks(d, {0, 2}), 3);
@@ -193,10 +202,10 @@ private Q_SLOTS:
                              "\"113\",\"X\",\"\",\"Y\",\"\",\"\",\"\",\"\"\r\n"
                              "\"112\",\"アスピリン\",\"100mg\",\"アスピリン錠\"\"特\"\"&<b>'\",\"D\","
                              "\"5.70\",\"\",\"○\"\r\n"));
-            QCOMPARE(d->lblStatus1->text(), QStringLiteral("検索中..."));
-            QCOMPARE(d->lblStatus3->text(), QStringLiteral("検索中..."));
-            QVERIFY(!d->prgStatus->isVisible());
-            QVERIFY(d->webMain->isVisible());
+            QCOMPARE(control<QLabel>(d, "lblStatus1")->text(), QStringLiteral("検索中..."));
+            QCOMPARE(control<QLabel>(d, "lblStatus3")->text(), QStringLiteral("検索中..."));
+            QVERIFY(!control<QProgressBar>(d, "prgStatus")->isVisible());
+            QVERIFY(control<HtmlView>(d, "webMain")->isVisible());
             // The page is not rebuilt: the ticks stay as the user left them.
             QCOMPARE(pageTicks(d), (QList<bool>{true, false, true}));
 
@@ -207,11 +216,11 @@ private Q_SLOTS:
             QCOMPARE(d->context().mod().CheckedList,
                      QStringLiteral("/113/X/Y/\r\n/112/アスピリン/") + kOddBrand + QStringLiteral("/\r\n"));
 
-            d->lblMOMenu->click();
+            control<PictureButton>(d, "lblMOMenu")->click();
             QTRY_VERIFY_WITH_TIMEOUT(!d->isVisible(), 20000);
         });
         // The menu label only hides the window: it keeps its group until the next opening.
-        QVERIFY(m_context->detailScreen()->txtName->text() == kGroup);
+        QVERIFY(control<NameBox>(m_context->detailScreen(), "txtName")->text() == kGroup);
     }
 
     void progressShownWhileExporting() {
@@ -228,11 +237,11 @@ private Q_SLOTS:
             QTimer probe;
             probe.setInterval(0);
             connect(&probe, &QTimer::timeout, d, [&] {
-                if (!d->prgStatus->isVisible())
+                if (!control<QProgressBar>(d, "prgStatus")->isVisible())
                     return;
                 barShown = true;
-                tableHidden = tableHidden && !d->webMain->isVisible();
-                seen.append(d->lblStatus2->text());
+                tableHidden = tableHidden && !control<HtmlView>(d, "webMain")->isVisible();
+                seen.append(control<QLabel>(d, "lblStatus2")->text());
             });
             probe.start();
             QCOMPARE(setTicks(d, {0}), 1500);
@@ -242,8 +251,8 @@ private Q_SLOTS:
             QVERIFY(tableHidden);
             QVERIFY(!seen.isEmpty());
             QCOMPARE(seen.first(), QStringLiteral("登録中..."));
-            QCOMPARE(d->lblStatus2->text(), QStringLiteral("検索中..."));
-            QCOMPARE(d->prgStatus->maximum(),
+            QCOMPARE(control<QLabel>(d, "lblStatus2")->text(), QStringLiteral("検索中..."));
+            QCOMPARE(control<QProgressBar>(d, "prgStatus")->maximum(),
                      int(QFileInfo(m_app->path("\\Data\\data1.txt")).size() / 128 + 1));
         });
     }
@@ -254,15 +263,21 @@ private Q_SLOTS:
             QVERIFY(pageReady(d));
             QCOMPARE(pageTicks(d), (QList<bool>{true, false, false}));
             // A click on 散, as the user picks it.
-            QTest::mouseClick(d->lstGrepList->viewport(), Qt::LeftButton, {},
-                              d->lstGrepList->visualItemRect(d->lstGrepList->item(2)).center());
+            QTest::mouseClick(control<QListWidget>(d, "lstGrepList")->viewport(), Qt::LeftButton, {},
+                              control<QListWidget>(d, "lstGrepList")
+                                  ->visualItemRect(control<QListWidget>(d, "lstGrepList")->item(2))
+                                  .center());
             QVERIFY(pageReady(d));
             QCOMPARE(d->context().mod().DetailRowCount, 1);
-            QVERIFY(d->webMain->documentText().contains(QStringLiteral("name=\"112/アスピリン/P1\"")));
-            QVERIFY(!d->webMain->documentText().contains(QStringLiteral("name=\"112/アスピリン/P0\"")));
-            QCOMPARE(items(d->lstGrepList), (QStringList{"全て", "錠", "散"}));
-            QCOMPARE(d->lstGrepList->currentRow(), 2);
-            QCOMPARE(d->txtZaikei->toPlainText(), QStringLiteral(" 錠\n 散"));
+            QVERIFY(control<HtmlView>(d, "webMain")
+                        ->documentText()
+                        .contains(QStringLiteral("name=\"112/アスピリン/P1\"")));
+            QVERIFY(!control<HtmlView>(d, "webMain")
+                         ->documentText()
+                         .contains(QStringLiteral("name=\"112/アスピリン/P0\"")));
+            QCOMPARE(items(control<QListWidget>(d, "lstGrepList")), (QStringList{"全て", "錠", "散"}));
+            QCOMPARE(control<QListWidget>(d, "lstGrepList")->currentRow(), 2);
+            QCOMPARE(control<QPlainTextEdit>(d, "txtZaikei")->toPlainText(), QStringLiteral(" 錠\n 散"));
 
             // Registering the filtered page leaves the hidden rows' entries alone.
             QCOMPARE(setTicks(d, {0}), 1);
@@ -270,7 +285,7 @@ private Q_SLOTS:
             QCOMPARE(m_app->readBytes("\\Data\\Checked.txt"),
                      lines({"/112/アスピリン/P0/", "/112/アスピリン/P1/"}));
 
-            d->lstGrepList->setCurrentRow(0);
+            control<QListWidget>(d, "lstGrepList")->setCurrentRow(0);
             QVERIFY(pageReady(d));
             QCOMPARE(pageTicks(d), (QList<bool>{true, true, false}));
         });
@@ -279,18 +294,19 @@ private Q_SLOTS:
     void pickDuringTheOpeningRenderIsIgnored() {
         openGroup("112", kGroup, [&](DetailScreen* d) {
             QStringList pages;
-            connect(d->webMain, &HtmlView::loadFinished, d, [&] {
-                if (d->webMain->currentUrl().contains(QLatin1String("/page")))
-                    pages.append(d->webMain->currentUrl());
+            connect(control<HtmlView>(d, "webMain"), &HtmlView::loadFinished, d, [&] {
+                if (control<HtmlView>(d, "webMain")->currentUrl().contains(QLatin1String("/page")))
+                    pages.append(control<HtmlView>(d, "webMain")->currentUrl());
             });
             // Runs in the rendering's yield, while the list holds only 全て.
             int picks = 0;
             QTimer probe;
             probe.setInterval(0);
             connect(&probe, &QTimer::timeout, d, [&] {
-                if (!d->context().mod().FilterListReady && d->lstGrepList->count() == 1 &&
-                    d->lstGrepList->currentRow() != 0) {
-                    d->lstGrepList->setCurrentRow(0);
+                if (!d->context().mod().FilterListReady &&
+                    control<QListWidget>(d, "lstGrepList")->count() == 1 &&
+                    control<QListWidget>(d, "lstGrepList")->currentRow() != 0) {
+                    control<QListWidget>(d, "lstGrepList")->setCurrentRow(0);
                     ++picks;
                 }
             });
@@ -300,25 +316,27 @@ private Q_SLOTS:
             QTest::qWait(200);
             QVERIFY(picks >= 1);
             QCOMPARE(pages.size(), 1);
-            QCOMPARE(items(d->lstGrepList), (QStringList{"全て", "錠", "散"}));
+            QCOMPARE(items(control<QListWidget>(d, "lstGrepList")), (QStringList{"全て", "錠", "散"}));
         });
     }
 
     void secondGroupReplacesTheFirst() {
         openGroup("112", kGroup, [&](DetailScreen* d) {
             QVERIFY(pageReady(d));
-            d->lstGrepList->setCurrentRow(1);
+            control<QListWidget>(d, "lstGrepList")->setCurrentRow(1);
             QVERIFY(pageReady(d));
-            d->lblMOMenu->click();
+            control<PictureButton>(d, "lblMOMenu")->click();
         });
         openGroup("114", "Z", [&](DetailScreen* d) {
             QVERIFY(pageReady(d));
-            QCOMPARE(items(d->lstGrepList), (QStringList{"全て", "液"}));
-            QCOMPARE(d->lstGrepList->currentRow(), 0);
+            QCOMPARE(items(control<QListWidget>(d, "lstGrepList")), (QStringList{"全て", "液"}));
+            QCOMPARE(control<QListWidget>(d, "lstGrepList")->currentRow(), 0);
             QCOMPARE(d->context().mod().DetailRowCount, 1);
-            QCOMPARE(d->lblKyokugai->text(), QStringLiteral("z1"));
-            QVERIFY(!d->cmdKyokugai->isVisible() && !d->cmdKyodou->isVisible() && d->cmdButsuri->isVisible());
-            QCOMPARE(d->txtType->toPlainText(), QString());
+            QCOMPARE(control<QLabel>(d, "lblKyokugai")->text(), QStringLiteral("z1"));
+            QVERIFY(!control<QPushButton>(d, "cmdKyokugai")->isVisible() &&
+                    !control<QPushButton>(d, "cmdKyodou")->isVisible() &&
+                    control<QPushButton>(d, "cmdButsuri")->isVisible());
+            QCOMPARE(control<QPlainTextEdit>(d, "txtType")->toPlainText(), QString());
         });
     }
 
@@ -348,7 +366,7 @@ private Q_SLOTS:
             QCOMPARE(setTicks(d, {1}), 3);
             MessageBoxes::queueAnswer(QMessageBox::StandardButton(answer));
             if (way == QLatin1String("label"))
-                d->lblMOMenu->click();
+                control<PictureButton>(d, "lblMOMenu")->click();
             else if (way == QLatin1String("close"))
                 d->closeByUser();
             else
@@ -391,7 +409,7 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(first.isNull());
         DetailScreen* fresh = m_context->detailScreen();
-        QVERIFY(fresh->txtName->text().isEmpty());
+        QVERIFY(control<NameBox>(fresh, "txtName")->text().isEmpty());
     }
 
     void printHandsTheGroupOver() {
@@ -402,13 +420,13 @@ private Q_SLOTS:
             QTimer::singleShot(0, d, [&] {
                 auto* print = d->findChild<PrintJobDialog*>();
                 QVERIFY(print);
-                number = print->lblYNumber->text();
-                name = print->lblYName->text();
-                timerStarted = print->Timer1.isActive();
+                number = print->group().number;
+                name = print->group().name;
+                timerStarted = control<QTimer>(print, "startTimer")->isActive();
             });
             // The user cancels the printer dialog.
             Modal::queuePrintDialog([](QPrinter&, QWidget*) { return false; });
-            d->lblMOPrint->click();
+            control<PictureButton>(d, "lblMOPrint")->click();
             QCOMPARE(number, QStringLiteral("112"));
             QCOMPARE(name, kGroup);
             QVERIFY(timerStarted);
@@ -451,11 +469,11 @@ private Q_SLOTS:
         openGroup("112", kGroup, [&](DetailScreen* d) {
             QVERIFY(pageReady(d));
             QCOMPARE(d->context().mod().DetailRowCount, 3);
-            d->webMain->clearDocument();
-            d->webMain->openDocument();
-            d->webMain->write(page);
-            d->webMain->closeDocument();
-            QVERIFY(d->webMain->waitForLoad());
+            control<HtmlView>(d, "webMain")->clearDocument();
+            control<HtmlView>(d, "webMain")->openDocument();
+            control<HtmlView>(d, "webMain")->write(page);
+            control<HtmlView>(d, "webMain")->closeDocument();
+            QVERIFY(control<HtmlView>(d, "webMain")->waitForLoad());
             QVERIFY(registerTicks(d));
             QCOMPARE(MessageBoxes::shown().size(), 1);
             QCOMPARE(MessageBoxes::last().icon, QMessageBox::Warning);
@@ -477,7 +495,7 @@ private Q_SLOTS:
         openGroup("112", kGroup, [&](DetailScreen* d) {
             QVERIFY(pageReady(d));
             QCOMPARE(setTicks(d, {0, 1}), 3);
-            d->lblMORegist->click();
+            control<PictureButton>(d, "lblMORegist")->click();
             QVERIFY(MessageBoxes::shown().isEmpty());
             if (meanwhile == QLatin1String("window gone")) {
                 const QPointer<DetailScreen> window(d);
@@ -487,7 +505,7 @@ private Q_SLOTS:
                 QTest::qWait(1500);
                 QVERIFY(MessageBoxes::shown().isEmpty());
             } else {
-                d->lstGrepList->setCurrentRow(2);
+                control<QListWidget>(d, "lstGrepList")->setCurrentRow(2);
                 QTRY_VERIFY_WITH_TIMEOUT(!MessageBoxes::shown().isEmpty(), 20000);
                 QCOMPARE(MessageBoxes::shown().size(), 1);
                 QCOMPARE(MessageBoxes::last().icon, QMessageBox::Warning);
@@ -513,8 +531,9 @@ private Q_SLOTS:
             QVERIFY(shown[0].text.contains(QStringLiteral("Bichiku.csv")));
             QVERIFY(shown[0].text.contains(QStringLiteral("備蓄の登録は保存されています")));
             QCOMPARE(shown[1].text, QStringLiteral("備蓄一覧を更新しました。"));
-            QVERIFY(d->webMain->isVisible() && !d->prgStatus->isVisible());
-            QCOMPARE(d->lblStatus1->text(), QStringLiteral("検索中..."));
+            QVERIFY(control<HtmlView>(d, "webMain")->isVisible() &&
+                    !control<QProgressBar>(d, "prgStatus")->isVisible());
+            QCOMPARE(control<QLabel>(d, "lblStatus1")->text(), QStringLiteral("検索中..."));
         });
     }
 
@@ -536,7 +555,7 @@ private Q_SLOTS:
                               {QStringLiteral("header line"), preparation("114", name, "錠", "P0")});
         openGroup("114", name, [&](DetailScreen* d) {
             QVERIFY(pageReady(d));
-            NameBox* box = d->txtName;
+            NameBox* box = control<NameBox>(d, "txtName");
             QCOMPARE(box->text(), name);
             QCOMPARE(d->context().mod().DetailRowCount, 1);
             QCOMPARE(box->lineWrapMode(), QTextEdit::WidgetWidth);
@@ -559,10 +578,12 @@ private Q_SLOTS:
     void headerBoxesTakeNoFocus() {
         openGroup("112", kGroup, [&](DetailScreen* d) {
             QVERIFY(pageReady(d));
-            QVERIFY(!d->txtNumber->hasFocus());
-            QVERIFY(!d->txtNumber->hasSelectedText());
-            for (QWidget* w : std::initializer_list<QWidget*>{d->txtNumber, d->txtName, d->txtType,
-                                                              d->txtZaikei, d->txtTokusei})
+            QVERIFY(!control<QLineEdit>(d, "txtNumber")->hasFocus());
+            QVERIFY(!control<QLineEdit>(d, "txtNumber")->hasSelectedText());
+            for (QWidget* w : std::initializer_list<QWidget*>{
+                     control<QLineEdit>(d, "txtNumber"), control<NameBox>(d, "txtName"),
+                     control<QPlainTextEdit>(d, "txtType"), control<QPlainTextEdit>(d, "txtZaikei"),
+                     control<QPlainTextEdit>(d, "txtTokusei")})
                 QCOMPARE(w->focusPolicy(), Qt::NoFocus);
         });
     }
@@ -577,11 +598,11 @@ private Q_SLOTS:
         const QVariantList whole{1, true};
         openGroup("112", kGroup, [&](DetailScreen* d) {
             QVERIFY(pageReady(d));
-            const QVariantList rows = markCells(d->webMain);
+            const QVariantList rows = markCells(control<HtmlView>(d, "webMain"));
             QCOMPARE(rows.size(), 1);
             QCOMPARE(rows[0].toList(), whole);
-            QVERIFY(d->webHeader->waitForLoad());
-            const QVariantList heads = markCells(d->webHeader, QStringLiteral("区分"));
+            QVERIFY(control<HtmlView>(d, "webHeader")->waitForLoad());
+            const QVariantList heads = markCells(control<HtmlView>(d, "webHeader"), QStringLiteral("区分"));
             QCOMPARE(heads.size(), 1);
             QCOMPARE(heads[0].toList(), whole);
         });
@@ -602,7 +623,8 @@ private Q_SLOTS:
             QCOMPARE(MessageBoxes::last().icon, QMessageBox::Critical);
             QVERIFY(MessageBoxes::last().text.contains(QStringLiteral("data1.txt")));
             QVERIFY(MessageBoxes::last().text.contains(QStringLiteral("データの更新")));
-            QTRY_VERIFY_WITH_TIMEOUT(d->webMain->isVisible(), 20000); // shown once the empty page has loaded
+            QTRY_VERIFY_WITH_TIMEOUT(control<HtmlView>(d, "webMain")->isVisible(),
+                                     20000); // shown once the empty page has loaded
             QCOMPARE(d->context().mod().DetailRowCount, 0);
             QTest::qWait(300);
             QCOMPARE(MessageBoxes::shown().size(), 1); // tried once, not again and again

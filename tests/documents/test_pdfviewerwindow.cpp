@@ -1,5 +1,6 @@
 #include "app/UserPreferences.h"
 #include "documents/gui/PdfViewerWindow.h"
+#include "support/Controls.h"
 #include "support/GuiTest.h"
 #include "support/TempAppFolder.h"
 
@@ -94,13 +95,14 @@ private Q_SLOTS:
         QCOMPARE(viewer->windowTitle(), QStringLiteral("溶出 試験.pdf - PDF表示 - タンジー"));
         QCOMPARE(viewer->pageCount(), 3);
         QCOMPARE(viewer->view()->document(), viewer->document());
-        QCOMPARE(viewer->lblPages->text().trimmed(), QStringLiteral("/ 3 ページ"));
-        QCOMPARE(viewer->spnPage->maximum(), 3);
+        QCOMPARE(control<QLabel>(viewer, "lblPages")->text().trimmed(), QStringLiteral("/ 3 ページ"));
+        QCOMPARE(control<QSpinBox>(viewer, "spnPage")->maximum(), 3);
         QCOMPARE(viewer->currentPage(), 0);
-        QVERIFY(!viewer->cmdPrevious->isEnabled() && viewer->cmdNext->isEnabled());
+        QVERIFY(!control<QToolButton>(viewer, "cmdPrevious")->isEnabled() &&
+                control<QToolButton>(viewer, "cmdNext")->isEnabled());
         // Opens fitted to the window's width.
         QCOMPARE(viewer->view()->zoomMode(), QPdfView::ZoomMode::FitToWidth);
-        QVERIFY(viewer->cmdFitWidth->isChecked());
+        QVERIFY(control<QToolButton>(viewer, "cmdFitWidth")->isChecked());
     }
 
     // As it first shows, before any resize by hand: the label tells the zoom the page is drawn
@@ -109,8 +111,9 @@ private Q_SLOTS:
         PdfViewerWindow* viewer = PdfViewerWindow::open(nullptr, m_pdf);
         QVERIFY(viewer);
         QVERIFY(QTest::qWaitForWindowExposed(viewer));
-        QTRY_COMPARE(viewer->lblZoom->text(), QStringLiteral("%1%").arg(qRound(viewer->zoom() * 100)));
-        QVERIFY2(viewer->zoom() > 0.5, qPrintable(viewer->lblZoom->text()));
+        QTRY_COMPARE(control<QLabel>(viewer, "lblZoom")->text(),
+                     QStringLiteral("%1%").arg(qRound(viewer->zoom() * 100)));
+        QVERIFY2(viewer->zoom() > 0.5, qPrintable(control<QLabel>(viewer, "lblZoom")->text()));
     }
 
     // Escape closes the viewer, as it closes dialogs.
@@ -145,15 +148,16 @@ private Q_SLOTS:
     void pagesStepAndJump() {
         PdfViewerWindow* viewer = openSample();
         QVERIFY(viewer);
-        viewer->cmdNext->click();
+        control<QToolButton>(viewer, "cmdNext")->click();
         QTRY_COMPARE(viewer->currentPage(), 1);
-        QCOMPARE(viewer->spnPage->value(), 2);
-        viewer->cmdNext->click();
+        QCOMPARE(control<QSpinBox>(viewer, "spnPage")->value(), 2);
+        control<QToolButton>(viewer, "cmdNext")->click();
         QTRY_COMPARE(viewer->currentPage(), 2);
-        QVERIFY(!viewer->cmdNext->isEnabled() && viewer->cmdPrevious->isEnabled());
-        viewer->spnPage->setValue(1);
+        QVERIFY(!control<QToolButton>(viewer, "cmdNext")->isEnabled() &&
+                control<QToolButton>(viewer, "cmdPrevious")->isEnabled());
+        control<QSpinBox>(viewer, "spnPage")->setValue(1);
         QTRY_COMPARE(viewer->currentPage(), 0);
-        viewer->cmdPrevious->click(); // already on the first page: stays
+        control<QToolButton>(viewer, "cmdPrevious")->click(); // already on the first page: stays
         QCOMPARE(viewer->currentPage(), 0);
     }
 
@@ -166,24 +170,25 @@ private Q_SLOTS:
         const qreal pageWidth = 595.0 * view->logicalDpiX() / 72.0;
         QVERIFY(qAbs(fitted * pageWidth - (view->viewport()->width() - view->documentMargins().left() -
                                            view->documentMargins().right())) < 2);
-        QCOMPARE(viewer->lblZoom->text(), QStringLiteral("%1%").arg(qRound(fitted * 100)));
+        QCOMPARE(control<QLabel>(viewer, "lblZoom")->text(), QStringLiteral("%1%").arg(qRound(fitted * 100)));
         // Zooming in starts from what is shown.
-        viewer->cmdZoomIn->click();
+        control<QToolButton>(viewer, "cmdZoomIn")->click();
         QCOMPARE(view->zoomMode(), QPdfView::ZoomMode::Custom);
         const qreal larger = view->zoomFactor();
         QVERIFY(qAbs(larger - fitted * 1.25) < 1e-6);
-        QVERIFY(!viewer->cmdFitWidth->isChecked());
-        QCOMPARE(viewer->lblZoom->text(), QStringLiteral("%1%").arg(qRound(larger * 100)));
-        viewer->cmdZoomOut->click();
-        viewer->cmdZoomOut->click();
+        QVERIFY(!control<QToolButton>(viewer, "cmdFitWidth")->isChecked());
+        QCOMPARE(control<QLabel>(viewer, "lblZoom")->text(), QStringLiteral("%1%").arg(qRound(larger * 100)));
+        control<QToolButton>(viewer, "cmdZoomOut")->click();
+        control<QToolButton>(viewer, "cmdZoomOut")->click();
         QVERIFY(view->zoomFactor() < larger);
         for (int i = 0; i < 40; ++i)
-            viewer->cmdZoomOut->click();
+            control<QToolButton>(viewer, "cmdZoomOut")->click();
         QVERIFY(view->zoomFactor() >= 0.1 - 1e-9); // a floor, never zero
-        viewer->cmdFitPage->click();
+        control<QToolButton>(viewer, "cmdFitPage")->click();
         QCOMPARE(view->zoomMode(), QPdfView::ZoomMode::FitInView);
-        QVERIFY(viewer->cmdFitPage->isChecked() && !viewer->cmdFitWidth->isChecked());
-        viewer->cmdFitWidth->click();
+        QVERIFY(control<QToolButton>(viewer, "cmdFitPage")->isChecked() &&
+                !control<QToolButton>(viewer, "cmdFitWidth")->isChecked());
+        control<QToolButton>(viewer, "cmdFitWidth")->click();
         QCOMPARE(view->zoomMode(), QPdfView::ZoomMode::FitToWidth);
     }
 
@@ -234,7 +239,7 @@ private Q_SLOTS:
             }
             return true;
         });
-        viewer->cmdPrint->click();
+        control<QToolButton>(viewer, "cmdPrint")->click();
         QCOMPARE(dialogs, 1);
         QVERIFY(MessageBoxes::shown().isEmpty());
         QCOMPARE(pagesOf(out), pages);
@@ -249,7 +254,7 @@ private Q_SLOTS:
             printer.setOutputFileName(out);
             return false;
         });
-        viewer->cmdPrint->click();
+        control<QToolButton>(viewer, "cmdPrint")->click();
         QVERIFY(!QFile::exists(out));
     }
 
@@ -262,7 +267,7 @@ private Q_SLOTS:
             printer.setOutputFileName(out);
             return true;
         });
-        viewer->cmdPrint->click();
+        control<QToolButton>(viewer, "cmdPrint")->click();
         QCOMPARE(MessageBoxes::shown().size(), 1);
         QCOMPARE(MessageBoxes::last().icon, QMessageBox::Critical);
         QVERIFY(MessageBoxes::last().text.startsWith(QStringLiteral("PDFファイルを保存できませんでした。")));
@@ -287,7 +292,7 @@ private Q_SLOTS:
         const QString opener = exitCode < 0 ? m_dir->filePath(QStringLiteral("missing-opener"))
                                             : writeOpener(m_dir->path(), exitCode);
         PdfViewerWindow::setDesktopOpener(opener);
-        viewer->cmdDesktop->click();
+        control<QToolButton>(viewer, "cmdDesktop")->click();
         if (message.isEmpty()) {
             const QString record = m_dir->filePath(QStringLiteral("opened.txt"));
             auto recorded = [&] {

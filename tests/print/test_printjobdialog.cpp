@@ -4,15 +4,19 @@
 #include "print/gui/PrintJobDialog.h"
 #include "print/gui/PrintProgress.h"
 #include "shell/gui/AppWindows.h"
+#include "support/Controls.h"
 #include "support/GuiTest.h"
 #include "support/TempAppFolder.h"
 
 #include <QApplication>
 #include <QDate>
 #include <QFile>
+#include <QLabel>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
+#include <QWidget>
 
 namespace {
 
@@ -78,7 +82,7 @@ class TestPrintJobDialog : public QObject {
         // The window closed itself; the timer is spent.
         [&] {
             QVERIFY(!window.isVisible());
-            QVERIFY(!window.Timer1.isActive());
+            QVERIFY(!control<QTimer>(&window, "startTimer")->isActive());
         }();
         return result;
     }
@@ -113,9 +117,12 @@ private Q_SLOTS:
         makeFolder({});
         PrintJobDialog window(*m_context);
         QCOMPARE(window.windowTitle(), QStringLiteral("印刷 - タンジー"));
-        QCOMPARE(window.Label1->text(), QStringLiteral("印刷を開始します...しばらくお待ち下さい。"));
-        QVERIFY(!window.lblYName->isVisibleTo(&window));
-        QVERIFY(!window.Timer1.isActive());
+        QCOMPARE(control<QLabel>(&window, "Label1")->text(),
+                 QStringLiteral("印刷を開始します...しばらくお待ち下さい。"));
+        // No control the user cannot see.
+        for (const QWidget* child : window.findChildren<QWidget*>())
+            QVERIFY2(child->isVisibleTo(&window), qPrintable(child->objectName()));
+        QVERIFY(!control<QTimer>(&window, "startTimer")->isActive());
     }
 
     void oneListToPdf() {
@@ -307,11 +314,12 @@ private Q_SLOTS:
         makeFolder({entry("112", "ゾルピデム", "マイスリー錠")}, 70);
         QStringList seen;
         PrintJobDialog::setPageHook([&](PrintProgress& progress, int page) {
-            seen << progress.windowTitle() << progress.lblDevice->text() << progress.lblPage->text();
+            seen << progress.windowTitle() << control<QLabel>(&progress, "lblDevice")->text()
+                 << control<QLabel>(&progress, "lblPage")->text();
             QVERIFY(progress.isVisible());
-            QCOMPARE(progress.cmdCancel->text(), QStringLiteral("ｷｬﾝｾﾙ"));
+            QCOMPARE(control<QPushButton>(&progress, "cmdCancel")->text(), QStringLiteral("ｷｬﾝｾﾙ"));
             if (page == 2)
-                progress.cmdCancel->click();
+                control<QPushButton>(&progress, "cmdCancel")->click();
         });
         m_app->writeBytes(QStringLiteral("\\out.pdf"), "an older file");
         expectPrintDialog();
@@ -329,7 +337,8 @@ private Q_SLOTS:
     void cancelStopsTheRemainingLists() {
         makeFolder(
             {entry("214", "アムロジピン", "ノルバスク錠"), entry("112", "ゾルピデム", "マイスリー錠")});
-        PrintJobDialog::setPageHook([&](PrintProgress& progress, int) { progress.cmdCancel->click(); });
+        PrintJobDialog::setPageHook(
+            [&](PrintProgress& progress, int) { control<QPushButton>(&progress, "cmdCancel")->click(); });
         MessageBoxes::queueAnswer(QMessageBox::No);
         expectPrintDialog();
         run(QString(), QString());

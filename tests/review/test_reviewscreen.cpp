@@ -9,6 +9,7 @@
 #include "shell/gui/MainMenuScreen.h"
 #include "stockpile/gui/StockpileScreen.h"
 #include "store/AnsiCodec.h"
+#include "support/Controls.h"
 #include "support/GuiTest.h"
 #include "support/TempAppFolder.h"
 
@@ -72,27 +73,31 @@ private Q_SLOTS:
     void reachedFromMenuAndStockpileList() {
         MainMenuScreen* menu = m_context->mainWindow();
         menu->show();
-        menu->cmdReview->click();
+        control<QPushButton>(menu, "cmdReview")->click();
         ReviewScreen* w = m_context->reviewScreen();
         QTRY_VERIFY(w->isVisible());
         QVERIFY(!menu->isVisible());
-        QTRY_VERIFY(w->webMain->isVisible());
+        QTRY_VERIFY(control<HtmlView>(w, "webMain")->isVisible());
         // section 1 first: the expiring stockpiled generic, marked soon (R8.3.31 within 6 months)
-        QCOMPARE(w->lstSections->currentRow(), 0);
+        QCOMPARE(control<QListWidget>(w, "lstSections")->currentRow(), 0);
         // what the browser shows, not only what was written
-        QTRY_VERIFY(w->webMain->runScript(QStringLiteral("document.body ? document.body.innerText : ''"))
+        QTRY_VERIFY(control<HtmlView>(w, "webMain")
+                        ->runScript(QStringLiteral("document.body ? document.body.innerText : ''"))
                         .toString()
                         .contains(QStringLiteral("後発錠５ｍｇ「乙」")));
-        QVERIFY(w->webMain->documentText().contains(QStringLiteral("後発錠５ｍｇ「乙」")));
-        QVERIFY(w->webMain->documentText().contains(QStringLiteral("6か月以内")));
+        QVERIFY(
+            control<HtmlView>(w, "webMain")->documentText().contains(QStringLiteral("後発錠５ｍｇ「乙」")));
+        QVERIFY(control<HtmlView>(w, "webMain")->documentText().contains(QStringLiteral("6か月以内")));
 
-        w->lblMOMenu->click();
+        control<PictureButton>(w, "lblMOMenu")->click();
         QTRY_VERIFY(menu->isVisible());
         m_context->showStockpile(menu);
         StockpileScreen* list = m_context->stockpileScreen();
-        QTRY_VERIFY(list->webMain->isVisible());
-        QVERIFY(list->webMain->documentText().contains(QStringLiteral("&#9888;期限<br>2026/03/31")));
-        list->cmdReview->click();
+        QTRY_VERIFY(control<HtmlView>(list, "webMain")->isVisible());
+        QVERIFY(control<HtmlView>(list, "webMain")
+                    ->documentText()
+                    .contains(QStringLiteral("&#9888;期限<br>2026/03/31")));
+        control<QPushButton>(list, "cmdReview")->click();
         QTRY_VERIFY(w->isVisible());
         QVERIFY(!list->isVisible());
     }
@@ -100,32 +105,32 @@ private Q_SLOTS:
     void sectionsFollowTheSettings() {
         ReviewScreen* w = m_context->reviewScreen();
         m_context->showReview(m_context->mainWindow());
-        QTRY_VERIFY(w->webMain->isVisible());
-        w->lstSections->setCurrentRow(StockpileReview::Surcharge);
-        QTRY_VERIFY(w->webMain->documentText().contains(QStringLiteral("330円")));
-        QVERIFY(w->webMain->documentText().contains(QStringLiteral("厚生労働省")));
-        w->spnDays->setValue(14);
-        QTRY_VERIFY(w->webMain->documentText().contains(QStringLiteral("154円")));
-        QTRY_VERIFY_WITH_TIMEOUT(w->webMain->isVisible(), 20000);
+        QTRY_VERIFY(control<HtmlView>(w, "webMain")->isVisible());
+        control<QListWidget>(w, "lstSections")->setCurrentRow(StockpileReview::Surcharge);
+        QTRY_VERIFY(control<HtmlView>(w, "webMain")->documentText().contains(QStringLiteral("330円")));
+        QVERIFY(control<HtmlView>(w, "webMain")->documentText().contains(QStringLiteral("厚生労働省")));
+        control<QSpinBox>(w, "spnDays")->setValue(14);
+        QTRY_VERIFY(control<HtmlView>(w, "webMain")->documentText().contains(QStringLiteral("154円")));
+        QTRY_VERIFY_WITH_TIMEOUT(control<HtmlView>(w, "webMain")->isVisible(), 20000);
 
         // three months: the March expiry is no longer soon, and the choice is remembered
-        w->lstSections->setCurrentRow(StockpileReview::Expiry);
-        w->spnMonths->setValue(1);
-        QTRY_VERIFY(w->webMain->documentText().contains(QStringLiteral("1か月より先")));
-        QTRY_VERIFY_WITH_TIMEOUT(w->webMain->isVisible(), 20000);
+        control<QListWidget>(w, "lstSections")->setCurrentRow(StockpileReview::Expiry);
+        control<QSpinBox>(w, "spnMonths")->setValue(1);
+        QTRY_VERIFY(control<HtmlView>(w, "webMain")->documentText().contains(QStringLiteral("1か月より先")));
+        QTRY_VERIFY_WITH_TIMEOUT(control<HtmlView>(w, "webMain")->isVisible(), 20000);
         QCOMPARE(m_app->readBytes(QStringLiteral("\\Data\\Review.txt")), QByteArray("months\t1\r\n"));
         ReviewScreen again(*m_context);
-        QCOMPARE(again.spnMonths->value(), 1);
+        QCOMPARE(control<QSpinBox>(&again, "spnMonths")->value(), 1);
 
         // a folder without the previous edition's summary
-        w->lstSections->setCurrentRow(StockpileReview::EditionChanges);
-        QTRY_VERIFY(w->webMain->documentText().contains(QStringLiteral("次の版")));
+        control<QListWidget>(w, "lstSections")->setCurrentRow(StockpileReview::EditionChanges);
+        QTRY_VERIFY(control<HtmlView>(w, "webMain")->documentText().contains(QStringLiteral("次の版")));
     }
 
     void printsOneReport() {
         ReviewScreen* w = m_context->reviewScreen();
         m_context->showReview(m_context->mainWindow());
-        QTRY_VERIFY(w->webMain->isVisible());
+        QTRY_VERIFY(control<HtmlView>(w, "webMain")->isVisible());
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("review.pdf"));
         Modal::queuePrintDialog([&](QPrinter& printer, QWidget*) {
@@ -133,7 +138,7 @@ private Q_SLOTS:
             printer.setOutputFileName(pdf);
             return true;
         });
-        w->cmdPrint->click();
+        control<QPushButton>(w, "cmdPrint")->click();
         QPdfDocument document;
         QCOMPARE(document.load(pdf), QPdfDocument::Error::None);
         QVERIFY(document.pageCount() >= 1);
@@ -151,16 +156,16 @@ private Q_SLOTS:
             printer.setOutputFileName(other);
             return false;
         });
-        w->cmdPrint->click();
+        control<QPushButton>(w, "cmdPrint")->click();
         QVERIFY(!QFile::exists(other));
     }
 
     void previewsInThePdfWindow() {
         ReviewScreen* w = m_context->reviewScreen();
         m_context->showReview(m_context->mainWindow());
-        QTRY_VERIFY(w->webMain->isVisible());
+        QTRY_VERIFY(control<HtmlView>(w, "webMain")->isVisible());
         Modal::queuePdfOpened(true);
-        w->cmdPreview->click();
+        control<QPushButton>(w, "cmdPreview")->click();
         QCOMPARE(Modal::openedPdfs().size(), 1);
         QPdfDocument document;
         QCOMPARE(document.load(Modal::openedPdfs().first()), QPdfDocument::Error::None);
@@ -170,10 +175,10 @@ private Q_SLOTS:
     void exportsTheShownSection() {
         ReviewScreen* w = m_context->reviewScreen();
         m_context->showReview(m_context->mainWindow());
-        QTRY_VERIFY(w->webMain->isVisible());
-        w->lstSections->setCurrentRow(StockpileReview::Generics);
+        QTRY_VERIFY(control<HtmlView>(w, "webMain")->isVisible());
+        control<QListWidget>(w, "lstSections")->setCurrentRow(StockpileReview::Generics);
         MessageBoxes::queueAnswer(QMessageBox::Ok);
-        w->cmdCsv->click();
+        control<QPushButton>(w, "cmdCsv")->click();
         QVERIFY(MessageBoxes::last().text.contains(QStringLiteral("ReviewGenerics.csv")));
         const QString csv = AnsiCodec::decode(m_app->readBytes(QStringLiteral("\\Data\\ReviewGenerics.csv")));
         const QStringList lines = csv.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);

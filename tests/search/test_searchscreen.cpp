@@ -1,12 +1,14 @@
 #include "app/gui/HtmlView.h"
 #include "app/gui/PictureButton.h"
 #include "detail/gui/DetailScreen.h"
+#include "detail/gui/NameBox.h"
 #include "search/SearchEngine.h"
 #include "search/gui/SearchScreen.h"
 #include "shell/gui/AppWindows.h"
 #include "shell/gui/MainMenuScreen.h"
 #include "store/LineCodec.h"
 #include "store/Record.h"
+#include "support/Controls.h"
 #include "support/GuiTest.h"
 #include "support/ShowRecorder.h"
 #include "support/TempAppFolder.h"
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QWebEngineView>
 
@@ -53,6 +56,14 @@ struct SearchFixture {
     TempAppFolder app;
     AppWindows context{app.folder()};
     SearchScreen* list = nullptr;
+    QLineEdit* txtKeyword = nullptr;
+    QCheckBox* chkCheckedSearch = nullptr;
+    QPushButton* cmdSearch = nullptr;
+    HtmlView* webMain = nullptr;
+    QRadioButton* optKeywordMode(int mode) const {
+        return control<QRadioButton>(list, "optKeywordMode", mode);
+    }
+    QPushButton* cmdIndex(int index) const { return control<QPushButton>(list, "cmdIndex", index); }
     QList<QPair<QString, QString>> opened;
     // Brand names of カ first; アスピリン twice, apart, so the generic-name modes list six runs.
     const QStringList records = {
@@ -65,9 +76,13 @@ struct SearchFixture {
         context.mod().LoadHtmlTemplates();
         context.setEndProgramHook([] {});
         list = context.searchScreen();
+        txtKeyword = control<QLineEdit>(list, "txtKeyword");
+        chkCheckedSearch = control<QCheckBox>(list, "chkCheckedSearch");
+        cmdSearch = control<QPushButton>(list, "cmdSearch");
+        webMain = control<HtmlView>(list, "webMain");
         list->setDetailOpener([this](const QString& c, const QString& n) { opened.append({c, n}); });
         list->show();
-        list->webMain->waitForLoad();
+        webMain->waitForLoad();
         MessageBoxes::clear();
     }
     // data1.txt (a first line that is no record, then the records) and the three index files
@@ -80,30 +95,30 @@ struct SearchFixture {
     // A search shows its page once the pane has painted hidden: the pane comes back with the
     // page (or, after a message, with the page it had).
     bool searched() const {
-        return QTest::qWaitFor([this] { return list->webMain->isVisible(); }, 20000);
+        return QTest::qWaitFor([this] { return webMain->isVisible(); }, 20000);
     }
     QString page() const {
         searched();
-        return list->webMain->documentText();
+        return webMain->documentText();
     }
     int linkCount() const {
         searched();
         // A vetoed link click reports a failed load while the page stays; only wait for quiet.
-        list->webMain->waitForLoad();
-        list->webMain->buildAllRowGroups();
-        const QVariant n = list->webMain->runScript(QStringLiteral("document.links.length"));
+        webMain->waitForLoad();
+        webMain->buildAllRowGroups();
+        const QVariant n = webMain->runScript(QStringLiteral("document.links.length"));
         return n.isValid() ? n.toInt() : -1;
     }
     void clickLink(int index) const {
-        QVERIFY(list->webMain->waitForLoad());
+        QVERIFY(webMain->waitForLoad());
         const QVariantList at =
-            list->webMain
+            webMain
                 ->runScript(QStringLiteral("(function(){var r=document.links[%1].getBoundingClientRect();"
                                            "return [r.left+3,r.top+r.height/2];})()")
                                 .arg(index))
                 .toList();
         QCOMPARE(at.size(), 2);
-        QWidget* target = list->webMain->view()->focusProxy();
+        QWidget* target = webMain->view()->focusProxy();
         QVERIFY(target);
         QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(at[0].toInt(), at[1].toInt()));
     }
@@ -118,39 +133,40 @@ private Q_SLOTS:
         SearchFixture s;
         QCOMPARE(s.list->windowTitle(), QStringLiteral("検索 - タンジー"));
         QCOMPARE(s.list->size(), QSize(1024, 700)); // the smallest; the window may grow
-        QCOMPARE(s.list->optKeywordMode.size(), 5);
-        QCOMPARE(s.list->optKeywordMode[2]->text(), QStringLiteral("薬効番号(3桁のみ)"));
-        QCOMPARE(s.list->optKeywordMode[3]->pos(), QPoint(40, 96));
-        QVERIFY(s.list->optKeywordMode[3]->isChecked());
-        QCOMPARE(s.list->cmdSearch->text(), QStringLiteral("検　索"));
-        QCOMPARE(s.list->cmdIndex.size(), 53);
+        // The keyword modes are the only options: the index set they choose has no controls.
+        QCOMPARE(s.list->findChildren<QRadioButton*>().size(), 5);
+        QCOMPARE(s.optKeywordMode(2)->text(), QStringLiteral("薬効番号(3桁のみ)"));
+        QCOMPARE(s.optKeywordMode(3)->pos(), QPoint(40, 96));
+        QVERIFY(s.optKeywordMode(3)->isChecked());
+        QCOMPARE(s.cmdSearch->text(), QStringLiteral("検　索"));
+        QCOMPARE(s.list->findChildren<QPushButton*>(QRegularExpression(QStringLiteral("^cmdIndex_"))).size(),
+                 53);
         // The kana buttons stand apart from each other, left of the result pane.
-        for (int i = 0; i < s.list->cmdIndex.size(); ++i) {
-            const QRect r = s.list->cmdIndex[i]->geometry();
-            QVERIFY(r.right() < s.list->webMain->x());
-            for (int j = i + 1; j < s.list->cmdIndex.size(); ++j)
-                QVERIFY(!r.intersects(s.list->cmdIndex[j]->geometry()));
+        for (int i = 0; i < 53; ++i) {
+            const QRect r = s.cmdIndex(i)->geometry();
+            QVERIFY(r.right() < s.webMain->x());
+            for (int j = i + 1; j < 53; ++j)
+                QVERIFY(!r.intersects(s.cmdIndex(j)->geometry()));
         }
-        QCOMPARE(s.list->cmdIndex[36]->text(), QStringLiteral("ユ"));
-        QCOMPARE(s.list->cmdIndex[36]->pos(), QPoint(120, s.list->cmdIndex[35]->y()));
-        QCOMPARE(s.list->cmdIndex[37]->pos(), QPoint(200, s.list->cmdIndex[35]->y()));
-        QCOMPARE(s.list->cmdIndex[43]->text(), QStringLiteral("ワ"));
-        QCOMPARE(s.list->cmdIndex[43]->pos(), QPoint(40, 496));
-        QCOMPARE(s.list->cmdIndex[44]->text(), QStringLiteral("ア行"));
-        QCOMPARE(s.list->cmdIndex[52]->text(), QStringLiteral("ラ行"));
-        QCOMPARE(s.list->cmdIndex[52]->pos(), QPoint(160, 624));
-        // The index set is out of sight and reach.
-        QVERIFY(s.list->Picture1->y() >= 700);
+        QCOMPARE(s.cmdIndex(36)->text(), QStringLiteral("ユ"));
+        QCOMPARE(s.cmdIndex(36)->pos(), QPoint(120, s.cmdIndex(35)->y()));
+        QCOMPARE(s.cmdIndex(37)->pos(), QPoint(200, s.cmdIndex(35)->y()));
+        QCOMPARE(s.cmdIndex(43)->text(), QStringLiteral("ワ"));
+        QCOMPARE(s.cmdIndex(43)->pos(), QPoint(40, 496));
+        QCOMPARE(s.cmdIndex(44)->text(), QStringLiteral("ア行"));
+        QCOMPARE(s.cmdIndex(52)->text(), QStringLiteral("ラ行"));
+        QCOMPARE(s.cmdIndex(52)->pos(), QPoint(160, 624));
         // At start the set is the one a click on the selected 一般名 gives.
-        QVERIFY(s.list->optIndexSel[SearchEngine::OldGenericNameSet]->isChecked());
+        QCOMPARE(s.list->indexSet(), int(SearchEngine::OldGenericNameSet));
         // The busy caption lies beneath the result pane.
         const QObjectList children = s.list->children();
-        QWidget* caption = s.list->Label3->parentWidget();
+        QWidget* caption = control<QLabel>(s.list, "Label3")->parentWidget();
         QVERIFY(caption != s.list);
-        QVERIFY(s.list->webMain->geometry().contains(caption->geometry()));
+        QVERIFY(s.webMain->geometry().contains(caption->geometry()));
         QVERIFY(children.indexOf(caption) >= 0);
-        QVERIFY(children.indexOf(caption) < children.indexOf(s.list->webMain));
-        for (QLabel* busy : {s.list->Label3, s.list->Label4, s.list->Label5}) {
+        QVERIFY(children.indexOf(caption) < children.indexOf(s.webMain));
+        for (QLabel* busy : {control<QLabel>(s.list, "Label3"), control<QLabel>(s.list, "Label4"),
+                             control<QLabel>(s.list, "Label5")}) {
             QCOMPARE(busy->text(), QStringLiteral("検索中..."));
             QCOMPARE(busy->parentWidget(), caption);
         }
@@ -160,33 +176,32 @@ private Q_SLOTS:
     // without the 53 kana buttons in between.
     void keyboardReachesKeywordAndResults() {
         SearchFixture s;
-        QCOMPARE(s.list->focusWidget(), s.list->txtKeyword);
-        QWidget* w = s.list->txtKeyword;
+        QCOMPARE(s.list->focusWidget(), s.txtKeyword);
+        QWidget* w = s.txtKeyword;
         QStringList passed;
-        for (int step = 0; step < 10 && !(w == s.list->webMain || s.list->webMain->isAncestorOf(w)); ++step) {
+        for (int step = 0; step < 10 && !(w == s.webMain || s.webMain->isAncestorOf(w)); ++step) {
             do
                 w = w->nextInFocusChain();
             while (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(s.list));
             passed.append(w->objectName());
         }
-        QVERIFY2(w == s.list->webMain || s.list->webMain->isAncestorOf(w),
-                 qPrintable(passed.join(QLatin1Char(' '))));
+        QVERIFY2(w == s.webMain || s.webMain->isAncestorOf(w), qPrintable(passed.join(QLatin1Char(' '))));
         QVERIFY2(passed.size() <= 4, qPrintable(passed.join(QLatin1Char(' '))));
         for (const QString& name : qAsConst(passed))
             QVERIFY2(!name.startsWith(QLatin1String("cmdIndex")), qPrintable(name));
         // Back from the menu, the keyword box has it again.
-        s.list->chkCheckedSearch->setFocus();
-        s.list->lblMOMenu->click();
-        s.context.mainWindow()->lblMOList_Click();
-        QCOMPARE(s.list->focusWidget(), s.list->txtKeyword);
+        s.chkCheckedSearch->setFocus();
+        control<PictureButton>(s.list, "lblMOMenu")->click();
+        control<PictureButton>(s.context.mainWindow(), "lblMOList")->click();
+        QCOMPARE(s.list->focusWidget(), s.txtKeyword);
     }
 
     // The next run opens the search as the last one left it: mode, its index set, keyword.
     void lastModeAndKeywordSurviveARestart() {
         SearchFixture s;
-        s.list->optKeywordMode[SearchEngine::BrandNameMode]->click();
-        s.list->txtKeyword->setText(QStringLiteral("ガスター"));
-        s.list->cmdSearch_Click();
+        s.optKeywordMode(SearchEngine::BrandNameMode)->click();
+        s.txtKeyword->setText(QStringLiteral("ガスター"));
+        s.cmdSearch->click();
         QVERIFY(s.searched());
         const int indexSet = s.list->indexSet();
         QVERIFY(indexSet != SearchEngine::OldGenericNameSet);
@@ -195,9 +210,9 @@ private Q_SLOTS:
         again.setEndProgramHook([] {});
         SearchScreen* list = again.searchScreen();
         list->show();
-        QVERIFY(list->optKeywordMode[SearchEngine::BrandNameMode]->isChecked());
+        QVERIFY(control<QRadioButton>(list, "optKeywordMode", SearchEngine::BrandNameMode)->isChecked());
         QCOMPARE(list->indexSet(), indexSet);
-        QCOMPARE(list->txtKeyword->text(), QStringLiteral("ガスター"));
+        QCOMPARE(control<QLineEdit>(list, "txtKeyword")->text(), QStringLiteral("ガスター"));
         list->hide();
     }
 
@@ -216,14 +231,17 @@ private Q_SLOTS:
         QFETCH(int, set);
         SearchFixture s;
         // Start from a set the click must move away from.
-        s.list->optIndexSel[set == 2 ? 0 : 2]->setChecked(true);
-        QRadioButton* option = s.list->optKeywordMode[mode];
+        QRadioButton* other =
+            s.optKeywordMode(set == 2 ? SearchEngine::NewGenericNameMode : SearchEngine::GenericNameMode);
+        QTest::mouseClick(other, Qt::LeftButton, {}, other->rect().center());
+        QVERIFY(s.list->indexSet() != set);
+        QRadioButton* option = s.optKeywordMode(mode);
         QTest::mouseClick(option, Qt::LeftButton, {}, option->rect().center());
         QVERIFY(option->isChecked());
         QCOMPARE(s.list->keywordMode(), mode);
         QCOMPARE(s.list->indexSet(), set);
         // Selecting without a click leaves the set alone.
-        s.list->optKeywordMode[(mode + 1) % 5]->setChecked(true);
+        s.optKeywordMode((mode + 1) % 5)->setChecked(true);
         QCOMPARE(s.list->indexSet(), set);
     }
 
@@ -231,13 +249,13 @@ private Q_SLOTS:
     void enterSearchAndFollowLink() {
         SearchFixture s;
         // Japanese arrives committed from the input method.
-        s.list->txtKeyword->setFocus();
+        s.txtKeyword->setFocus();
         QInputMethodEvent input;
         input.setCommitString(QStringLiteral("塩酸"));
-        QCoreApplication::sendEvent(s.list->txtKeyword, &input);
-        QCOMPARE(s.list->txtKeyword->text(), QStringLiteral("塩酸"));
-        QTest::keyClick(s.list->txtKeyword, Qt::Key_Return);
-        QTRY_VERIFY(s.list->webMain->isVisible());
+        QCoreApplication::sendEvent(s.txtKeyword, &input);
+        QCOMPARE(s.txtKeyword->text(), QStringLiteral("塩酸"));
+        QTest::keyClick(s.txtKeyword, Qt::Key_Return);
+        QTRY_VERIFY(s.webMain->isVisible());
         const QString page = s.page();
         QVERIFY(page.startsWith(s.context.mod().ListMainTop));
         QVERIFY(page.endsWith(s.context.mod().ListMainBot));
@@ -246,8 +264,7 @@ private Q_SLOTS:
         QVERIFY(!page.contains(QStringLiteral("アスピリン")));
         QCOMPARE(s.linkCount(), 1);
         // The page shows the name as text.
-        QCOMPARE(s.list->webMain->runScript(QStringLiteral("document.links[0].textContent")).toString(),
-                 kTricky);
+        QCOMPARE(s.webMain->runScript(QStringLiteral("document.links[0].textContent")).toString(), kTricky);
 
         s.clickLink(0);
         QTRY_COMPARE(s.opened.size(), 1);
@@ -261,27 +278,27 @@ private Q_SLOTS:
 
     void enterAndButtonGiveTheSamePage() {
         SearchFixture s;
-        QTest::mouseClick(s.list->cmdSearch, Qt::LeftButton);
+        QTest::mouseClick(s.cmdSearch, Qt::LeftButton);
         const QString byButton = s.page();
         QCOMPARE(s.linkCount(), 6);
-        s.list->webMain->clearDocument(); // forget it, so the next page is surely new
-        QTest::keyClick(s.list->txtKeyword, Qt::Key_Enter);
+        s.webMain->clearDocument(); // forget it, so the next page is surely new
+        QTest::keyClick(s.txtKeyword, Qt::Key_Enter);
         QCOMPARE(s.page(), byButton);
         // Other keys start nothing.
-        s.list->txtKeyword->setText(QStringLiteral("アスピ"));
-        QTest::keyClick(s.list->txtKeyword, Qt::Key_A);
+        s.txtKeyword->setText(QStringLiteral("アスピ"));
+        QTest::keyClick(s.txtKeyword, Qt::Key_A);
         QCOMPARE(s.page(), byButton);
     }
 
     void companyModeThenKanaListsBrands() {
         SearchFixture s;
-        QRadioButton* company = s.list->optKeywordMode[SearchEngine::CompanyNameMode];
+        QRadioButton* company = s.optKeywordMode(SearchEngine::CompanyNameMode);
         QTest::mouseClick(company, Qt::LeftButton, {}, company->rect().center());
-        QPushButton* ka = s.list->cmdIndex[5];
+        QPushButton* ka = s.cmdIndex(5);
         QCOMPARE(ka->text(), QStringLiteral("カ"));
         QTest::mouseClick(ka, Qt::LeftButton);
         QCOMPARE(s.linkCount(), 2);
-        const QStringList names = s.list->webMain
+        const QStringList names = s.webMain
                                       ->runScript(QStringLiteral("Array.prototype.map.call(document.links,"
                                                                  "function(a){return a.textContent;})"))
                                       .toStringList();
@@ -293,8 +310,8 @@ private Q_SLOTS:
 
     void stockpiledOnlyWithEmptyStockpile() {
         SearchFixture s;
-        s.list->chkCheckedSearch->setChecked(true);
-        s.list->cmdSearch_Click();
+        s.chkCheckedSearch->setChecked(true);
+        s.cmdSearch->click();
         QVERIFY(s.page().contains(QStringLiteral("一致するデータはありませんでした。")));
         QCOMPARE(s.linkCount(), 0);
     }
@@ -336,7 +353,7 @@ private Q_SLOTS:
         QFETCH(QString, named);
         QFETCH(bool, damaged);
         SearchFixture s;
-        s.list->cmdSearch_Click();
+        s.cmdSearch->click();
         const QString before = s.page();
         QCOMPARE(s.linkCount(), 6);
         const QByteArray sound = s.app.readBytes(file);
@@ -344,7 +361,7 @@ private Q_SLOTS:
             QVERIFY(QFile::remove(s.app.path(file)));
         else
             s.app.writeBytes(file, content);
-        s.list->cmdSearch_Click();
+        s.cmdSearch->click();
         QVERIFY(s.searched());
         QCOMPARE(MessageBoxes::shown().size(), 1);
         const MessageBoxes::Shown shown = MessageBoxes::last();
@@ -354,13 +371,13 @@ private Q_SLOTS:
         QVERIFY(shown.text.contains(QStringLiteral("インターネットでデータ更新")));
         QCOMPARE(shown.text.contains(QStringLiteral("正しく検索できません")), damaged);
         QVERIFY(!shown.text.contains(QStringLiteral("一致するデータはありませんでした")));
-        QVERIFY(s.list->webMain->isVisible());
+        QVERIFY(s.webMain->isVisible());
         QCOMPARE(s.page(), before);
         QCOMPARE(s.linkCount(), 6);
         // The next search works once the file is sound again.
         s.app.writeBytes(file, sound);
-        s.list->txtKeyword->setText(QStringLiteral("ブロチ"));
-        s.list->cmdSearch_Click();
+        s.txtKeyword->setText(QStringLiteral("ブロチ"));
+        s.cmdSearch->click();
         QCOMPARE(s.linkCount(), 1);
         QCOMPARE(MessageBoxes::shown().size(), 1);
     }
@@ -371,15 +388,15 @@ private Q_SLOTS:
         SearchFixture s;
         s.writeDatabase({renamed("212", "塩酸カルテオロール", "カルテオロール塩酸塩", "ミケラン錠"),
                          renamed("114", "アスピリン", "アスピリン", "バイアスピリン錠")});
-        QPushButton* kaRow = s.list->cmdIndex[45];
+        QPushButton* kaRow = s.cmdIndex(45);
         QCOMPARE(kaRow->text(), QStringLiteral("カ行"));
         QTest::mouseClick(kaRow, Qt::LeftButton);
         QCOMPARE(s.linkCount(), 1);
         const QString atStart = s.page();
         QVERIFY(atStart.contains(QStringLiteral(">塩酸カルテオロール</a>")));
-        QRadioButton* generic = s.list->optKeywordMode[SearchEngine::GenericNameMode];
+        QRadioButton* generic = s.optKeywordMode(SearchEngine::GenericNameMode);
         QTest::mouseClick(generic, Qt::LeftButton, {}, generic->rect().center());
-        s.list->webMain->clearDocument();
+        s.webMain->clearDocument();
         QTest::mouseClick(kaRow, Qt::LeftButton);
         QCOMPARE(s.page(), atStart);
     }
@@ -388,9 +405,10 @@ private Q_SLOTS:
     // both, the page says so instead of a bare "no match".
     void kanaButtonWithKeywordSaysBothApplied() {
         SearchFixture s;
-        s.list->txtKeyword->setText(QStringLiteral("アスピリン"));
+        s.txtKeyword->setText(QStringLiteral("アスピリン"));
         QPushButton* ro = nullptr;
-        for (QPushButton* b : s.list->cmdIndex)
+        for (QPushButton* b :
+             s.list->findChildren<QPushButton*>(QRegularExpression(QStringLiteral("^cmdIndex_"))))
             if (b && b->text() == QStringLiteral("ロ"))
                 ro = b;
         QVERIFY(ro);
@@ -398,7 +416,7 @@ private Q_SLOTS:
         QCOMPARE(s.linkCount(), 0);
         QVERIFY(s.page().contains(QStringLiteral(
             "キーワード「アスピリン」と「ロ」ボタンの両方に一致するデータはありませんでした。")));
-        s.list->txtKeyword->clear();
+        s.txtKeyword->clear();
         QTest::mouseClick(ro, Qt::LeftButton);
         QVERIFY(!s.page().contains(QStringLiteral("両方に一致")));
     }
@@ -406,10 +424,10 @@ private Q_SLOTS:
     // What a person types is forgiven: spaces of either width around it, hiragana for katakana.
     void typedKeywordIsForgiven() {
         SearchFixture s;
-        s.list->txtKeyword->setText(QStringLiteral("　あすぴりん "));
-        QTest::keyClick(s.list->txtKeyword, Qt::Key_Return);
+        s.txtKeyword->setText(QStringLiteral("　あすぴりん "));
+        QTest::keyClick(s.txtKeyword, Qt::Key_Return);
         QCOMPARE(s.linkCount(), 2);
-        const QStringList names = s.list->webMain
+        const QStringList names = s.webMain
                                       ->runScript(QStringLiteral("Array.prototype.map.call(document.links,"
                                                                  "function(a){return a.textContent;})"))
                                       .toStringList();
@@ -424,14 +442,14 @@ private Q_SLOTS:
         QFile::remove(checked);
         // The name leads into a folder that does not exist: no one can create the file.
         QVERIFY(QFile::link(s.app.path("\\Data") + QStringLiteral("/gone/Checked.txt"), checked));
-        s.list->cmdSearch_Click();
+        s.cmdSearch->click();
         QCOMPARE(s.linkCount(), 6);
         QCOMPARE(MessageBoxes::shown().size(), 1);
         QCOMPARE(MessageBoxes::last().icon, QMessageBox::Warning);
         QVERIFY2(MessageBoxes::last().text.contains(QStringLiteral("保存できません")),
                  qPrintable(MessageBoxes::last().text));
-        s.list->chkCheckedSearch->setChecked(true);
-        s.list->cmdSearch_Click();
+        s.chkCheckedSearch->setChecked(true);
+        s.cmdSearch->click();
         QVERIFY(s.page().contains(QStringLiteral("一致するデータはありませんでした。")));
         QCOMPARE(MessageBoxes::shown().size(), 1);
     }
@@ -446,18 +464,18 @@ private Q_SLOTS:
                             QStringLiteral("錠%1").arg(i), QStringLiteral("錠")));
         many.append(rec("112", "ブロチゾラム", "レンドルミン錠", "錠"));
         s.writeDatabase(many);
-        s.list->txtKeyword->setText(QStringLiteral("ブロチ"));
-        s.list->cmdSearch_Click();
-        QTRY_VERIFY(s.list->webMain->isVisible());
+        s.txtKeyword->setText(QStringLiteral("ブロチ"));
+        s.cmdSearch->click();
+        QTRY_VERIFY(s.webMain->isVisible());
         QCOMPARE(s.linkCount(), 1);
-        const QUrl before = s.list->webMain->view()->page()->url();
+        const QUrl before = s.webMain->view()->page()->url();
 
-        ShowRecorder recorder(s.list->webMain);
-        s.list->txtKeyword->clear();
-        s.list->cmdSearch_Click();
-        QVERIFY(!s.list->webMain->isVisible());
-        QVERIFY(s.list->Label5->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(s.list->webMain->isVisible(), 60000);
+        ShowRecorder recorder(s.webMain);
+        s.txtKeyword->clear();
+        s.cmdSearch->click();
+        QVERIFY(!s.webMain->isVisible());
+        QVERIFY(control<QLabel>(s.list, "Label5")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(s.webMain->isVisible(), 60000);
         QCOMPARE(recorder.seen.size(), 1);
         QVERIFY(recorder.seen[0].url != before);
         QVERIFY(!recorder.seen[0].loading);
@@ -468,18 +486,18 @@ private Q_SLOTS:
     // the update would not mend it. The page stays as it was.
     void unreadableSelectionIsNotSentToUpdate() {
         SearchFixture s;
-        s.list->cmdSearch_Click();
+        s.cmdSearch->click();
         const QString before = s.page();
         const QString checked = s.app.path("\\Data\\Checked.txt");
         QFile::remove(checked);
         QVERIFY(QDir().mkpath(checked)); // a folder where the file should be
-        s.list->cmdSearch_Click();
+        s.cmdSearch->click();
         QVERIFY(s.searched());
         QCOMPARE(MessageBoxes::shown().size(), 1);
         QVERIFY2(MessageBoxes::last().text.contains(QStringLiteral("「Checked.txt」")),
                  qPrintable(MessageBoxes::last().text));
         QVERIFY(!MessageBoxes::last().text.contains(QStringLiteral("データ更新")));
-        QTRY_VERIFY(s.list->webMain->isVisible());
+        QTRY_VERIFY(s.webMain->isVisible());
         QCOMPARE(s.page(), before);
     }
 
@@ -495,23 +513,23 @@ private Q_SLOTS:
             s.list,
             [&] {
                 ran = true;
-                paneHidden = !s.list->webMain->isVisible();
-                labelsShow = s.list->Label5->isVisible();
-                s.list->optKeywordMode[SearchEngine::BrandNameMode]->setChecked(true);
-                s.list->cmdSearch->click();
-                s.list->cmdIndex[0]->click();
-                s.list->optKeywordMode[SearchEngine::GenericNameMode]->setChecked(true);
+                paneHidden = !s.webMain->isVisible();
+                labelsShow = control<QLabel>(s.list, "Label5")->isVisible();
+                s.optKeywordMode(SearchEngine::BrandNameMode)->setChecked(true);
+                s.cmdSearch->click();
+                s.cmdIndex(0)->click();
+                s.optKeywordMode(SearchEngine::GenericNameMode)->setChecked(true);
             },
             Qt::QueuedConnection);
-        s.list->RunSearch(QString());
+        s.list->runSearch(QString());
         QTRY_VERIFY(ran);
         QVERIFY(paneHidden);
         QVERIFY(labelsShow);
         QCOMPARE(MessageBoxes::shown().size(), 0);
         QCOMPARE(s.linkCount(), 6);
         // Once it has ended, searching works again.
-        s.list->txtKeyword->setText(QStringLiteral("ブロチ"));
-        s.list->RunSearch(QString());
+        s.txtKeyword->setText(QStringLiteral("ブロチ"));
+        s.list->runSearch(QString());
         QCOMPARE(s.linkCount(), 1);
     }
 
@@ -519,7 +537,7 @@ private Q_SLOTS:
         SearchFixture s;
         bool ended = false;
         s.context.setEndProgramHook([&] { ended = true; });
-        s.list->cmdSearch_Click();
+        s.cmdSearch->click();
         const QString page = s.page();
         MessageBoxes::queueAnswer(QMessageBox::Cancel);
         s.list->closeByUser();
@@ -537,23 +555,23 @@ private Q_SLOTS:
     void menuLabelReturnsToMenu() {
         SearchFixture s;
         s.list->move(30, 40);
-        s.list->txtKeyword->setText(QStringLiteral("アスピ"));
-        s.list->lblMOMenu->click();
+        s.txtKeyword->setText(QStringLiteral("アスピ"));
+        control<PictureButton>(s.list, "lblMOMenu")->click();
         QVERIFY(!s.list->isVisible());
         QVERIFY(s.context.mainWindow()->isVisible());
         QCOMPARE(s.context.mainWindow()->pos(), s.list->pos());
         // Coming back finds the screen as it was left.
-        s.context.mainWindow()->lblMOList_Click();
+        control<PictureButton>(s.context.mainWindow(), "lblMOList")->click();
         QVERIFY(s.list->isVisible());
-        QCOMPARE(s.list->txtKeyword->text(), QStringLiteral("アスピ"));
+        QCOMPARE(s.txtKeyword->text(), QStringLiteral("アスピ"));
     }
 
     // Without a replaced opener a link fills the detail window and shows it modally over the list.
     void linkOpensTheDetailWindow() {
         SearchFixture s;
         s.list->setDetailOpener(nullptr);
-        s.list->txtKeyword->setText(QStringLiteral("塩酸"));
-        s.list->cmdSearch_Click();
+        s.txtKeyword->setText(QStringLiteral("塩酸"));
+        s.cmdSearch->click();
         QCOMPARE(s.linkCount(), 1);
         QString number, name;
         bool modal = false;
@@ -564,8 +582,8 @@ private Q_SLOTS:
             if (!detail->isVisible())
                 return;
             poll.stop();
-            number = detail->txtNumber->text();
-            name = detail->txtName->text();
+            number = control<QLineEdit>(detail, "txtNumber")->text();
+            name = control<NameBox>(detail, "txtName")->text();
             modal = detail->isModal();
             detail->hide(); // what its menu label does: back to the list
         });
@@ -586,12 +604,12 @@ private Q_SLOTS:
         s.list->setDetailOpener([&](const QString& c, const QString& n) {
             s.opened.append({c, n});
             bool cancel = false;
-            s.list->webMain_BeforeNavigate(QStringLiteral("file:///x/qvdetail:112/b"), cancel);
+            s.list->resultLinkFollowed(QStringLiteral("file:///x/qvdetail:112/b"), cancel);
             QVERIFY(cancel);
             QTest::qWait(50); // the modal loop runs meanwhile
         });
         bool cancel = false;
-        s.list->webMain_BeforeNavigate(QStringLiteral("file:///x/qvdetail:114/a"), cancel);
+        s.list->resultLinkFollowed(QStringLiteral("file:///x/qvdetail:114/a"), cancel);
         QTRY_COMPARE(s.opened.size(), 1);
         QTest::qWait(100);
         QCOMPARE(s.opened.size(), 1);
@@ -604,7 +622,7 @@ private Q_SLOTS:
         s.app.writeLines("\\Data\\Checked.txt",
                          {"/114/アスピリン/バイアスピリン錠/", "/112/ブロチゾラム/レンドルミン錠/"});
         MessageBoxes::queueAnswer(QMessageBox::Cancel);
-        s.list->lblMOPrint->click();
+        control<PictureButton>(s.list, "lblMOPrint")->click();
         QVERIFY(!MessageBoxes::shown().isEmpty());
         QVERIFY2(MessageBoxes::shown().first().text.contains(QStringLiteral("2品目（2成分）")),
                  qPrintable(MessageBoxes::shown().first().text));
@@ -615,12 +633,12 @@ private Q_SLOTS:
     void linkWithoutSlashIsIgnored() {
         SearchFixture s;
         bool cancel = false;
-        s.list->webMain_BeforeNavigate(QStringLiteral("file:///x/qvdetail:114"), cancel);
+        s.list->resultLinkFollowed(QStringLiteral("file:///x/qvdetail:114"), cancel);
         QVERIFY(cancel);
         cancel = false;
-        s.list->webMain_BeforeNavigate(QStringLiteral("file:///x/HTML/Blank.html"), cancel);
+        s.list->resultLinkFollowed(QStringLiteral("file:///x/HTML/Blank.html"), cancel);
         QVERIFY(!cancel);
-        s.list->webMain_BeforeNavigate(QStringLiteral("file:///x/QVDetail:114/Ab%2Fc"), cancel);
+        s.list->resultLinkFollowed(QStringLiteral("file:///x/QVDetail:114/Ab%2Fc"), cancel);
         QVERIFY(cancel);
         QTRY_COMPARE(s.opened.size(), 1);
         QCOMPARE(s.opened[0], qMakePair(QStringLiteral("114"), QStringLiteral("Ab/c")));

@@ -1,6 +1,7 @@
 #include "search/SearchEngine.h"
 #include "search/gui/SearchScreen.h"
 #include "shell/gui/AppWindows.h"
+#include "support/Controls.h"
 #include "support/GuiTest.h"
 #include "support/TempAppFolder.h"
 
@@ -43,9 +44,12 @@ class TestSearchScreenLayout : public QObject {
         const int order[5] = {SearchEngine::GenericNameMode, SearchEngine::NewGenericNameMode,
                               SearchEngine::BrandNameMode, SearchEngine::CategoryNoMode,
                               SearchEngine::CompanyNameMode};
-        const int pixelSize = list->optKeywordMode[order[0]]->findChild<QLabel*>()->fontInfo().pixelSize();
+        const int pixelSize = control<QRadioButton>(list, "optKeywordMode", order[0])
+                                  ->findChild<QLabel*>()
+                                  ->fontInfo()
+                                  .pixelSize();
         for (int k = 0; k < 5; ++k) {
-            QRadioButton* option = list->optKeywordMode[order[k]];
+            QRadioButton* option = control<QRadioButton>(list, "optKeywordMode", order[k]);
             auto* label = option->findChild<QLabel*>();
             QVERIFY(label);
             const QString caption = option->text();
@@ -59,7 +63,7 @@ class TestSearchScreenLayout : public QObject {
             QVERIFY(option->geometry().contains(ink));
             if (k + 1 < 5) {
                 // A clear gap before the next option's indicator.
-                const QRect next = list->optKeywordMode[order[k + 1]]->geometry();
+                const QRect next = control<QRadioButton>(list, "optKeywordMode", order[k + 1])->geometry();
                 QVERIFY2(ink.right() + 6 <= next.left(), qPrintable(caption));
             } else {
                 // Inside the step 1 panel of the background picture, whose frame is at x 389.

@@ -3,10 +3,16 @@
 #include "shell/gui/AppWindows.h"
 #include "shell/gui/MainMenuScreen.h"
 #include "store/AnsiCodec.h"
+#include "support/Controls.h"
 #include "support/GuiTest.h"
 #include "support/TempAppFolder.h"
 #include "support/WriteBlock.h"
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
 #include <memory>
 
 namespace {
@@ -24,8 +30,8 @@ struct Program {
     // Opens the registration screen from the menu and waits for its timer to fill the boxes.
     PharmacySettingsScreen* open() {
         PharmacySettingsScreen* setting = context->pharmacySettingsScreen();
-        context->mainWindow()->lblMOSetting->click();
-        if (!QTest::qWaitFor([setting] { return !setting->Timer1.isActive(); }, 5000))
+        control<PictureButton>(context->mainWindow(), "lblMOSetting")->click();
+        if (!QTest::qWaitFor([setting] { return !control<QTimer>(setting, "loadTimer")->isActive(); }, 5000))
             return nullptr;
         return setting;
     }
@@ -40,13 +46,14 @@ QWidget* nextTabStop(QWidget* w) {
 }
 
 QStringList boxes(PharmacySettingsScreen* s) {
-    return {s->txtName->text(), s->txtAddress->text(), s->txtTel->text()};
+    return {control<QLineEdit>(s, "txtName")->text(), control<QLineEdit>(s, "txtAddress")->text(),
+            control<QLineEdit>(s, "txtTel")->text()};
 }
 
 void type(PharmacySettingsScreen* s, const QString& name, const QString& address, const QString& tel) {
-    s->txtName->setText(name);
-    s->txtAddress->setText(address);
-    s->txtTel->setText(tel);
+    control<QLineEdit>(s, "txtName")->setText(name);
+    control<QLineEdit>(s, "txtAddress")->setText(address);
+    control<QLineEdit>(s, "txtTel")->setText(tel);
 }
 
 } // namespace
@@ -62,20 +69,20 @@ private Q_SLOTS:
         PharmacySettingsScreen* s = p.context->pharmacySettingsScreen();
         QCOMPARE(s->windowTitle(), QStringLiteral("保険薬局名・連絡先登録 - タンジー"));
         QCOMPARE(s->size(), QSize(1024, 700));
-        QCOMPARE(s->Label1->text(), QStringLiteral("保険薬局名等"));
-        QCOMPARE(s->Label2->text(), QStringLiteral("所在地"));
-        QCOMPARE(s->Label3->text(), QStringLiteral("電話番号"));
+        QCOMPARE(control<QLabel>(s, "Label1")->text(), QStringLiteral("保険薬局名等"));
+        QCOMPARE(control<QLabel>(s, "Label2")->text(), QStringLiteral("所在地"));
+        QCOMPARE(control<QLabel>(s, "Label3")->text(), QStringLiteral("電話番号"));
         // Every control lies inside the screen, and nothing covers another: a click at its middle
         // reaches it.
-        for (QWidget* control : std::initializer_list<QWidget*>{s->txtName, s->txtAddress, s->txtTel,
-                                                                s->lblMORegist, s->lblMOMenu}) {
-            QVERIFY(s->rect().contains(control->geometry()));
-            QWidget* hit = s->childAt(control->geometry().center());
-            QVERIFY2(hit == control || control->isAncestorOf(hit), qPrintable(control->objectName()));
+        for (const char* name : {"txtName", "txtAddress", "txtTel", "lblMORegist", "lblMOMenu"}) {
+            QWidget* widget = control<QWidget>(s, name);
+            QVERIFY(s->rect().contains(widget->geometry()));
+            QWidget* hit = s->childAt(widget->geometry().center());
+            QVERIFY2(hit == widget || widget->isAncestorOf(hit), name);
         }
-        QVERIFY(!s->Timer1.isActive()); // loaded at start, filled only when opened
-        QCOMPARE(nextTabStop(s->txtName), s->txtAddress);
-        QCOMPARE(nextTabStop(s->txtAddress), s->txtTel);
+        QVERIFY(!control<QTimer>(s, "loadTimer")->isActive()); // loaded at start, filled only when opened
+        QCOMPARE(nextTabStop(control<QLineEdit>(s, "txtName")), control<QLineEdit>(s, "txtAddress"));
+        QCOMPARE(nextTabStop(control<QLineEdit>(s, "txtAddress")), control<QLineEdit>(s, "txtTel"));
     }
 
     // The file is read once the screen is up: right after the menu click the screen shows with
@@ -85,7 +92,7 @@ private Q_SLOTS:
         app.writeBytes(QStringLiteral("\\Data\\Name.txt"), "A\r\nB\r\nC\r\n");
         Program p(app);
         PharmacySettingsScreen* s = p.context->pharmacySettingsScreen();
-        p.context->mainWindow()->lblMOSetting->click();
+        control<PictureButton>(p.context->mainWindow(), "lblMOSetting")->click();
         QVERIFY(s->isVisible());
         QCOMPARE(boxes(s), QStringList({QString(), QString(), QString()}));
         QTRY_COMPARE(boxes(s), QStringList({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
@@ -100,7 +107,7 @@ private Q_SLOTS:
             QCOMPARE(boxes(s), QStringList({QString(), QString(), QString()}));
             type(s, QStringLiteral("みどり調剤薬局"), QStringLiteral("東京都千代田区１－１"),
                  QStringLiteral("03-0000-0000"));
-            s->lblMORegist->click();
+            control<PictureButton>(s, "lblMORegist")->click();
             const auto box = MessageBoxes::last();
             QCOMPARE(box.title, QStringLiteral("登録"));
             QCOMPARE(box.text, QStringLiteral("保険薬局名・連絡先を登録しました。"));
@@ -127,7 +134,7 @@ private Q_SLOTS:
         QVERIFY(s);
         QCOMPARE(boxes(s), QStringList({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
         type(s, QString(), QString(), QString());
-        s->lblMORegist->click();
+        control<PictureButton>(s, "lblMORegist")->click();
         QCOMPARE(app.readBytes(QStringLiteral("\\Data\\Name.txt")), QByteArray("\r\n\r\n\r\n"));
         QCOMPARE(MessageBoxes::last().text, QStringLiteral("保険薬局名・連絡先を登録しました。"));
     }
@@ -139,7 +146,7 @@ private Q_SLOTS:
         QVERIFY(s);
         type(s, QStringLiteral("みどり薬局\r\n本店"), QStringLiteral("東京都\r港区"),
              QStringLiteral("03\n1234"));
-        s->lblMORegist->click();
+        control<PictureButton>(s, "lblMORegist")->click();
         QCOMPARE(app.readBytes(QStringLiteral("\\Data\\Name.txt")),
                  AnsiCodec::encode(QStringLiteral("みどり薬局 本店\r\n東京都 港区\r\n03 1234\r\n")));
         QVERIFY(p.open());
@@ -154,9 +161,9 @@ private Q_SLOTS:
         QVERIFY(s);
         const QString longName = QString(40000, QChar(0x85AC)); // no length limit on the boxes
         type(s, longName, QString(), QString());
-        s->lblMORegist->click();
+        control<PictureButton>(s, "lblMORegist")->click();
         QVERIFY(p.open());
-        QCOMPARE(s->txtName->text(), longName);
+        QCOMPARE(control<QLineEdit>(s, "txtName")->text(), longName);
     }
 
     // A value wider than its box shows its beginning when the screen is opened again, not its end.
@@ -168,18 +175,21 @@ private Q_SLOTS:
         const QString address =
             QStringLiteral("東京都千代田区霞が関一丁目二番二号　中央合同庁舎第五号館本館十二階");
         type(s, QStringLiteral("タンジー薬局"), address, QStringLiteral("03-5253-1111"));
-        s->lblMORegist->click();
-        s->lblMOMenu->click();
+        control<PictureButton>(s, "lblMORegist")->click();
+        control<PictureButton>(s, "lblMOMenu")->click();
         QVERIFY(p.open());
-        QCOMPARE(s->txtAddress->text(), address);
-        QVERIFY(s->txtAddress->fontMetrics().horizontalAdvance(address) > s->txtAddress->width());
-        for (QLineEdit* box : {s->txtName, s->txtAddress, s->txtTel})
+        QCOMPARE(control<QLineEdit>(s, "txtAddress")->text(), address);
+        QVERIFY(control<QLineEdit>(s, "txtAddress")->fontMetrics().horizontalAdvance(address) >
+                control<QLineEdit>(s, "txtAddress")->width());
+        for (QLineEdit* box : {control<QLineEdit>(s, "txtName"), control<QLineEdit>(s, "txtAddress"),
+                               control<QLineEdit>(s, "txtTel")})
             QCOMPARE(box->cursorPosition(), 0);
         // What is painted is the beginning: the first character lies inside the box.
-        s->txtAddress->repaint();
-        const QRect first = s->txtAddress->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-        QVERIFY(s->txtAddress->rect().contains(first.center()));
-        QVERIFY(first.left() < s->txtAddress->width() / 4);
+        control<QLineEdit>(s, "txtAddress")->repaint();
+        const QRect first =
+            control<QLineEdit>(s, "txtAddress")->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        QVERIFY(control<QLineEdit>(s, "txtAddress")->rect().contains(first.center()));
+        QVERIFY(first.left() < control<QLineEdit>(s, "txtAddress")->width() / 4);
     }
 
     void reopeningReplacesUnregisteredEdits() {
@@ -189,7 +199,7 @@ private Q_SLOTS:
         PharmacySettingsScreen* s = p.open();
         QVERIFY(s);
         type(s, QStringLiteral("typed"), QStringLiteral("typed"), QStringLiteral("typed"));
-        s->lblMOMenu->click();
+        control<PictureButton>(s, "lblMOMenu")->click();
         QVERIFY(p.context->mainWindow()->isVisible());
         QVERIFY(!s->isVisible());
         // The file changed meanwhile: the screen shows what is stored now.
@@ -210,7 +220,7 @@ private Q_SLOTS:
         s->closeByUser();
         QCOMPARE(MessageBoxes::last().title, QStringLiteral("終了確認"));
         QVERIFY(s->isVisible());
-        QCOMPARE(s->txtName->text(), QStringLiteral("not yet"));
+        QCOMPARE(control<QLineEdit>(s, "txtName")->text(), QStringLiteral("not yet"));
         QCOMPARE(p.ends, 0);
         MessageBoxes::queueAnswer(QMessageBox::Ok);
         s->closeByUser();
@@ -231,14 +241,16 @@ private Q_SLOTS:
         PharmacySettingsScreen* s = p.open();
         QVERIFY(s);
         type(s, QStringLiteral("みどり調剤薬局"), QStringLiteral("東京都"), QStringLiteral("03"));
-        QLineEdit* boxes[] = {s->txtName, s->txtAddress, s->txtTel};
+        QLineEdit* boxes[] = {control<QLineEdit>(s, "txtName"), control<QLineEdit>(s, "txtAddress"),
+                              control<QLineEdit>(s, "txtTel")};
         boxes[box]->setFocus();
         QTest::keyClick(boxes[box], Qt::Key_Return);
         QTest::keyClick(boxes[box], Qt::Key_Enter);
         QCOMPARE(app.readBytes(QStringLiteral("\\Data\\Name.txt")),
                  AnsiCodec::encode(QStringLiteral("みどり調剤薬局\r\n東京都\r\n03\r\n")));
         QCOMPARE(MessageBoxes::last().text, QStringLiteral("保険薬局名・連絡先を登録しました。"));
-        QVERIFY(!s->cmdServer->autoDefault() && !s->cmdServer->isDefault());
+        QVERIFY(!control<QPushButton>(s, "cmdServer")->autoDefault() &&
+                !control<QPushButton>(s, "cmdServer")->isDefault());
         for (QWidget* w : QApplication::topLevelWidgets())
             QVERIFY2(!(w->isVisible() && w->objectName() == QLatin1String("frmServerSetting")),
                      "server dialog opened");
@@ -269,7 +281,7 @@ private Q_SLOTS:
         PharmacySettingsScreen* s = p.open();
         QVERIFY(s);
         type(s, name, address, QStringLiteral("03"));
-        s->lblMORegist->click();
+        control<PictureButton>(s, "lblMORegist")->click();
         const auto box = MessageBoxes::last();
         if (named.isEmpty()) {
             QCOMPARE(box.text, QStringLiteral("保険薬局名・連絡先を登録しました。"));
@@ -283,7 +295,7 @@ private Q_SLOTS:
         QVERIFY2(box.text.endsWith(QStringLiteral("。")), qPrintable(box.text));
         QCOMPARE(app.readBytes(QStringLiteral("\\Data\\Name.txt")), old);
         QCOMPARE(p.context->mod().PharmacyName, QStringLiteral("旧薬局"));
-        QCOMPARE(s->txtName->text(), name);
+        QCOMPARE(control<QLineEdit>(s, "txtName")->text(), name);
     }
 
     void failedWriteKeepsOldFileAndSaysSo() {
@@ -296,7 +308,7 @@ private Q_SLOTS:
         type(s, QStringLiteral("新薬局"), QStringLiteral("新住所"), QStringLiteral("新電話"));
         {
             WriteBlock block(app.path(QStringLiteral("\\Data")));
-            s->lblMORegist->click();
+            control<PictureButton>(s, "lblMORegist")->click();
         }
         QCOMPARE(app.readBytes(QStringLiteral("\\Data\\Name.txt")), old);
         QCOMPARE(MessageBoxes::shown().size(), 1);
@@ -307,8 +319,8 @@ private Q_SLOTS:
         QVERIFY(box.text.contains(QLatin1String("Name.txt")));
         // Memory stays in step with the file; the typed text stays for another try.
         QCOMPARE(p.context->mod().PharmacyName, QStringLiteral("旧薬局"));
-        QCOMPARE(s->txtName->text(), QStringLiteral("新薬局"));
-        s->lblMORegist->click();
+        QCOMPARE(control<QLineEdit>(s, "txtName")->text(), QStringLiteral("新薬局"));
+        control<PictureButton>(s, "lblMORegist")->click();
         QCOMPARE(MessageBoxes::last().text, QStringLiteral("保険薬局名・連絡先を登録しました。"));
         QCOMPARE(app.readBytes(QStringLiteral("\\Data\\Name.txt")),
                  AnsiCodec::encode(QStringLiteral("新薬局\r\n新住所\r\n新電話\r\n")));

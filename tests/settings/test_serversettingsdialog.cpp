@@ -3,6 +3,7 @@
 #include "settings/gui/ServerSettingsDialog.h"
 #include "shell/gui/AppWindows.h"
 #include "shell/gui/MainMenuScreen.h"
+#include "support/Controls.h"
 #include "support/GuiTest.h"
 #include "support/TempAppFolder.h"
 
@@ -21,8 +22,8 @@ struct Opened {
         context.setEndProgramHook([] {});
         context.mainWindow()->load();
         context.mainWindow()->show();
-        context.mainWindow()->lblMOSetting->click();
-        context.pharmacySettingsScreen()->cmdServer->click();
+        control<PictureButton>(context.mainWindow(), "lblMOSetting")->click();
+        control<QPushButton>(context.pharmacySettingsScreen(), "cmdServer")->click();
         dialog = context.pharmacySettingsScreen()->findChild<ServerSettingsDialog*>();
     }
 };
@@ -37,9 +38,11 @@ private Q_SLOTS:
         Opened o("https://old.example/bookdata/tansy/\r\n");
         QVERIFY(o.dialog);
         QVERIFY(o.dialog->isVisible());
-        QCOMPARE(o.dialog->txtServer->text(), QStringLiteral("https://old.example/bookdata/tansy/"));
-        o.dialog->txtServer->setText(QStringLiteral("pharmacy-chain.example/bookdata/tansy"));
-        o.dialog->cmdSave->click();
+        QCOMPARE(control<QLineEdit>(o.dialog, "txtServer")->text(),
+                 QStringLiteral("https://old.example/bookdata/tansy/"));
+        control<QLineEdit>(o.dialog, "txtServer")
+            ->setText(QStringLiteral("pharmacy-chain.example/bookdata/tansy"));
+        control<QPushButton>(o.dialog, "cmdSave")->click();
         QCOMPARE(o.app.readBytes(QStringLiteral("\\Data\\UpdateServer.txt")),
                  QByteArray("https://pharmacy-chain.example/bookdata/tansy/\r\n"));
         const auto box = MessageBoxes::last();
@@ -53,7 +56,8 @@ private Q_SLOTS:
         const QByteArray old = "https://old.example/bookdata/tansy/\r\n";
         Opened o(old);
         QVERIFY(o.dialog);
-        o.dialog->txtServer->setText(QStringLiteral("https://new.example/bookdata/tansy/"));
+        control<QLineEdit>(o.dialog, "txtServer")
+            ->setText(QStringLiteral("https://new.example/bookdata/tansy/"));
         QTest::keyClick(o.dialog, Qt::Key_Escape);
         QTRY_VERIFY(!o.context.pharmacySettingsScreen()->findChild<ServerSettingsDialog*>());
         QCOMPARE(o.app.readBytes(QStringLiteral("\\Data\\UpdateServer.txt")), old);
@@ -64,8 +68,9 @@ private Q_SLOTS:
         const QByteArray old = "https://old.example/bookdata/tansy/\r\n";
         Opened o(old);
         QVERIFY(o.dialog);
-        o.dialog->txtServer->setText(QStringLiteral("https://example.jp/somewhere/else/"));
-        o.dialog->cmdSave->click();
+        control<QLineEdit>(o.dialog, "txtServer")
+            ->setText(QStringLiteral("https://example.jp/somewhere/else/"));
+        control<QPushButton>(o.dialog, "cmdSave")->click();
         QCOMPARE(MessageBoxes::shown().size(), 1);
         QCOMPARE(MessageBoxes::last().icon, QMessageBox::Warning);
         QVERIFY2(MessageBoxes::last().text.contains(QLatin1String("bookdata/tansy/")),
@@ -73,7 +78,7 @@ private Q_SLOTS:
         QCOMPARE(o.app.readBytes(QStringLiteral("\\Data\\UpdateServer.txt")), old);
         // The dialog stays for a correction; cancel leaves the file as it was.
         QVERIFY(o.dialog->isVisible());
-        o.dialog->cmdCancel->click();
+        control<QPushButton>(o.dialog, "cmdCancel")->click();
         QTRY_VERIFY(!o.context.pharmacySettingsScreen()->findChild<ServerSettingsDialog*>());
         QCOMPARE(o.app.readBytes(QStringLiteral("\\Data\\UpdateServer.txt")), old);
     }

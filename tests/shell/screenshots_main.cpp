@@ -2,6 +2,7 @@
 // starts one with Xvfb): only a real window system paints the HTML panes into the grab.
 #include "app/gui/HtmlView.h"
 #include "app/gui/Modal.h"
+#include "app/gui/PictureButton.h"
 #include "detail/gui/DetailScreen.h"
 #include "documents/gui/PdfViewerWindow.h"
 #include "review/gui/ReviewScreen.h"
@@ -29,9 +30,11 @@
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
 #include <QWindow>
 #include <cstdio>
 
@@ -234,23 +237,23 @@ int main(int argc, char* argv[]) {
     bool ok = shoot(menu, out + QStringLiteral("/frmMain.png"), outline);
 
     QWidget* list = context.searchScreen();
-    menu->lblMOList_Click();
+    menu->findChild<PictureButton*>(QStringLiteral("lblMOList"))->click();
     ok = shoot(list, out + QStringLiteral("/frmList.png"), outline) && ok;
     // With data: every run listed, at its top and scrolled to the seam of the first row group.
     if (QFileInfo::exists(context.folder().path(QStringLiteral("\\Data\\data1o.txt")))) {
         auto* search = static_cast<SearchScreen*>(list);
-        search->RunSearch(QString());
+        auto* results = search->findChild<HtmlView*>(QStringLiteral("webMain"));
+        search->runSearch(QString());
         ok = shoot(list, out + QStringLiteral("/frmList_results.png"), outline) && ok;
-        search->webMain->runScript(QStringLiteral(
+        results->runScript(QStringLiteral(
             "(function(){var "
             "r=document.getElementsByTagName('tr');if(r.length>35)r[25].scrollIntoView();})()"));
         ok = shoot(list, out + QStringLiteral("/frmList_results_seam.png"), outline) && ok;
         // Far down, where the groups are built as they come into view.
-        search->webMain->runScript(
-            QStringLiteral("window.scrollTo(0, document.documentElement.scrollHeight * 0.6)"));
+        results->runScript(QStringLiteral("window.scrollTo(0, document.documentElement.scrollHeight * 0.6)"));
         ok = shoot(list, out + QStringLiteral("/frmList_results_middle.png"), outline) && ok;
         // A window grown beyond the smallest size: the results take the room.
-        search->webMain->runScript(QStringLiteral("window.scrollTo(0, 0)"));
+        results->runScript(QStringLiteral("window.scrollTo(0, 0)"));
         list->resize(1440, 900);
         ok = shoot(list, out + QStringLiteral("/frmList_resized.png"), outline) && ok;
         list->resize(Screen::kWidth, Screen::kHeight);
@@ -262,7 +265,7 @@ int main(int argc, char* argv[]) {
     ok = shoot(setting, out + QStringLiteral("/frmSetting.png"), outline) && ok;
     setting->hide();
 
-    menu->lblMOBichiku_Click();
+    menu->findChild<PictureButton*>(QStringLiteral("lblMOBichiku"))->click();
     ok = shoot(context.stockpileScreen(), out + QStringLiteral("/frmDetail2.png"), outline) && ok;
     context.stockpileScreen()->hide();
 
@@ -270,12 +273,12 @@ int main(int argc, char* argv[]) {
     auto* review = context.reviewScreen();
     context.showReview(context.stockpileScreen());
     for (int section = 0; section < StockpileReview::SectionCount; ++section) {
-        review->lstSections->setCurrentRow(section);
+        review->findChild<QListWidget*>(QStringLiteral("lstSections"))->setCurrentRow(section);
         ok = shoot(review, out + QStringLiteral("/frmReview_%1.png").arg(section + 1), outline) && ok;
     }
     // The printed review as its preview shows it: page 1 as a picture.
     Modal::queuePdfOpened(true);
-    review->cmdPreview->click();
+    review->findChild<QPushButton*>(QStringLiteral("cmdPreview"))->click();
     QPdfDocument report;
     if (!Modal::openedPdfs().isEmpty() &&
         report.load(Modal::openedPdfs().last()) == QPdfDocument::Error::None) {
@@ -333,7 +336,8 @@ int main(int argc, char* argv[]) {
         list.close();
         ImportDialog import(context, {list.fileName()}, menu);
         import.show();
-        for (int i = 0; i < 200 && !import.txtMessages->isVisible(); ++i)
+        const auto* messages = import.findChild<QPlainTextEdit*>(QStringLiteral("txtMessages"));
+        for (int i = 0; i < 200 && !messages->isVisible(); ++i)
             settle(100);
         ok = shoot(&import, out + QStringLiteral("/frmImport_failed.png"), outline) && ok;
         import.hide();

@@ -8,6 +8,7 @@
 #include "shell/gui/Startup.h"
 #include "stockpile/gui/StockpileScreen.h"
 #include "store/FileError.h"
+#include "support/Controls.h"
 #include "support/GuiTest.h"
 #include "support/TempAppFolder.h"
 #include "update/UpdateJournal.h"
@@ -15,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEngineView>
 #include <memory>
@@ -62,20 +65,21 @@ private Q_SLOTS:
         QVERIFY(menu);
         QVERIFY(menu->isVisible());
         QCOMPARE(menu->windowTitle(), QStringLiteral("タンジー"));
-        QCOMPARE(menu->lblVersion->text(), QStringLiteral("タンジー Version 8.0 Revision 3"));
-        QVERIFY(!menu->lblCopyRight->text().isEmpty());
+        QCOMPARE(control<QLabel>(menu, "lblVersion")->text(),
+                 QStringLiteral("タンジー Version 8.0 Revision 3"));
+        QVERIFY(!control<QLabel>(menu, "lblCopyRight")->text().isEmpty());
         // A pharmacy's start: the normal mode, no caution.
         QVERIFY(!p.context->mod().OpCheckPdf);
         QVERIFY(!p.context->mod().OpCheckServer);
-        QVERIFY(!menu->lblDemoCaution->isVisible());
+        QVERIFY(!control<QLabel>(menu, "lblDemoCaution")->isVisible());
         // The templates are in memory and the two windows loaded in advance exist, hidden.
         QVERIFY(p.context->mod().ListMainTop.contains(QLatin1String("<table")));
         QVERIFY(p.context->mod().DetailMainTop.contains(QLatin1String("regform")));
         QVERIFY(!p.context->pharmacySettingsScreen()->isVisible());
         QVERIFY(!p.context->detailScreen()->isVisible());
-        QVERIFY(menu->webMain->waitForLoad());
-        QVERIFY(menu->webMain->currentUrl().endsWith(QLatin1String("/Topic.html")));
-        QCOMPARE(menu->webMain->runScript(QStringLiteral("document.title")).toString(),
+        QVERIFY(control<HtmlView>(menu, "webMain")->waitForLoad());
+        QVERIFY(control<HtmlView>(menu, "webMain")->currentUrl().endsWith(QLatin1String("/Topic.html")));
+        QCOMPARE(control<HtmlView>(menu, "webMain")->runScript(QStringLiteral("document.title")).toString(),
                  QStringLiteral("お知らせ"));
         QVERIFY(MessageBoxes::shown().isEmpty());
     }
@@ -89,8 +93,9 @@ private Q_SLOTS:
         QVERIFY(menu);
         QVERIFY(p.context->mod().OpCheckPdf);
         QVERIFY(p.context->mod().OpCheckServer);
-        QVERIFY(menu->lblDemoCaution->isVisible());
-        QCOMPARE(menu->lblDemoCaution->text(), QStringLiteral("※注意：動作確認用モードで実行中です..."));
+        QVERIFY(control<QLabel>(menu, "lblDemoCaution")->isVisible());
+        QCOMPARE(control<QLabel>(menu, "lblDemoCaution")->text(),
+                 QStringLiteral("※注意：動作確認用モードで実行中です..."));
     }
 
     // An update interrupted after its point of no return is finished before the menu reads anything.
@@ -115,8 +120,8 @@ private Q_SLOTS:
         QVERIFY(menu);
         QCOMPARE(p.app.readBytes(QStringLiteral("\\Data\\data2.txt")), QByteArray("new data2"));
         QVERIFY(!QFileInfo::exists(journal.stagingDir()));
-        QVERIFY(menu->webMain->waitForLoad());
-        QCOMPARE(menu->webMain->runScript(QStringLiteral("document.title")).toString(),
+        QVERIFY(control<HtmlView>(menu, "webMain")->waitForLoad());
+        QCOMPARE(control<HtmlView>(menu, "webMain")->runScript(QStringLiteral("document.title")).toString(),
                  QStringLiteral("new"));
     }
 
@@ -173,9 +178,10 @@ private Q_SLOTS:
                              "\" style=\"display:block;width:600px;height:80px\">link</a></body></html>");
         MainMenuScreen* menu = p.start();
         QVERIFY(menu);
-        QVERIFY(menu->webMain->waitForLoad());
-        const QString page = menu->webMain->currentUrl();
-        QTest::mouseClick(menu->webMain->view()->focusProxy(), Qt::LeftButton, {}, QPoint(40, 40));
+        QVERIFY(control<HtmlView>(menu, "webMain")->waitForLoad());
+        const QString page = control<HtmlView>(menu, "webMain")->currentUrl();
+        QTest::mouseClick(control<HtmlView>(menu, "webMain")->view()->focusProxy(), Qt::LeftButton, {},
+                          QPoint(40, 40));
         if (!opened.isEmpty())
             QTRY_COMPARE(browser.size(), 1);
         QTest::qWait(300);
@@ -183,8 +189,8 @@ private Q_SLOTS:
         QCOMPARE(browser.size(), opened.isEmpty() ? 0 : 1);
         if (!opened.isEmpty())
             QCOMPARE(browser[0], QUrl(opened));
-        QCOMPARE(menu->webMain->currentUrl(), page);
-        QCOMPARE(menu->webMain->runScript(QStringLiteral("document.title")).toString(),
+        QCOMPARE(control<HtmlView>(menu, "webMain")->currentUrl(), page);
+        QCOMPARE(control<HtmlView>(menu, "webMain")->runScript(QStringLiteral("document.title")).toString(),
                  QStringLiteral("news"));
     }
 
@@ -204,13 +210,13 @@ private Q_SLOTS:
                              target.toUtf8() + "\"></head><body>news</body></html>");
         MainMenuScreen* menu = p.start();
         QVERIFY(menu);
-        QVERIFY(menu->webMain->waitForLoad());
-        const QString page = menu->webMain->currentUrl();
+        QVERIFY(control<HtmlView>(menu, "webMain")->waitForLoad());
+        const QString page = control<HtmlView>(menu, "webMain")->currentUrl();
         QTest::qWait(1500);
         HtmlView::setExternalOpener(nullptr);
         QVERIFY(browser.isEmpty());
-        QCOMPARE(menu->webMain->currentUrl(), page);
-        QCOMPARE(menu->webMain->runScript(QStringLiteral("document.title")).toString(),
+        QCOMPARE(control<HtmlView>(menu, "webMain")->currentUrl(), page);
+        QCOMPARE(control<HtmlView>(menu, "webMain")->runScript(QStringLiteral("document.title")).toString(),
                  QStringLiteral("news"));
     }
 
@@ -240,10 +246,10 @@ private Q_SLOTS:
                              "\"></iframe></body></html>");
         MainMenuScreen* menu = p.start();
         QVERIFY(menu);
-        QVERIFY(menu->webMain->waitForLoad());
+        QVERIFY(control<HtmlView>(menu, "webMain")->waitForLoad());
         // The frame's own load is recorded in the page's resource timing when it happens.
         const auto frameLoads = [&] {
-            return menu->webMain
+            return control<HtmlView>(menu, "webMain")
                 ->runScript(QStringLiteral("performance.getEntriesByType('resource').filter(function(e){"
                                            "return e.initiatorType==='iframe';}).length"))
                 .toInt();
@@ -279,12 +285,12 @@ private Q_SLOTS:
         ModMain& mod = p.context->mod();
         mod.OpCheckPdf = false;
         mod.OpCheckServer = false;
-        menu->lblDemoCaution->hide();
-        QTest::mousePress(menu->lblCopyRight, button, modifiers, QPoint(300, 8));
-        QTest::mouseRelease(menu->lblCopyRight, button, modifiers, QPoint(300, 8));
+        control<QLabel>(menu, "lblDemoCaution")->hide();
+        QTest::mousePress(control<QLabel>(menu, "lblCopyRight"), button, modifiers, QPoint(300, 8));
+        QTest::mouseRelease(control<QLabel>(menu, "lblCopyRight"), button, modifiers, QPoint(300, 8));
         QCOMPARE(mod.OpCheckServer, switchesOn);
         QVERIFY(!mod.OpCheckPdf);
-        QCOMPARE(menu->lblDemoCaution->isVisible(), switchesOn);
+        QCOMPARE(control<QLabel>(menu, "lblDemoCaution")->isVisible(), switchesOn);
     }
 
     void menuEntriesMoveByPosition() {
@@ -294,34 +300,34 @@ private Q_SLOTS:
         menu->move(123, 87);
         const QPoint where = menu->pos();
 
-        menu->lblMOSetting->click();
+        control<PictureButton>(menu, "lblMOSetting")->click();
         PharmacySettingsScreen* setting = p.context->pharmacySettingsScreen();
         QVERIFY(setting->isVisible());
         QVERIFY(!menu->isVisible());
         QCOMPARE(setting->pos(), where);
-        QVERIFY(setting->Timer1.isActive());
+        QVERIFY(setting->findChild<QTimer*>(QStringLiteral("loadTimer"))->isActive());
 
         setting->move(40, 30);
-        setting->lblMOMenu->click();
+        setting->findChild<PictureButton*>(QStringLiteral("lblMOMenu"))->click();
         QVERIFY(menu->isVisible());
         QVERIFY(!setting->isVisible());
         QCOMPARE(menu->pos(), setting->pos());
 
         menu->move(200, 10);
-        menu->lblMOList->click();
+        control<PictureButton>(menu, "lblMOList")->click();
         QVERIFY(p.context->searchScreen()->isVisible());
         QVERIFY(!menu->isVisible());
         QCOMPARE(p.context->searchScreen()->pos(), menu->pos());
         p.context->searchScreen()->moveTo(menu);
         QVERIFY(menu->isVisible());
 
-        menu->lblMOBichiku->click();
+        control<PictureButton>(menu, "lblMOBichiku")->click();
         StockpileScreen* stock = p.context->stockpileScreen();
         QVERIFY(stock->isVisible());
         QVERIFY(!menu->isVisible());
         QCOMPARE(stock->pos(), menu->pos());
-        QVERIFY(stock->Timer1.isActive());
-        QVERIFY(!stock->webMain->isVisibleTo(stock));
+        QVERIFY(stock->findChild<QTimer*>(QStringLiteral("renderTimer"))->isActive());
+        QVERIFY(!control<HtmlView>(stock, "webMain")->isVisibleTo(stock));
         // Windows are reused, never rebuilt by navigation.
         QCOMPARE(p.context->pharmacySettingsScreen(), setting);
         QVERIFY(p.ends == 0);
@@ -331,9 +337,9 @@ private Q_SLOTS:
         Program p;
         MainMenuScreen* menu = p.start();
         QVERIFY(menu);
-        QVERIFY(menu->webMain->waitForLoad());
+        QVERIFY(control<HtmlView>(menu, "webMain")->waitForLoad());
         MessageBoxes::queueAnswer(QMessageBox::No);
-        menu->lblMOUpdate->click();
+        control<PictureButton>(menu, "lblMOUpdate")->click();
         const auto box = MessageBoxes::last();
         QCOMPARE(box.title, QStringLiteral("更新の確認"));
         QCOMPARE(box.text,
@@ -344,18 +350,18 @@ private Q_SLOTS:
         QCOMPARE(box.defaultButton, QMessageBox::No);
         QCOMPARE(box.icon, QMessageBox::Information);
         QVERIFY(menu->isVisible());
-        QVERIFY(menu->webMain->currentUrl().endsWith(QLatin1String("/Topic.html")));
+        QVERIFY(control<HtmlView>(menu, "webMain")->currentUrl().endsWith(QLatin1String("/Topic.html")));
     }
 
     void newsPageIsReadAgainFromDisk() {
         Program p;
         MainMenuScreen* menu = p.start();
         QVERIFY(menu);
-        QVERIFY(menu->webMain->waitForLoad());
+        QVERIFY(control<HtmlView>(menu, "webMain")->waitForLoad());
         p.app.writeBytes(QStringLiteral("\\HTML\\Topic.html"),
                          "<html><body><p id=\"n\">fresh news</p></body></html>\r\n");
         menu->reloadNews();
-        QTRY_COMPARE(menu->webMain
+        QTRY_COMPARE(control<HtmlView>(menu, "webMain")
                          ->runScript(QStringLiteral("document.getElementById('n') ? "
                                                     "document.getElementById('n').textContent : ''"))
                          .toString(),

@@ -7,6 +7,7 @@
 #include "shell/gui/AppWindows.h"
 #include "shell/gui/MainMenuScreen.h"
 #include "stockpile/gui/StockpileScreen.h"
+#include "support/Controls.h"
 #include "support/GuiTest.h"
 #include "support/ShowRecorder.h"
 #include "support/TempAppFolder.h"
@@ -119,15 +120,15 @@ private Q_SLOTS:
         StockpileScreen* w = nullptr;
         QVERIFY(openFromMenu(w));
         QCOMPARE(linkCount(w), 5);
-        const QUrl before = w->webMain->view()->page()->url();
-        ShowRecorder recorder(w->webMain);
-        QListWidgetItem* found = itemOf(w->lstGrepList, QStringLiteral("213"));
+        const QUrl before = control<HtmlView>(w, "webMain")->view()->page()->url();
+        ShowRecorder recorder(control<HtmlView>(w, "webMain"));
+        QListWidgetItem* found = itemOf(control<QListWidget>(w, "lstGrepList"), QStringLiteral("213"));
         QVERIFY(found);
-        QTest::mouseClick(w->lstGrepList->viewport(), Qt::LeftButton, {},
-                          w->lstGrepList->visualItemRect(found).center());
-        QVERIFY(!w->webMain->isVisible());
-        QVERIFY(w->lblStatus1->isVisible());
-        QTRY_VERIFY(w->webMain->isVisible());
+        QTest::mouseClick(control<QListWidget>(w, "lstGrepList")->viewport(), Qt::LeftButton, {},
+                          control<QListWidget>(w, "lstGrepList")->visualItemRect(found).center());
+        QVERIFY(!control<HtmlView>(w, "webMain")->isVisible());
+        QVERIFY(control<QLabel>(w, "lblStatus1")->isVisible());
+        QTRY_VERIFY(control<HtmlView>(w, "webMain")->isVisible());
         QCOMPARE(recorder.seen.size(), 1);
         QVERIFY(recorder.seen[0].url != before);
         QVERIFY(!recorder.seen[0].loading);
@@ -139,12 +140,13 @@ private Q_SLOTS:
     void countsAndCategoryNames() {
         StockpileScreen* w = nullptr;
         QVERIFY(openFromMenu(w));
-        QCOMPARE(labels(w->lstGrepList), QStringList({" 全て", "112 解熱鎮痛剤（2品目）",
-                                                      "213 利尿剤（2品目）", "399 糖尿病用剤（1品目）"}));
-        QCOMPARE(w->lblCount->text(), QStringLiteral("備蓄 5品目（4成分）"));
+        QCOMPARE(labels(control<QListWidget>(w, "lstGrepList")),
+                 QStringList(
+                     {" 全て", "112 解熱鎮痛剤（2品目）", "213 利尿剤（2品目）", "399 糖尿病用剤（1品目）"}));
+        QCOMPARE(control<QLabel>(w, "lblCount")->text(), QStringLiteral("備蓄 5品目（4成分）"));
         clickItem(w, QStringLiteral("213"));
-        QCOMPARE(w->lblCount->text(), QStringLiteral("備蓄 5品目（4成分）\n表示中 2品目"));
-        QVERIFY(w->lblCount->isVisible());
+        QCOMPARE(control<QLabel>(w, "lblCount")->text(), QStringLiteral("備蓄 5品目（4成分）\n表示中 2品目"));
+        QVERIFY(control<QLabel>(w, "lblCount")->isVisible());
     }
 
     // Printing from the screen prints what the filter shows, as one report.
@@ -159,8 +161,8 @@ private Q_SLOTS:
             printer.setOutputFileName(output);
             return true;
         });
-        QVERIFY(w->cmdPrint->isVisible());
-        QTest::mouseClick(w->cmdPrint, Qt::LeftButton);
+        QVERIFY(control<QPushButton>(w, "cmdPrint")->isVisible());
+        QTest::mouseClick(control<QPushButton>(w, "cmdPrint"), Qt::LeftButton);
         QVERIFY(MessageBoxes::shown().value(0).text.startsWith(
             QStringLiteral("備蓄医薬品 2品目（2成分） を印刷します。")));
         const QString text = PdfText::page(output, 1);
@@ -174,12 +176,12 @@ private Q_SLOTS:
         StockpileScreen* w = nullptr;
         QVERIFY(openFromMenu(w));
         Modal::queueSaveFile({});
-        QTest::mouseClick(w->cmdExportCsv, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(w, "cmdExportCsv"), Qt::LeftButton);
         QVERIFY(MessageBoxes::shown().isEmpty());
 
         const QString target = m_app->path(QStringLiteral("\\備蓄.csv"));
         Modal::queueSaveFile({target, 0});
-        QTest::mouseClick(w->cmdExportCsv, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(w, "cmdExportCsv"), Qt::LeftButton);
         QCOMPARE(Modal::saveDialogs().size(), 2);
         QCOMPARE(MessageBoxes::last().icon, QMessageBox::Information);
         QVERIFY(MessageBoxes::last().text.startsWith(QStringLiteral("備蓄一覧（5品目）を保存しました。")));
@@ -195,50 +197,49 @@ private Q_SLOTS:
         StockpileScreen* w = nullptr;
         QVERIFY(openFromMenu(w));
         QCOMPARE(w->windowTitle(), QStringLiteral("備蓄一覧 - タンジー"));
-        QCOMPARE(w->Label1->text(), QStringLiteral("薬効番号絞り込み表示"));
-        QCOMPARE(items(w->lstGrepList), QStringList({" 全て", "112", "213", "399"}));
-        QCOMPARE(w->lstGrepList->currentRow(), 0);
+        QCOMPARE(control<QLabel>(w, "Label1")->text(), QStringLiteral("薬効番号絞り込み表示"));
+        QCOMPARE(items(control<QListWidget>(w, "lstGrepList")), QStringList({" 全て", "112", "213", "399"}));
+        QCOMPARE(control<QListWidget>(w, "lstGrepList")->currentRow(), 0);
         QCOMPARE(w->rowLines().size(), 6);
         QCOMPARE(m_context->mod().DetailRowCount, 5);
         QCOMPARE(linkCount(w), 5);
-        QVERIFY(!w->txtNumber->isVisible());
-        QVERIFY(!w->cmdKyodou->isVisible());
+        QVERIFY(!control<QLineEdit>(w, "txtNumber")->isVisible());
+        QVERIFY(!control<QPushButton>(w, "cmdKyodou")->isVisible());
 
         clickItem(w, QStringLiteral("213"));
-        QTRY_VERIFY(w->webMain->isVisible());
+        QTRY_VERIFY(control<HtmlView>(w, "webMain")->isVisible());
         QCOMPARE(w->rowLines().size(), 3);
-        QCOMPARE(items(w->lstGrepList), QStringList({" 全て", "112", "213", "399"}));
-        QVERIFY(w->webMain->waitForLoad());
+        QCOMPARE(items(control<QListWidget>(w, "lstGrepList")), QStringList({" 全て", "112", "213", "399"}));
+        QVERIFY(control<HtmlView>(w, "webMain")->waitForLoad());
         QCOMPARE(linkCount(w), 2);
-        QVERIFY(w->webMain->documentText().contains(QStringLiteral("ルプラック錠")));
-        QVERIFY(!w->webMain->documentText().contains(QStringLiteral("メトグルコ錠")));
+        QVERIFY(control<HtmlView>(w, "webMain")->documentText().contains(QStringLiteral("ルプラック錠")));
+        QVERIFY(!control<HtmlView>(w, "webMain")->documentText().contains(QStringLiteral("メトグルコ錠")));
 
         // The second row of the filtered page is トラセミド: only its dissolution PDF exists.
         clickLink(w, 1);
-        QTRY_VERIFY(w->txtNumber->isVisible());
-        QCOMPARE(w->txtNumber->text(), QStringLiteral("213"));
-        QCOMPARE(w->txtType->toPlainText(), QStringLiteral("利尿剤"));
-        QCOMPARE(w->txtName->toPlainText(), QStringLiteral("トラセミド"));
-        QCOMPARE(w->txtZaikei->toPlainText(), QStringLiteral("錠"));
-        QCOMPARE(w->txtTokusei->toPlainText(), QStringLiteral("フィルム"));
-        QCOMPARE(w->lblKyokugai->text(), QString());
-        QCOMPARE(w->lblKyodou->text(), QStringLiteral("掲載あり"));
+        QTRY_VERIFY(control<QLineEdit>(w, "txtNumber")->isVisible());
+        QCOMPARE(control<QLineEdit>(w, "txtNumber")->text(), QStringLiteral("213"));
+        QCOMPARE(control<QPlainTextEdit>(w, "txtType")->toPlainText(), QStringLiteral("利尿剤"));
+        QCOMPARE(control<NameBox>(w, "txtName")->toPlainText(), QStringLiteral("トラセミド"));
+        QCOMPARE(control<QPlainTextEdit>(w, "txtZaikei")->toPlainText(), QStringLiteral("錠"));
+        QCOMPARE(control<QPlainTextEdit>(w, "txtTokusei")->toPlainText(), QStringLiteral("フィルム"));
+        QCOMPARE(control<QLabel>(w, "lblKyokugai")->text(), QString());
+        QCOMPARE(control<QLabel>(w, "lblKyodou")->text(), QStringLiteral("掲載あり"));
         // A status from the downloaded table is shown as written, markup included.
-        QCOMPARE(w->lblButsuri->text(), QStringLiteral("<b>未</b>"));
-        QCOMPARE(w->lblButsuri->textFormat(), Qt::PlainText);
-        QVERIFY(w->lblKyodou->isVisible());
-        QVERIFY(!w->cmdKyokugai->isVisible());
-        QVERIFY(w->cmdKyodou->isVisible());
-        QVERIFY(!w->cmdButsuri->isVisible());
-        QVERIFY(!w->lblKyodouPDF->isVisible());
+        QCOMPARE(control<QLabel>(w, "lblButsuri")->text(), QStringLiteral("<b>未</b>"));
+        QCOMPARE(control<QLabel>(w, "lblButsuri")->textFormat(), Qt::PlainText);
+        QVERIFY(control<QLabel>(w, "lblKyodou")->isVisible());
+        QVERIFY(!control<QPushButton>(w, "cmdKyokugai")->isVisible());
+        QVERIFY(control<QPushButton>(w, "cmdKyodou")->isVisible());
+        QVERIFY(!control<QPushButton>(w, "cmdButsuri")->isVisible());
         // The link did not leave the list.
-        QVERIFY(w->webMain->currentUrl().endsWith(QLatin1String(".html")));
+        QVERIFY(control<HtmlView>(w, "webMain")->currentUrl().endsWith(QLatin1String(".html")));
         QCOMPARE(linkCount(w), 2);
 
         // The shared opener: confirmation in operation-check mode, then the file inside PDF.
         MessageBoxes::queueAnswer(QMessageBox::Yes);
         Modal::queuePdfOpened(true);
-        QTest::mouseClick(w->cmdKyodou, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(w, "cmdKyodou"), Qt::LeftButton);
         QCOMPARE(MessageBoxes::last().title, QStringLiteral("確認"));
         QVERIFY(MessageBoxes::last().text.contains(QStringLiteral("kyodou\\torasemide.pdf")));
         QCOMPARE(Modal::openedPdfs().size(), 1);
@@ -247,30 +248,34 @@ private Q_SLOTS:
 
         // The first row's group (フロセミド) has no document line: empty labels, no button.
         clickLink(w, 0);
-        QTRY_COMPARE(w->txtName->toPlainText(), QStringLiteral("フロセミド"));
-        QTRY_VERIFY(w->lblKyodou->isVisible());
-        QCOMPARE(w->lblKyodou->text(), QString());
-        QCOMPARE(w->lblButsuri->text(), QString());
-        QVERIFY(!w->cmdKyokugai->isVisible() && !w->cmdKyodou->isVisible() && !w->cmdButsuri->isVisible());
+        QTRY_COMPARE(control<NameBox>(w, "txtName")->toPlainText(), QStringLiteral("フロセミド"));
+        QTRY_VERIFY(control<QLabel>(w, "lblKyodou")->isVisible());
+        QCOMPARE(control<QLabel>(w, "lblKyodou")->text(), QString());
+        QCOMPARE(control<QLabel>(w, "lblButsuri")->text(), QString());
+        QVERIFY(!control<QPushButton>(w, "cmdKyokugai")->isVisible() &&
+                !control<QPushButton>(w, "cmdKyodou")->isVisible() &&
+                !control<QPushButton>(w, "cmdButsuri")->isVisible());
 
         // Back to " 全て": all rows again, the panel hidden until the next link.
         clickItem(w, StockpileAll());
-        QTRY_VERIFY(w->webMain->isVisible());
+        QTRY_VERIFY(control<HtmlView>(w, "webMain")->isVisible());
         QCOMPARE(w->rowLines().size(), 6);
-        QVERIFY(!w->txtNumber->isVisible());
+        QVERIFY(!control<QLineEdit>(w, "txtNumber")->isVisible());
     }
 
     void groupWithAllDocumentsShowsEveryButton() {
         StockpileScreen* w = nullptr;
         QVERIFY(openFromMenu(w));
         clickLink(w, 0);
-        QTRY_VERIFY(w->txtNumber->isVisible());
-        QCOMPARE(w->txtName->toPlainText(), QStringLiteral("アスピリン"));
-        QVERIFY(w->cmdKyokugai->isVisible() && w->cmdKyodou->isVisible() && w->cmdButsuri->isVisible());
+        QTRY_VERIFY(control<QLineEdit>(w, "txtNumber")->isVisible());
+        QCOMPARE(control<NameBox>(w, "txtName")->toPlainText(), QStringLiteral("アスピリン"));
+        QVERIFY(control<QPushButton>(w, "cmdKyokugai")->isVisible() &&
+                control<QPushButton>(w, "cmdKyodou")->isVisible() &&
+                control<QPushButton>(w, "cmdButsuri")->isVisible());
 
         // A document that is not on disk: the shared message, nothing opened.
         MessageBoxes::queueAnswer(QMessageBox::Yes);
-        QTest::mouseClick(w->cmdButsuri, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(w, "cmdButsuri"), Qt::LeftButton);
         QCOMPARE(MessageBoxes::last().text, QStringLiteral("PDFファイルが見つかりませんでした。"));
         QVERIFY(Modal::openedPdfs().isEmpty());
     }
@@ -280,21 +285,25 @@ private Q_SLOTS:
         StockpileScreen* w = nullptr;
         QVERIFY(openFromMenu(w));
         clickLink(w, 0);
-        QTRY_VERIFY(w->txtNumber->isVisible());
-        QCOMPARE(w->txtNumber->text(), QStringLiteral("112"));
-        QCOMPARE(w->lblKyokugai->text(), QString());
-        QVERIFY(!w->cmdKyokugai->isVisible() && !w->cmdKyodou->isVisible() && !w->cmdButsuri->isVisible());
+        QTRY_VERIFY(control<QLineEdit>(w, "txtNumber")->isVisible());
+        QCOMPARE(control<QLineEdit>(w, "txtNumber")->text(), QStringLiteral("112"));
+        QCOMPARE(control<QLabel>(w, "lblKyokugai")->text(), QString());
+        QVERIFY(!control<QPushButton>(w, "cmdKyokugai")->isVisible() &&
+                !control<QPushButton>(w, "cmdKyodou")->isVisible() &&
+                !control<QPushButton>(w, "cmdButsuri")->isVisible());
     }
 
     void emptySelection() {
         m_app->writeLines(QStringLiteral("\\Data\\Checked.txt"), {});
         StockpileScreen* w = nullptr;
         QVERIFY(openFromMenu(w));
-        QCOMPARE(items(w->lstGrepList), QStringList({" 全て"}));
+        QCOMPARE(items(control<QListWidget>(w, "lstGrepList")), QStringList({" 全て"}));
         QCOMPARE(m_context->mod().DetailRowCount, 0);
-        QVERIFY(w->webMain->documentText().contains(QStringLiteral("一致するデータはありませんでした。")));
+        QVERIFY(control<HtmlView>(w, "webMain")
+                    ->documentText()
+                    .contains(QStringLiteral("一致するデータはありませんでした。")));
         QCOMPARE(linkCount(w), 0);
-        QVERIFY(!w->txtNumber->isVisible());
+        QVERIFY(!control<QLineEdit>(w, "txtNumber")->isVisible());
     }
 
     void missingDatabaseShowsMessageOnce() {
@@ -306,11 +315,11 @@ private Q_SLOTS:
         QCOMPARE(MessageBoxes::last().icon, QMessageBox::Critical);
         QVERIFY(MessageBoxes::last().text.contains(QStringLiteral("data1.txt")));
         QVERIFY(w->isVisible());
-        QCOMPARE(items(w->lstGrepList), QStringList({" 全て"}));
+        QCOMPARE(items(control<QListWidget>(w, "lstGrepList")), QStringList({" 全て"}));
         QCOMPARE(w->rowLines().size(), 1);
-        QVERIFY(w->webMain->isVisible());
+        QVERIFY(control<HtmlView>(w, "webMain")->isVisible());
         // Still usable: the menu label works.
-        w->lblMOMenu->click();
+        control<PictureButton>(w, "lblMOMenu")->click();
         QVERIFY(m_context->mainWindow()->isVisible());
         QVERIFY(!w->isVisible());
     }
@@ -338,7 +347,7 @@ private Q_SLOTS:
         MainMenuScreen* menu = m_context->mainWindow();
         w->move(w->pos() + QPoint(30, 20));
         const QPoint where = w->pos();
-        w->lblMOMenu->click();
+        control<PictureButton>(w, "lblMOMenu")->click();
         QVERIFY(menu->isVisible());
         QVERIFY(!w->isVisible());
         QCOMPARE(menu->pos(), where);
@@ -348,7 +357,7 @@ private Q_SLOTS:
         StockpileScreen* again = nullptr;
         QVERIFY(openFromMenu(again));
         QVERIFY(again == w);
-        QCOMPARE(items(w->lstGrepList), QStringList({" 全て", "213"}));
+        QCOMPARE(items(control<QListWidget>(w, "lstGrepList")), QStringList({" 全て", "213"}));
         QCOMPARE(w->rowLines().size(), 2);
     }
 
@@ -359,49 +368,55 @@ private:
     bool openFromMenu(StockpileScreen*& w) {
         MainMenuScreen* menu = m_context->mainWindow();
         m_context->mod().FilterListReady = true; // the timer must reset it
-        menu->lblMOBichiku_Click();
+        control<PictureButton>(menu, "lblMOBichiku")->click();
         w = m_context->stockpileScreen();
         // Until the timer has rendered, the hidden pane uncovers the busy caption beneath it.
-        const QPoint middle = w->lblStatus1->mapTo(w, w->lblStatus1->rect().center());
+        const QPoint middle =
+            control<QLabel>(w, "lblStatus1")->mapTo(w, control<QLabel>(w, "lblStatus1")->rect().center());
         auto* caption = qobject_cast<QLabel*>(w->childAt(middle));
-        if (!w->isVisible() || menu->isVisible() || w->webMain->isVisible() || !caption ||
-            caption->text() != QStringLiteral("検索中..."))
+        if (!w->isVisible() || menu->isVisible() || control<HtmlView>(w, "webMain")->isVisible() ||
+            !caption || caption->text() != QStringLiteral("検索中..."))
             return false;
         // The pane comes back once the new page has loaded, which takes a while on a busy machine.
-        if (!QTest::qWaitFor([&] { return m_context->mod().FilterListReady && w->webMain->isVisible(); },
-                             60000))
+        if (!QTest::qWaitFor(
+                [&] {
+                    return m_context->mod().FilterListReady && control<HtmlView>(w, "webMain")->isVisible();
+                },
+                60000))
             return false;
-        if (!w->webMain->isAncestorOf(w->childAt(middle)))
+        if (!control<HtmlView>(w, "webMain")->isAncestorOf(w->childAt(middle)))
             return false;
-        return w->webMain->waitForLoad();
+        return control<HtmlView>(w, "webMain")->waitForLoad();
     }
 
     void clickItem(StockpileScreen* w, const QString& value) {
-        QListWidgetItem* found = itemOf(w->lstGrepList, value);
+        QListWidgetItem* found = itemOf(control<QListWidget>(w, "lstGrepList"), value);
         QVERIFY(found);
-        const QRect r = w->lstGrepList->visualItemRect(found);
-        QTest::mouseClick(w->lstGrepList->viewport(), Qt::LeftButton, {}, r.center());
-        QTRY_VERIFY(w->webMain->isVisible());
-        QVERIFY(w->webMain->waitForLoad());
+        const QRect r = control<QListWidget>(w, "lstGrepList")->visualItemRect(found);
+        QTest::mouseClick(control<QListWidget>(w, "lstGrepList")->viewport(), Qt::LeftButton, {}, r.center());
+        QTRY_VERIFY(control<HtmlView>(w, "webMain")->isVisible());
+        QVERIFY(control<HtmlView>(w, "webMain")->waitForLoad());
     }
 
     int linkCount(StockpileScreen* w) {
-        return w->webMain
+        return control<HtmlView>(w, "webMain")
             ->runScript(QStringLiteral("document.querySelectorAll('a[href^=\"QVDetail:\"]').length"))
             .toInt();
     }
 
     // Clicks the index-th "詳細" link of the page as a user would.
     void clickLink(StockpileScreen* w, int index) {
-        const QVariant v = w->webMain->runScript(
-            QStringLiteral(
-                "(function(){var a=document.querySelectorAll('a[href^=\"QVDetail:\"]')[%1];"
-                "if(!a)return null;a.scrollIntoView({block:'center'});var r=a.getBoundingClientRect();"
-                "return [r.left+r.width/2,r.top+r.height/2];})()")
-                .arg(index));
+        const QVariant v =
+            control<HtmlView>(w, "webMain")
+                ->runScript(QStringLiteral(
+                                "(function(){var a=document.querySelectorAll('a[href^=\"QVDetail:\"]')[%1];"
+                                "if(!a)return null;a.scrollIntoView({block:'center'});var "
+                                "r=a.getBoundingClientRect();"
+                                "return [r.left+r.width/2,r.top+r.height/2];})()")
+                                .arg(index));
         const QVariantList point = v.toList();
         QCOMPARE(point.size(), 2);
-        QWidget* target = w->webMain->view()->focusProxy();
+        QWidget* target = control<HtmlView>(w, "webMain")->view()->focusProxy();
         QVERIFY(target);
         QTest::qWait(100);
         QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(point[0].toInt(), point[1].toInt()));

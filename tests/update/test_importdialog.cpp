@@ -5,6 +5,7 @@
 #include "shell/gui/MainMenuScreen.h"
 #include "store/AnsiCodec.h"
 #include "store/EditionDate.h"
+#include "support/Controls.h"
 #include "support/GuiTest.h"
 #include "support/TempAppFolder.h"
 #include "update/gui/ImportDialog.h"
@@ -75,7 +76,7 @@ private Q_SLOTS:
         MainMenuScreen* menu = context.mainWindow();
         menu->load();
         menu->show();
-        QVERIFY(menu->webMain->waitForLoad());
+        QVERIFY(control<HtmlView>(menu, "webMain")->waitForLoad());
 
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(list), QUrl(QStringLiteral("https://example.com/x.xlsx"))});
@@ -90,7 +91,8 @@ private Q_SLOTS:
         QCOMPARE(MessageBoxes::last().title, QStringLiteral("完了"));
         QCOMPARE(MessageBoxes::last().text,
                  QStringLiteral("2025年7月16日 の版に更新しました（2 品目、2 成分）。"));
-        QTRY_VERIFY_WITH_TIMEOUT(newsText(menu->webMain).contains(QStringLiteral("2025年7月16日")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            newsText(control<HtmlView>(menu, "webMain")).contains(QStringLiteral("2025年7月16日")), 15000);
     }
 
     // A file the builder cannot use: its messages stay in the window, nothing changes.
@@ -104,14 +106,15 @@ private Q_SLOTS:
         AppWindows context(app.folder());
         ImportDialog window(context, {list});
         window.show();
-        QTRY_VERIFY_WITH_TIMEOUT(window.txtMessages->isVisible(), 30000);
-        QVERIFY2(window.txtMessages->toPlainText().contains(
-                     QStringLiteral("tp20250716-01_02.csv 3 行目 列「薬価」")),
-                 qPrintable(window.txtMessages->toPlainText()));
-        QCOMPARE(window.cmdCancel->text(), QStringLiteral("閉じる"));
+        auto* messages = control<QPlainTextEdit>(&window, "txtMessages");
+        auto* cancel = control<QPushButton>(&window, "cmdCancel");
+        QTRY_VERIFY_WITH_TIMEOUT(messages->isVisible(), 30000);
+        QVERIFY2(messages->toPlainText().contains(QStringLiteral("tp20250716-01_02.csv 3 行目 列「薬価」")),
+                 qPrintable(messages->toPlainText()));
+        QCOMPARE(cancel->text(), QStringLiteral("閉じる"));
         QVERIFY(!window.replaced());
         QCOMPARE(snapshot(app), before);
-        window.cmdCancel->click();
+        cancel->click();
         QVERIFY(!window.isVisible());
     }
 };

@@ -1,10 +1,12 @@
 #include "LoopbackServer.h"
 #include "UpdateFixture.h"
+#include "app/gui/PictureButton.h"
 
 #include "app/gui/HtmlView.h"
 #include "app/gui/MessageBoxes.h"
 #include "shell/gui/AppWindows.h"
 #include "shell/gui/MainMenuScreen.h"
+#include "support/Controls.h"
 #include "support/GuiTest.h"
 #include "update/UpdateJournal.h"
 #include "update/gui/UpdateDialog.h"
@@ -12,6 +14,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
 
 namespace {
 
@@ -55,11 +58,11 @@ private Q_SLOTS:
         MainMenuScreen* menu = context.mainWindow();
         menu->load();
         menu->show();
-        QVERIFY(menu->webMain->waitForLoad());
-        QTRY_COMPARE(newsText(menu->webMain), QStringLiteral("以前のお知らせ"));
+        QVERIFY(control<HtmlView>(menu, "webMain")->waitForLoad());
+        QTRY_COMPARE(newsText(control<HtmlView>(menu, "webMain")), QStringLiteral("以前のお知らせ"));
 
         MessageBoxes::queueAnswer(QMessageBox::Yes);
-        menu->lblMOUpdate_Click();
+        control<PictureButton>(menu, "lblMOUpdate")->click();
 
         const auto shown = MessageBoxes::shown();
         QCOMPARE(shown.size(), 3);
@@ -74,7 +77,8 @@ private Q_SLOTS:
         QCOMPARE(shown[2].text, QStringLiteral("完了しました。"));
         QCOMPARE(shown[2].icon, QMessageBox::Information);
         QCOMPARE(app.readBytes(QStringLiteral("\\HTML\\Topic.html")), tree.topic);
-        QTRY_COMPARE_WITH_TIMEOUT(newsText(menu->webMain), dir + QStringLiteral(" の新しいお知らせ"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(newsText(control<HtmlView>(menu, "webMain")),
+                                  dir + QStringLiteral(" の新しいお知らせ"), 15000);
     }
 
     void decliningChangesNothing() {
@@ -90,7 +94,7 @@ private Q_SLOTS:
         MainMenuScreen* menu = context.mainWindow();
         menu->load();
         MessageBoxes::queueAnswer(QMessageBox::No);
-        menu->lblMOUpdate_Click();
+        control<PictureButton>(menu, "lblMOUpdate")->click();
         QCOMPARE(MessageBoxes::shown().size(), 1);
         QCOMPARE(server.requests(), QStringList());
         QCOMPARE(UpdateFixture::snapshot(app), before);
@@ -116,15 +120,16 @@ private Q_SLOTS:
         AppWindows context(app.folder());
         UpdateDialog window(context, nullptr);
         QCOMPARE(window.windowTitle(), QStringLiteral("データアップデート"));
-        QCOMPARE(window.lblStatus->text(), QStringLiteral("STEP 0/10 : アップデートの準備をしています..."));
-        QVERIFY(window.Timer1.isActive());
+        auto* status = control<QLabel>(&window, "lblStatus");
+        auto* progress = control<QProgressBar>(&window, "prgStatus");
+        QCOMPARE(status->text(), QStringLiteral("STEP 0/10 : アップデートの準備をしています..."));
+        QVERIFY(control<QTimer>(&window, "startTimer")->isActive());
         QVERIFY(window.width() > 3 * window.height());
         window.show();
 
-        QTRY_COMPARE(window.lblStatus->text(),
-                     QStringLiteral("STEP 1/10 : データをダウンロードしています..."));
-        QTRY_VERIFY(window.prgStatus->maximum() == slow.body.size() && window.prgStatus->value() > 0);
-        QVERIFY(window.prgStatus->value() < slow.body.size());
+        QTRY_COMPARE(status->text(), QStringLiteral("STEP 1/10 : データをダウンロードしています..."));
+        QTRY_VERIFY(progress->maximum() == slow.body.size() && progress->value() > 0);
+        QVERIFY(progress->value() < slow.body.size());
 
         MessageBoxes::queueAnswer(QMessageBox::No);
         window.close();

@@ -119,86 +119,72 @@ QLabel* makeLabel(QWidget* parent, const QString& name, const QRect& geometry) {
 
 } // namespace
 
-DetailScreen::DetailScreen(AppContext& context) : Screen(context, QStringLiteral(":/assets/frmDetail.svg")) {
+DetailScreen::DetailScreen(AppContext& context)
+    : Screen(context, QStringLiteral(":/assets/frmDetail.svg")), m_renderTimer(this) {
     using namespace ScreenLayout;
     setObjectName(QStringLiteral("frmDetail"));
     setWindowTitle(QStringLiteral("詳細表示 - ") + ProductInfo::productName());
 
-    lblMOMenu = addPictureButton(QStringLiteral("lblMOMenu"), kMenu);
-    lblMOPrint = addPictureButton(QStringLiteral("lblMOPrint"), kPrint);
-    lblMORegist = addPictureButton(QStringLiteral("lblMORegist"), kRegist);
+    auto* menuButton = addPictureButton(QStringLiteral("lblMOMenu"), kMenu);
+    auto* printButton = addPictureButton(QStringLiteral("lblMOPrint"), kPrint);
+    auto* registerButton = addPictureButton(QStringLiteral("lblMORegist"), kRegist);
 
-    panel = new GroupPanel(this);
-    txtNumber = panel->txtNumber;
-    txtType = panel->txtType;
-    txtName = panel->txtName;
-    txtZaikei = panel->txtZaikei;
-    txtTokusei = panel->txtTokusei;
-    lblKyokugai = panel->lblKyokugai;
-    lblKyodou = panel->lblKyodou;
-    lblButsuri = panel->lblButsuri;
-    lblKyokugaiPDF = panel->lblKyokugaiPDF;
-    lblKyodouPDF = panel->lblKyodouPDF;
-    lblButsuriPDF = panel->lblButsuriPDF;
-    cmdKyokugai = panel->cmdKyokugai;
-    cmdKyodou = panel->cmdKyodou;
-    cmdButsuri = panel->cmdButsuri;
+    m_panel = new GroupPanel(this);
 
-    Label1 = makeLabel(this, QStringLiteral("Label1"), kFilterCaption);
-    Label1->setText(QStringLiteral("剤形別絞り込み表示"));
-    Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    lstGrepList = new QListWidget(this);
-    lstGrepList->setObjectName(QStringLiteral("lstGrepList"));
-    lstGrepList->setGeometry(kFilterList);
+    QLabel* filterCaption = makeLabel(this, QStringLiteral("Label1"), kFilterCaption);
+    filterCaption->setText(QStringLiteral("剤形別絞り込み表示"));
+    filterCaption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_filter = new QListWidget(this);
+    m_filter->setObjectName(QStringLiteral("lstGrepList"));
+    m_filter->setGeometry(kFilterList);
 
     // The table pane covers the caption; it shows while the pane is hidden.
     m_busy = new BusyCaption(
         this, kStatus,
         {QStringLiteral("lblStatus1"), QStringLiteral("lblStatus2"), QStringLiteral("lblStatus3")});
-    lblStatus1 = m_busy->layers()[0];
-    lblStatus2 = m_busy->layers()[1];
-    lblStatus3 = m_busy->layers()[2];
 
-    webHeader = new HtmlView(this);
-    webHeader->setObjectName(QStringLiteral("webHeader"));
-    webHeader->setGeometry(kWebHeader);
-    webMain = new HtmlView(this);
-    webMain->setObjectName(QStringLiteral("webMain"));
-    webMain->setGeometry(kWebMain);
-    growWithWindow(webHeader, Qt::Horizontal);
-    growWithWindow(webMain, Qt::Horizontal | Qt::Vertical);
-    webMain->raise();
+    m_header = new HtmlView(this);
+    m_header->setObjectName(QStringLiteral("webHeader"));
+    m_header->setGeometry(kWebHeader);
+    m_table = new HtmlView(this);
+    m_table->setObjectName(QStringLiteral("webMain"));
+    m_table->setGeometry(kWebMain);
+    growWithWindow(m_header, Qt::Horizontal);
+    growWithWindow(m_table, Qt::Horizontal | Qt::Vertical);
+    m_table->raise();
 
-    prgStatus = new QProgressBar(this);
-    prgStatus->setObjectName(QStringLiteral("prgStatus"));
-    prgStatus->setGeometry(kProgress);
-    growWithWindow(prgStatus, Qt::Horizontal, Qt::Vertical);
-    prgStatus->setTextVisible(false);
-    prgStatus->hide();
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("prgStatus"));
+    m_progress->setGeometry(kProgress);
+    growWithWindow(m_progress, Qt::Horizontal, Qt::Vertical);
+    m_progress->setTextVisible(false);
+    m_progress->hide();
 
-    Timer1.setSingleShot(true);
-    Timer1.setInterval(50);
-    connect(&Timer1, &QTimer::timeout, this, &DetailScreen::Timer1_Timer);
-    connect(lstGrepList, &QListWidget::currentRowChanged, this, [this] { lstGrepList_Click(); });
-    connect(lblMOMenu, &PictureButton::clicked, this, &DetailScreen::lblMOMenu_Click);
-    connect(lblMOPrint, &PictureButton::clicked, this, &DetailScreen::lblMOPrint_Click);
-    connect(lblMORegist, &PictureButton::clicked, this, &DetailScreen::lblMORegist_Click);
-    connect(panel, &GroupPanel::pdfRequested, this,
+    m_renderTimer.setObjectName(QStringLiteral("renderTimer"));
+    m_renderTimer.setSingleShot(true);
+    m_renderTimer.setInterval(50);
+    connect(&m_renderTimer, &QTimer::timeout, this, &DetailScreen::renderAfresh);
+    connect(m_filter, &QListWidget::currentRowChanged, this, [this] { filterChosen(); });
+    connect(menuButton, &PictureButton::clicked, this, &DetailScreen::leave);
+    connect(printButton, &PictureButton::clicked, this,
+            [this] { this->context().printGroup(this, shownGroup()); });
+    connect(registerButton, &PictureButton::clicked, this, [this] { registerTicks([](bool) {}); });
+    connect(m_panel, &GroupPanel::pdfRequested, this,
             [this](const QString& name) { OpenReferencePdf(this, this->context(), name); });
 
     const AppFolder& folder = context.folder();
-    webHeader->navigate(folder.path(QStringLiteral("\\HTML\\Detail_Header.html")));
-    webMain->navigate(folder.path(QStringLiteral("\\HTML\\Detail_MainTop.html")));
+    m_header->navigate(folder.path(QStringLiteral("\\HTML\\Detail_Header.html")));
+    m_table->navigate(folder.path(QStringLiteral("\\HTML\\Detail_MainTop.html")));
 }
 
 DetailScreen::~DetailScreen() = default;
 
 void DetailScreen::loadGroup(const GroupKey& group) {
-    txtNumber->setText(group.number);
-    txtName->setText(group.name);
+    m_panel->txtNumber->setText(group.number);
+    m_panel->txtName->setText(group.name);
     ++m_opening;
-    webMain->hide();
-    Timer1.start();
+    m_table->hide();
+    m_renderTimer.start();
 }
 
 int DetailScreen::openGroup(const GroupKey& group) {
@@ -212,18 +198,18 @@ void DetailScreen::userClosed() {
     context().discardDetail();
 }
 
-void DetailScreen::Timer1_Timer() {
-    Timer1.stop();
+void DetailScreen::renderAfresh() {
+    m_renderTimer.stop();
     context().mod().FilterListReady = false;
     RenderDetailPage();
 }
 
-void DetailScreen::lstGrepList_Click() {
+void DetailScreen::filterChosen() {
     if (context().mod().FilterListReady)
         RenderDetailPage();
 }
 
-void DetailScreen::lblMOMenu_Click() {
+void DetailScreen::leave() {
     checkLeave([this](bool mayGo) {
         if (mayGo)
             hide();
@@ -232,7 +218,7 @@ void DetailScreen::lblMOMenu_Click() {
 
 void DetailScreen::reject() {
     if (isVisible())
-        lblMOMenu_Click();
+        leave();
 }
 
 void DetailScreen::checkClose(std::function<void(bool mayGo)> decided) {
@@ -258,7 +244,7 @@ void DetailScreen::checkLeave(std::function<void(bool mayGo)> decided) {
     }
     m_leaving = true;
     const int opening = m_opening;
-    webMain->readForm(QStringLiteral("regform"), this,
+    m_table->readForm(QStringLiteral("regform"), this,
                       [this, decided, opening](std::optional<QVector<HtmlView::FormElement>> form) {
                           m_leaving = false;
                           if (opening != m_opening || !isVisible())
@@ -287,11 +273,11 @@ void DetailScreen::checkLeave(std::function<void(bool mayGo)> decided) {
 
 void DetailScreen::RenderDetailPage() {
     ModMain& mod = context().mod();
-    webMain->hide();
-    panel->hide();
+    m_table->hide();
+    m_panel->hide();
     if (!mod.FilterListReady) {
-        lstGrepList->clear();
-        lstGrepList->addItem(DetailPage::allForms());
+        m_filter->clear();
+        m_filter->addItem(DetailPage::allForms());
     }
     // The hidden pane and the busy caption paint first.
     afterPendingEvents(this, [this] { renderPainted(); });
@@ -299,9 +285,9 @@ void DetailScreen::RenderDetailPage() {
 
 void DetailScreen::renderPainted() {
     ModMain& mod = context().mod();
-    const GroupKey group{txtNumber->text(), txtName->text()};
-    const int index = lstGrepList->currentRow();
-    const QString item = index >= 0 ? lstGrepList->item(index)->text() : QString();
+    const GroupKey group = shownGroup();
+    const int index = m_filter->currentRow();
+    const QString item = index >= 0 ? m_filter->item(index)->text() : QString();
     DetailPageResult result;
     try {
         mod.LoadCheckedList();
@@ -313,14 +299,14 @@ void DetailScreen::renderPainted() {
         mod.DetailRowCount = 0;
         // Not retried: a missing database stays missing. The empty table has no checkbox, so
         // registering from it changes nothing.
-        webMain->showPage(DetailPage::emptyPage(mod, context().folder()));
-        panel->showGroup(GroupPanel::Content{group.number, {}, group.name, {}, {}, {}});
+        m_table->showPage(DetailPage::emptyPage(mod, context().folder()));
+        m_panel->showGroup(GroupPanel::Content{group.number, {}, group.name, {}, {}, {}});
         MessageBoxes::error(this, Messages::kError, Messages::pageFailed(e));
         return;
     }
 
-    if (!webMain->showPage(result.pageText)) {
-        panel->showGroup(GroupPanel::Content{group.number, {}, group.name, {}, {}, {}});
+    if (!m_table->showPage(result.pageText)) {
+        m_panel->showGroup(GroupPanel::Content{group.number, {}, group.name, {}, {}, {}});
         MessageBoxes::error(this, Messages::kError, HtmlView::pageFailureMessage());
         return;
     }
@@ -328,18 +314,14 @@ void DetailScreen::renderPainted() {
     if (result.filterListRebuilt) {
         // The list was started before the yield; the flag is already set again, so the selection
         // must not count as a pick.
-        const QSignalBlocker blocker(lstGrepList);
+        const QSignalBlocker blocker(m_filter);
         for (qsizetype i = 1; i < result.filterItems.size(); ++i)
-            lstGrepList->addItem(result.filterItems[i]);
-        lstGrepList->setCurrentRow(0);
+            m_filter->addItem(result.filterItems[i]);
+        m_filter->setCurrentRow(0);
     }
 
-    panel->showGroup(GroupPanel::Content{group.number, result.typeText, group.name, result.zaikeiText,
-                                         result.tokuseiText, result.documents});
-}
-
-void DetailScreen::lblMORegist_Click() {
-    registerTicks([](bool) {});
+    m_panel->showGroup(GroupPanel::Content{group.number, result.typeText, group.name, result.zaikeiText,
+                                           result.tokuseiText, result.documents});
 }
 
 void DetailScreen::registerTicks(std::function<void(bool registered)> done) {
@@ -357,7 +339,7 @@ void DetailScreen::registerTicks(std::function<void(bool registered)> done) {
     }
     m_registering = true;
     const int opening = m_opening;
-    webMain->readForm(
+    m_table->readForm(
         QStringLiteral("regform"), this,
         [this, done, opening](std::optional<QVector<HtmlView::FormElement>> form) {
             if (opening != m_opening) {
@@ -398,10 +380,10 @@ void DetailScreen::registerTicks(std::function<void(bool registered)> done) {
 void DetailScreen::ExportStockpileCsv(std::function<void()> then) {
     ModMain& mod = context().mod();
     setStatusText(kRegistering);
-    webMain->hide();
-    prgStatus->setRange(0, int(qMin<qint64>(StockpileCsv::progressMaximum(context().store()), INT_MAX)));
-    prgStatus->setValue(0);
-    prgStatus->show();
+    m_table->hide();
+    m_progress->setRange(0, int(qMin<qint64>(StockpileCsv::progressMaximum(context().store()), INT_MAX)));
+    m_progress->setValue(0);
+    m_progress->show();
 
     // The store is read here; the worker gets its own copies and touches no window.
     StockpileCsv::Export job;
@@ -413,10 +395,10 @@ void DetailScreen::ExportStockpileCsv(std::function<void()> then) {
         return;
     }
     auto* watcher = new QFutureWatcher<QString>(this);
-    connect(watcher, &QFutureWatcherBase::progressRangeChanged, prgStatus,
-            [this](int, int maximum) { prgStatus->setMaximum(maximum); });
-    connect(watcher, &QFutureWatcherBase::progressValueChanged, prgStatus,
-            [this](int value) { prgStatus->setValue(qMin(value, prgStatus->maximum())); });
+    connect(watcher, &QFutureWatcherBase::progressRangeChanged, m_progress,
+            [this](int, int maximum) { m_progress->setMaximum(maximum); });
+    connect(watcher, &QFutureWatcherBase::progressValueChanged, m_progress,
+            [this](int value) { m_progress->setValue(qMin(value, m_progress->maximum())); });
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, then = std::move(then)]() mutable {
         watcher->deleteLater();
         exportEnded(watcher->result(), std::move(then));
@@ -436,8 +418,8 @@ void DetailScreen::ExportStockpileCsv(std::function<void()> then) {
 }
 
 void DetailScreen::exportEnded(const QString& problem, std::function<void()> then) {
-    prgStatus->hide();
-    webMain->show();
+    m_progress->hide();
+    m_table->show();
     setStatusText(kSearching);
     if (!problem.isEmpty())
         MessageBoxes::exclamation(this, Messages::kRegistration, problem);
@@ -448,6 +430,6 @@ void DetailScreen::setStatusText(const QString& text) {
     m_busy->setText(text);
 }
 
-void DetailScreen::lblMOPrint_Click() {
-    context().printGroup(this, GroupKey{txtNumber->text(), txtName->text()});
+GroupKey DetailScreen::shownGroup() const {
+    return GroupKey{m_panel->txtNumber->text(), m_panel->txtName->text()};
 }

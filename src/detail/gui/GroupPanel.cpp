@@ -45,14 +45,6 @@ QLabel* makeStatus(QWidget* parent, const QString& name, const QRect& geometry) 
     return label;
 }
 
-QLabel* makeHiddenName(QWidget* parent, const QString& name) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->hide();
-    return label;
-}
-
 QPushButton* makePdfButton(QWidget* parent, const QString& name, const QRect& geometry) {
     auto* button = new QPushButton(QStringLiteral("PDF"), parent);
     button->setObjectName(name);
@@ -94,17 +86,14 @@ GroupPanel::GroupPanel(QWidget* screen) : QWidget(screen) {
     lblKyokugai = makeStatus(this, QStringLiteral("lblKyokugai"), kKyokugaiLabel);
     lblKyodou = makeStatus(this, QStringLiteral("lblKyodou"), kKyodouLabel);
     lblButsuri = makeStatus(this, QStringLiteral("lblButsuri"), kButsuriLabel);
-    lblKyokugaiPDF = makeHiddenName(this, QStringLiteral("lblKyokugaiPDF"));
-    lblKyodouPDF = makeHiddenName(this, QStringLiteral("lblKyodouPDF"));
-    lblButsuriPDF = makeHiddenName(this, QStringLiteral("lblButsuriPDF"));
     cmdKyokugai = makePdfButton(this, QStringLiteral("cmdKyokugai"), kKyokugaiButton);
     cmdKyodou = makePdfButton(this, QStringLiteral("cmdKyodou"), kKyodouButton);
     cmdButsuri = makePdfButton(this, QStringLiteral("cmdButsuri"), kButsuriButton);
 
     connect(cmdKyokugai, &QPushButton::clicked, this,
-            [this] { Q_EMIT pdfRequested(lblKyokugaiPDF->text()); });
-    connect(cmdKyodou, &QPushButton::clicked, this, [this] { Q_EMIT pdfRequested(lblKyodouPDF->text()); });
-    connect(cmdButsuri, &QPushButton::clicked, this, [this] { Q_EMIT pdfRequested(lblButsuriPDF->text()); });
+            [this] { Q_EMIT pdfRequested(m_documents.kyokugaiPdf); });
+    connect(cmdKyodou, &QPushButton::clicked, this, [this] { Q_EMIT pdfRequested(m_documents.kyodouPdf); });
+    connect(cmdButsuri, &QPushButton::clicked, this, [this] { Q_EMIT pdfRequested(m_documents.butsuriPdf); });
 }
 
 void GroupPanel::showGroup(const Content& content) {
@@ -118,9 +107,7 @@ void GroupPanel::showGroup(const Content& content) {
     lblKyokugai->setText(doc.kyokugaiStatus);
     lblKyodou->setText(doc.kyodouStatus);
     lblButsuri->setText(doc.butsuriStatus);
-    lblKyokugaiPDF->setText(doc.kyokugaiPdf);
-    lblKyodouPDF->setText(doc.kyodouPdf);
-    lblButsuriPDF->setText(doc.butsuriPdf);
+    m_documents = doc;
     cmdKyokugai->setVisible(!doc.kyokugaiPdf.isEmpty());
     cmdKyodou->setVisible(!doc.kyodouPdf.isEmpty());
     cmdButsuri->setVisible(!doc.butsuriPdf.isEmpty());

@@ -36,10 +36,6 @@ public:
     QLabel* lblKyokugai = nullptr;
     QLabel* lblKyodou = nullptr;
     QLabel* lblButsuri = nullptr;
-    // The documents' file names, never shown; the buttons read them.
-    QLabel* lblKyokugaiPDF = nullptr;
-    QLabel* lblKyodouPDF = nullptr;
-    QLabel* lblButsuriPDF = nullptr;
     QPushButton* cmdKyokugai = nullptr;
     QPushButton* cmdKyodou = nullptr;
     QPushButton* cmdButsuri = nullptr;
@@ -47,8 +43,13 @@ public:
     // Fills every control from content and shows the panel, with a button for each document that
     // has a file.
     void showGroup(const Content& content);
+    // The documents of the group shown; the buttons open their files.
+    const DocumentInfo& documents() const { return m_documents; }
 
 Q_SIGNALS:
     // The stored name of the document whose button was pressed.
     void pdfRequested(const QString& name);
+
+private:
+    DocumentInfo m_documents;
 };

@@ -94,43 +94,43 @@ PdfViewerWindow::PdfViewerWindow(QWidget* parent, const QString& path, QPdfDocum
     bar->setMovable(false);
     bar->setFloatable(false);
     bar->toggleViewAction()->setEnabled(false);
-    cmdPrevious = makeButton(bar, QStringLiteral("cmdPrevious"), QStringLiteral("◀ 前のページ"),
-                             QStringLiteral("前のページ (PageUp)"));
-    spnPage = new QSpinBox(bar);
-    spnPage->setObjectName(QStringLiteral("spnPage"));
-    spnPage->setRange(1, pageCount());
-    spnPage->setKeyboardTracking(false);
-    spnPage->setAlignment(Qt::AlignRight);
-    bar->addWidget(spnPage);
-    lblPages = new QLabel(QStringLiteral(" / %1 ページ ").arg(pageCount()), bar);
-    lblPages->setObjectName(QStringLiteral("lblPages"));
-    bar->addWidget(lblPages);
-    cmdNext = makeButton(bar, QStringLiteral("cmdNext"), QStringLiteral("次のページ ▶"),
-                         QStringLiteral("次のページ (PageDown)"));
+    m_previous = makeButton(bar, QStringLiteral("cmdPrevious"), QStringLiteral("◀ 前のページ"),
+                            QStringLiteral("前のページ (PageUp)"));
+    m_page = new QSpinBox(bar);
+    m_page->setObjectName(QStringLiteral("spnPage"));
+    m_page->setRange(1, pageCount());
+    m_page->setKeyboardTracking(false);
+    m_page->setAlignment(Qt::AlignRight);
+    bar->addWidget(m_page);
+    m_pages = new QLabel(QStringLiteral(" / %1 ページ ").arg(pageCount()), bar);
+    m_pages->setObjectName(QStringLiteral("lblPages"));
+    bar->addWidget(m_pages);
+    m_next = makeButton(bar, QStringLiteral("cmdNext"), QStringLiteral("次のページ ▶"),
+                        QStringLiteral("次のページ (PageDown)"));
     bar->addSeparator();
-    cmdZoomOut = makeButton(bar, QStringLiteral("cmdZoomOut"), QStringLiteral("縮小"),
-                            QStringLiteral("縮小 (Ctrl+-)"));
-    lblZoom = new QLabel(bar);
-    lblZoom->setObjectName(QStringLiteral("lblZoom"));
-    lblZoom->setMinimumWidth(48);
-    lblZoom->setAlignment(Qt::AlignCenter);
-    bar->addWidget(lblZoom);
-    cmdZoomIn =
+    m_zoomOut = makeButton(bar, QStringLiteral("cmdZoomOut"), QStringLiteral("縮小"),
+                           QStringLiteral("縮小 (Ctrl+-)"));
+    m_zoom = new QLabel(bar);
+    m_zoom->setObjectName(QStringLiteral("lblZoom"));
+    m_zoom->setMinimumWidth(48);
+    m_zoom->setAlignment(Qt::AlignCenter);
+    bar->addWidget(m_zoom);
+    m_zoomIn =
         makeButton(bar, QStringLiteral("cmdZoomIn"), QStringLiteral("拡大"), QStringLiteral("拡大 (Ctrl++)"));
-    cmdFitWidth = makeButton(bar, QStringLiteral("cmdFitWidth"), QStringLiteral("幅に合わせる"),
-                             QStringLiteral("ページの幅をウィンドウに合わせる"));
-    cmdFitPage = makeButton(bar, QStringLiteral("cmdFitPage"), QStringLiteral("ページ全体"),
-                            QStringLiteral("ページ全体をウィンドウに収める"));
-    cmdFitWidth->setCheckable(true);
-    cmdFitPage->setCheckable(true);
+    m_fitWidth = makeButton(bar, QStringLiteral("cmdFitWidth"), QStringLiteral("幅に合わせる"),
+                            QStringLiteral("ページの幅をウィンドウに合わせる"));
+    m_fitPage = makeButton(bar, QStringLiteral("cmdFitPage"), QStringLiteral("ページ全体"),
+                           QStringLiteral("ページ全体をウィンドウに収める"));
+    m_fitWidth->setCheckable(true);
+    m_fitPage->setCheckable(true);
     bar->addSeparator();
-    cmdPrint = makeButton(bar, QStringLiteral("cmdPrint"), QStringLiteral("印刷..."),
-                          QStringLiteral("印刷 (Ctrl+P)"));
-    cmdDesktop = makeButton(bar, QStringLiteral("cmdDesktop"), QStringLiteral("別のビューアで開く"),
-                            QStringLiteral("デスクトップのPDFビューアで開く"));
-    cmdZoomIn->setShortcut(QKeySequence::ZoomIn);
-    cmdZoomOut->setShortcut(QKeySequence::ZoomOut);
-    cmdPrint->setShortcut(QKeySequence::Print);
+    m_print = makeButton(bar, QStringLiteral("cmdPrint"), QStringLiteral("印刷..."),
+                         QStringLiteral("印刷 (Ctrl+P)"));
+    m_desktop = makeButton(bar, QStringLiteral("cmdDesktop"), QStringLiteral("別のビューアで開く"),
+                           QStringLiteral("デスクトップのPDFビューアで開く"));
+    m_zoomIn->setShortcut(QKeySequence::ZoomIn);
+    m_zoomOut->setShortcut(QKeySequence::ZoomOut);
+    m_print->setShortcut(QKeySequence::Print);
 
     m_view = new QPdfView(this);
     m_view->setObjectName(QStringLiteral("viewPdf"));
@@ -139,18 +139,18 @@ PdfViewerWindow::PdfViewerWindow(QWidget* parent, const QString& path, QPdfDocum
     m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
     setCentralWidget(m_view);
 
-    connect(cmdPrevious, &QToolButton::clicked, this, [this] { goToPage(currentPage() - 1); });
-    connect(cmdNext, &QToolButton::clicked, this, [this] { goToPage(currentPage() + 1); });
-    connect(spnPage, qOverload<int>(&QSpinBox::valueChanged), this, [this](int page) {
+    connect(m_previous, &QToolButton::clicked, this, [this] { goToPage(currentPage() - 1); });
+    connect(m_next, &QToolButton::clicked, this, [this] { goToPage(currentPage() + 1); });
+    connect(m_page, qOverload<int>(&QSpinBox::valueChanged), this, [this](int page) {
         if (page - 1 != currentPage())
             goToPage(page - 1);
     });
-    connect(cmdZoomIn, &QToolButton::clicked, this, &PdfViewerWindow::zoomIn);
-    connect(cmdZoomOut, &QToolButton::clicked, this, &PdfViewerWindow::zoomOut);
-    connect(cmdFitWidth, &QToolButton::clicked, this, &PdfViewerWindow::fitToWidth);
-    connect(cmdFitPage, &QToolButton::clicked, this, &PdfViewerWindow::fitToPage);
-    connect(cmdPrint, &QToolButton::clicked, this, &PdfViewerWindow::cmdPrint_Click);
-    connect(cmdDesktop, &QToolButton::clicked, this, &PdfViewerWindow::cmdDesktop_Click);
+    connect(m_zoomIn, &QToolButton::clicked, this, &PdfViewerWindow::zoomIn);
+    connect(m_zoomOut, &QToolButton::clicked, this, &PdfViewerWindow::zoomOut);
+    connect(m_fitWidth, &QToolButton::clicked, this, &PdfViewerWindow::fitToWidth);
+    connect(m_fitPage, &QToolButton::clicked, this, &PdfViewerWindow::fitToPage);
+    connect(m_print, &QToolButton::clicked, this, &PdfViewerWindow::printDocument);
+    connect(m_desktop, &QToolButton::clicked, this, &PdfViewerWindow::openOnDesktop);
     connect(m_view->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this,
             &PdfViewerWindow::updateControls);
     connect(m_view, &QPdfView::zoomFactorChanged, this, &PdfViewerWindow::updateControls);
@@ -254,22 +254,22 @@ void PdfViewerWindow::fitToPage() {
 void PdfViewerWindow::updateControls() {
     const int page = currentPage();
     {
-        const QSignalBlocker blocker(spnPage);
-        spnPage->setValue(page + 1);
+        const QSignalBlocker blocker(m_page);
+        m_page->setValue(page + 1);
     }
-    cmdPrevious->setEnabled(page > 0);
-    cmdNext->setEnabled(page < pageCount() - 1);
+    m_previous->setEnabled(page > 0);
+    m_next->setEnabled(page < pageCount() - 1);
     const QPdfView::ZoomMode mode = m_view->zoomMode();
-    cmdFitWidth->setChecked(mode == QPdfView::ZoomMode::FitToWidth);
-    cmdFitPage->setChecked(mode == QPdfView::ZoomMode::FitInView);
-    lblZoom->setText(QStringLiteral("%1%").arg(qRound(zoom() * 100)));
+    m_fitWidth->setChecked(mode == QPdfView::ZoomMode::FitToWidth);
+    m_fitPage->setChecked(mode == QPdfView::ZoomMode::FitInView);
+    m_zoom->setText(QStringLiteral("%1%").arg(qRound(zoom() * 100)));
 }
 
 void PdfViewerWindow::setDesktopOpener(const QString& program) {
     desktopOpener() = program;
 }
 
-void PdfViewerWindow::cmdPrint_Click() {
+void PdfViewerWindow::printDocument() {
     QPrinter printer(QPrinter::HighResolution);
     printer.setFromTo(1, pageCount());
     printer.setDocName(QFileInfo(m_path).fileName());
@@ -323,7 +323,7 @@ bool PdfViewerWindow::printTo(QPrinter& printer) {
     return true;
 }
 
-void PdfViewerWindow::cmdDesktop_Click() {
+void PdfViewerWindow::openOnDesktop() {
     const QString title = QStringLiteral("エラー");
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     // The opener may wait for the viewer it starts, so its answer is taken when it comes; the

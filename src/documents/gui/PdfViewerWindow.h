@@ -40,18 +40,6 @@ public:
     // message when it fails.
     bool printTo(QPrinter& printer);
 
-    QToolButton* cmdPrevious = nullptr;
-    QToolButton* cmdNext = nullptr;
-    QSpinBox* spnPage = nullptr;
-    QLabel* lblPages = nullptr;
-    QToolButton* cmdZoomOut = nullptr;
-    QToolButton* cmdZoomIn = nullptr;
-    QLabel* lblZoom = nullptr;
-    QToolButton* cmdFitWidth = nullptr;
-    QToolButton* cmdFitPage = nullptr;
-    QToolButton* cmdPrint = nullptr;
-    QToolButton* cmdDesktop = nullptr;
-
     // The desktop's program to open a file with (xdg-open on Linux); tests point it elsewhere.
     static void setDesktopOpener(const QString& program);
 
@@ -63,8 +51,8 @@ protected:
 
 private:
     PdfViewerWindow(QWidget* parent, const QString& path, QPdfDocument* document);
-    void cmdPrint_Click();
-    void cmdDesktop_Click();
+    void printDocument();
+    void openOnDesktop();
     void updateControls();
     void setZoom(qreal factor);
 
@@ -72,4 +60,16 @@ private:
     QPdfDocument* m_document = nullptr;
     QPdfView* m_view = nullptr;
     UserPreferences* m_preferences = nullptr;
+
+    QToolButton* m_previous = nullptr;
+    QToolButton* m_next = nullptr;
+    QSpinBox* m_page = nullptr;
+    QLabel* m_pages = nullptr;
+    QToolButton* m_zoomOut = nullptr;
+    QToolButton* m_zoomIn = nullptr;
+    QLabel* m_zoom = nullptr;
+    QToolButton* m_fitWidth = nullptr;
+    QToolButton* m_fitPage = nullptr;
+    QToolButton* m_print = nullptr;
+    QToolButton* m_desktop = nullptr;
 };

@@ -16,11 +16,11 @@
 
 #include <QDate>
 #include <QDir>
+#include <QLabel>
 #include <QLocale>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QPushButton>
 
 namespace {
 
@@ -31,32 +31,24 @@ PrintJobDialog::PageHook& pageHook() {
 
 } // namespace
 
-PrintJobDialog::PrintJobDialog(AppContext& context, QWidget* parent) : QDialog(parent), m_context(context) {
+PrintJobDialog::PrintJobDialog(AppContext& context, QWidget* parent)
+    : QDialog(parent), m_context(context), m_startTimer(this) {
     setWindowTitle(QStringLiteral("印刷 - ") + ProductInfo::productName());
     setFixedSize(420, 120);
 
-    Label1 = new QLabel(QStringLiteral("印刷を開始します...しばらくお待ち下さい。"), this);
-    QFont big = Label1->font();
+    auto* caption = new QLabel(QStringLiteral("印刷を開始します...しばらくお待ち下さい。"), this);
+    caption->setObjectName(QStringLiteral("Label1"));
+    QFont big = caption->font();
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.3);
-    Label1->setFont(big);
-    Label1->setAlignment(Qt::AlignCenter);
-    Label1->setGeometry(0, 0, width(), height());
+    caption->setFont(big);
+    caption->setAlignment(Qt::AlignCenter);
+    caption->setGeometry(0, 0, width(), height());
 
-    lblYNumber = new QLabel(this);
-    lblYName = new QLabel(this);
-    lblYNumber->hide();
-    lblYName->hide();
-
-    // Out of sight on purpose: the run closes the window itself, so the user never needs it; it
-    // stays as the named control that ends the dialog.
-    cmdClose = new QPushButton(QStringLiteral("閉じる"), this);
-    cmdClose->setGeometry(width() + 100, height() + 100, 80, 24);
-    connect(cmdClose, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
-
-    Timer1.setSingleShot(true);
-    Timer1.setInterval(100);
-    connect(&Timer1, &QTimer::timeout, this, &PrintJobDialog::Timer1_Timer);
+    m_startTimer.setObjectName(QStringLiteral("startTimer"));
+    m_startTimer.setSingleShot(true);
+    m_startTimer.setInterval(100);
+    connect(&m_startTimer, &QTimer::timeout, this, &PrintJobDialog::runNow);
 }
 
 PrintJobDialog::~PrintJobDialog() = default;
@@ -66,9 +58,8 @@ void PrintJobDialog::setPageHook(PageHook hook) {
 }
 
 int PrintJobDialog::printGroup(const GroupKey& group) {
-    lblYNumber->setText(group.number);
-    lblYName->setText(group.name);
-    Timer1.start();
+    m_group = group;
+    m_startTimer.start();
     return exec();
 }
 
@@ -77,8 +68,8 @@ int PrintJobDialog::printAll(const QString& category) {
     return printGroup(GroupKey{});
 }
 
-void PrintJobDialog::Timer1_Timer() {
-    Timer1.stop();
+void PrintJobDialog::runNow() {
+    m_startTimer.stop();
     try {
         m_context.mod().LoadCheckedList();
         m_context.mod().LoadPharmacyInfo();
@@ -89,11 +80,9 @@ void PrintJobDialog::Timer1_Timer() {
         done(QDialog::Rejected);
         return;
     }
-    const QString number = lblYNumber->text();
-    const QString name = lblYName->text();
     const auto accepted = [this] { done(QDialog::Accepted); };
-    if (!name.isEmpty() && !number.isEmpty())
-        runOneList(number, name, accepted);
+    if (!m_group.name.isEmpty() && !m_group.number.isEmpty())
+        runOneList(m_group.number, m_group.name, accepted);
     else
         runAllLists(accepted);
 }

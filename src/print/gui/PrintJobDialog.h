@@ -5,7 +5,6 @@
 #include "print/ReportLayout.h"
 
 #include <QDialog>
-#include <QLabel>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -13,28 +12,21 @@
 class AppContext;
 class PrintProgress;
 class QPrinter;
-class QPushButton;
 
 // The print window: printGroup() or printAll() shows it modally, prints and closes it again.
-// lblYNumber and lblYName hold the group of the run (both empty for all lists) while it lasts.
 class PrintJobDialog : public QDialog {
     Q_OBJECT
 public:
     PrintJobDialog(AppContext& context, QWidget* parent = nullptr);
     ~PrintJobDialog() override;
 
-    QLabel* Label1 = nullptr;
-    QLabel* lblYNumber = nullptr;
-    QLabel* lblYName = nullptr;
-    QPushButton* cmdClose = nullptr;
-    // Starts the run once the window is on screen.
-    QTimer Timer1;
-
     // The list of one group; the dialog's result.
     int printGroup(const GroupKey& group);
     // The whole stockpile (only one category when given) as one continuous report, or, when the
     // user asks for it, one list per group; after asking.
     int printAll(const QString& category = QString());
+    // The group of the run; both parts empty for all lists.
+    const GroupKey& group() const { return m_group; }
 
     // Builds the report of one list as the current document; false (after its message) when the
     // list has nothing to print or its data cannot be made.
@@ -48,9 +40,10 @@ public:
 private:
     struct Run;
 
+    // The run itself, once the window is on screen.
+    void runNow();
     // Every step of a run hands on to the next through `then` (the window's events run between
     // them) and ends in the one passed to the step that started the run.
-    void Timer1_Timer();
     void runOneList(const QString& number, const QString& name, const std::function<void()>& then);
     void runAllLists(const std::function<void()>& then);
     void printContinuous(ReportData report, const std::function<void()>& then);
@@ -68,6 +61,9 @@ private:
     void finishRun(const std::function<void()>& then);
 
     AppContext& m_context;
+    // Starts the run once the window is on screen.
+    QTimer m_startTimer;
+    GroupKey m_group;
     ReportData m_report;
     const ReportLayout* m_layout = nullptr;
     QString m_category;

@@ -16,10 +16,9 @@ public:
     void setPage(int page);
     bool cancelled() const { return m_cancelled; }
 
-    QLabel* lblDevice = nullptr;
-    QLabel* lblPage = nullptr;
-    QPushButton* cmdCancel = nullptr;
-
 private:
+    QLabel* m_device = nullptr;
+    QLabel* m_page = nullptr;
+    QPushButton* m_cancel = nullptr;
     bool m_cancelled = false;
 };

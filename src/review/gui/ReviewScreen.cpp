@@ -42,69 +42,71 @@ QLabel* caption(QWidget* parent, const QString& text, const QRect& geometry) {
 
 } // namespace
 
-ReviewScreen::ReviewScreen(AppContext& context) : Screen(context, QStringLiteral(":/assets/frmReview.svg")) {
+ReviewScreen::ReviewScreen(AppContext& context)
+    : Screen(context, QStringLiteral(":/assets/frmReview.svg")), m_renderTimer(this) {
     setObjectName(QStringLiteral("frmReview"));
     setAskBeforeClosing(true);
     setWindowTitle(kTitle + QStringLiteral(" - ") + ProductInfo::productName());
 
-    // beneath webMain: it shows exactly while the pane is hidden
+    // beneath m_page: it shows exactly while the pane is hidden
     auto* busy = new BusyCaption(this, ScreenLayout::kStatus);
     busy->setText(QStringLiteral("集計中..."));
 
-    webMain = new HtmlView(this);
-    webMain->setObjectName(QStringLiteral("webMain"));
-    webMain->setGeometry(kWebMain);
+    m_page = new HtmlView(this);
+    m_page->setObjectName(QStringLiteral("webMain"));
+    m_page->setGeometry(kWebMain);
 
     caption(this, QStringLiteral("使用期限の警告"), QRect(20, 64, 110, 24));
-    spnMonths = new QSpinBox(this);
-    spnMonths->setObjectName(QStringLiteral("spnMonths"));
-    spnMonths->setGeometry(130, 64, 64, 24);
-    spnMonths->setRange(1, ReviewSettings::kMaxMonths);
-    spnMonths->setValue(ReviewSettings::months(context.folder()));
+    m_months = new QSpinBox(this);
+    m_months->setObjectName(QStringLiteral("spnMonths"));
+    m_months->setGeometry(130, 64, 64, 24);
+    m_months->setRange(1, ReviewSettings::kMaxMonths);
+    m_months->setValue(ReviewSettings::months(context.folder()));
     caption(this, QStringLiteral("か月以内"), QRect(198, 64, 70, 24));
 
     caption(this, QStringLiteral("特別の料金の見積もり：1日"), QRect(290, 64, 170, 24));
-    spnUnits = new QDoubleSpinBox(this);
-    spnUnits->setObjectName(QStringLiteral("spnUnits"));
-    spnUnits->setGeometry(460, 64, 72, 24);
-    spnUnits->setDecimals(2);
-    spnUnits->setRange(0.01, 1000);
-    spnUnits->setValue(1);
+    m_unitsPerDay = new QDoubleSpinBox(this);
+    m_unitsPerDay->setObjectName(QStringLiteral("spnUnits"));
+    m_unitsPerDay->setGeometry(460, 64, 72, 24);
+    m_unitsPerDay->setDecimals(2);
+    m_unitsPerDay->setRange(0.01, 1000);
+    m_unitsPerDay->setValue(1);
     caption(this, QStringLiteral("単位 ×"), QRect(536, 64, 50, 24));
-    spnDays = new QSpinBox(this);
-    spnDays->setObjectName(QStringLiteral("spnDays"));
-    spnDays->setGeometry(586, 64, 64, 24);
-    spnDays->setRange(1, 365);
-    spnDays->setValue(30);
+    m_days = new QSpinBox(this);
+    m_days->setObjectName(QStringLiteral("spnDays"));
+    m_days->setGeometry(586, 64, 64, 24);
+    m_days->setRange(1, 365);
+    m_days->setValue(30);
     caption(this, QStringLiteral("日分"), QRect(654, 64, 40, 24));
 
-    cmdPreview = new QPushButton(QStringLiteral("印刷プレビュー"), this);
-    cmdPreview->setObjectName(QStringLiteral("cmdPreview"));
-    cmdPreview->setGeometry(20, 96, 130, 28);
-    cmdPrint = new QPushButton(QStringLiteral("印刷..."), this);
-    cmdPrint->setObjectName(QStringLiteral("cmdPrint"));
-    cmdPrint->setGeometry(158, 96, 110, 28);
-    cmdCsv = new QPushButton(QStringLiteral("表示中の項目をCSV出力"), this);
-    cmdCsv->setObjectName(QStringLiteral("cmdCsv"));
-    cmdCsv->setGeometry(276, 96, 190, 28);
-    lblSummary = caption(this, QString(), QRect(20, 126, 790, 22));
-    lblSummary->setObjectName(QStringLiteral("lblSummary"));
-    lblSummary->setStyleSheet(QStringLiteral("background: transparent; color: #4A5A57;"));
+    auto* previewButton = new QPushButton(QStringLiteral("印刷プレビュー"), this);
+    previewButton->setObjectName(QStringLiteral("cmdPreview"));
+    previewButton->setGeometry(20, 96, 130, 28);
+    auto* printButton = new QPushButton(QStringLiteral("印刷..."), this);
+    printButton->setObjectName(QStringLiteral("cmdPrint"));
+    printButton->setGeometry(158, 96, 110, 28);
+    auto* csvButton = new QPushButton(QStringLiteral("表示中の項目をCSV出力"), this);
+    csvButton->setObjectName(QStringLiteral("cmdCsv"));
+    csvButton->setGeometry(276, 96, 190, 28);
+    m_summary = caption(this, QString(), QRect(20, 126, 790, 22));
+    m_summary->setObjectName(QStringLiteral("lblSummary"));
+    m_summary->setStyleSheet(QStringLiteral("background: transparent; color: #4A5A57;"));
 
-    Label1 = caption(this, QStringLiteral("表示する項目"), ScreenLayout::kFilterCaption);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    lstSections = new QListWidget(this);
-    lstSections->setObjectName(QStringLiteral("lstSections"));
-    lstSections->setGeometry(ScreenLayout::kFilterList);
+    caption(this, QStringLiteral("表示する項目"), ScreenLayout::kFilterCaption)
+        ->setObjectName(QStringLiteral("Label1"));
+    m_sections = new QListWidget(this);
+    m_sections->setObjectName(QStringLiteral("lstSections"));
+    m_sections->setGeometry(ScreenLayout::kFilterList);
     for (int s = 0; s < StockpileReview::SectionCount; ++s)
-        lstSections->addItem(StockpileReview::sectionTitle(StockpileReview::Section(s)));
+        m_sections->addItem(StockpileReview::sectionTitle(StockpileReview::Section(s)));
 
-    lblMOMenu = addPictureButton(QStringLiteral("lblMOMenu"), ScreenLayout::kMenu);
+    auto* menuButton = addPictureButton(QStringLiteral("lblMOMenu"), ScreenLayout::kMenu);
 
-    Timer1.setSingleShot(true);
-    Timer1.setInterval(50);
-    connect(&Timer1, &QTimer::timeout, this, &ReviewScreen::RenderReview);
-    connect(lstSections, &QListWidget::currentRowChanged, this, [this](int row) {
+    m_renderTimer.setObjectName(QStringLiteral("renderTimer"));
+    m_renderTimer.setSingleShot(true);
+    m_renderTimer.setInterval(50);
+    connect(&m_renderTimer, &QTimer::timeout, this, &ReviewScreen::renderReview);
+    connect(m_sections, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!m_rendering)
             showSection(row);
     });
@@ -112,7 +114,7 @@ ReviewScreen::ReviewScreen(AppContext& context) : Screen(context, QStringLiteral
         if (!m_rendering)
             reload();
     };
-    connect(spnMonths, qOverload<int>(&QSpinBox::valueChanged), this, [this, changed](int months) {
+    connect(m_months, qOverload<int>(&QSpinBox::valueChanged), this, [this, changed](int months) {
         try {
             ReviewSettings::setMonths(this->context().folder(), months);
         } catch (const FileError& e) {
@@ -122,12 +124,12 @@ ReviewScreen::ReviewScreen(AppContext& context) : Screen(context, QStringLiteral
         }
         changed();
     });
-    connect(spnUnits, qOverload<double>(&QDoubleSpinBox::valueChanged), this, changed);
-    connect(spnDays, qOverload<int>(&QSpinBox::valueChanged), this, changed);
-    connect(cmdPreview, &QPushButton::clicked, this, &ReviewScreen::previewReview);
-    connect(cmdPrint, &QPushButton::clicked, this, &ReviewScreen::printReview);
-    connect(cmdCsv, &QPushButton::clicked, this, &ReviewScreen::exportSection);
-    connect(lblMOMenu, &PictureButton::clicked, this, [this] { this->context().showMenu(this); });
+    connect(m_unitsPerDay, qOverload<double>(&QDoubleSpinBox::valueChanged), this, changed);
+    connect(m_days, qOverload<int>(&QSpinBox::valueChanged), this, changed);
+    connect(previewButton, &QPushButton::clicked, this, &ReviewScreen::previewReview);
+    connect(printButton, &QPushButton::clicked, this, &ReviewScreen::printReview);
+    connect(csvButton, &QPushButton::clicked, this, &ReviewScreen::exportSection);
+    connect(menuButton, &PictureButton::clicked, this, [this] { this->context().showMenu(this); });
 }
 
 ReviewScreen::~ReviewScreen() = default;
@@ -135,23 +137,23 @@ ReviewScreen::~ReviewScreen() = default;
 StockpileReview::Options ReviewScreen::options() const {
     StockpileReview::Options o;
     o.today = m_today.isValid() ? m_today : QDate::currentDate();
-    o.months = spnMonths->value();
-    o.unitsPerDayHundredths = qRound64(spnUnits->value() * 100);
-    o.days = spnDays->value();
+    o.months = m_months->value();
+    o.unitsPerDayHundredths = qRound64(m_unitsPerDay->value() * 100);
+    o.days = m_days->value();
     return o;
 }
 
 void ReviewScreen::reload() {
-    webMain->hide();
-    Timer1.start();
+    m_page->hide();
+    m_renderTimer.start();
 }
 
-void ReviewScreen::RenderReview() {
-    Timer1.stop();
+void ReviewScreen::renderReview() {
+    m_renderTimer.stop();
     if (m_rendering)
         return; // the review waiting to be built reads the options then
     m_rendering = true;
-    webMain->hide();
+    m_page->hide();
     // The hidden pane paints first.
     afterPendingEvents(this, [this] { reviewPainted(); });
 }
@@ -167,24 +169,24 @@ void ReviewScreen::reviewPainted() {
         failure = QStringLiteral("備蓄の見直しを表示できません。ファイル「%1」を読み込めませんでした。")
                       .arg(QDir::toNativeSeparators(e.path()));
     }
-    if (lstSections->currentRow() < 0)
-        lstSections->setCurrentRow(0);
+    if (m_sections->currentRow() < 0)
+        m_sections->setCurrentRow(0);
     QStringList counts;
     for (int s = 0; s < m_tables.size(); ++s)
         counts.append(QStringLiteral("%1: %2件").arg(s + 1).arg(m_tables[s].rows.size()));
-    lblSummary->setText(counts.join(QStringLiteral("　")));
+    m_summary->setText(counts.join(QStringLiteral("　")));
     m_rendering = false;
-    showSection(lstSections->currentRow());
+    showSection(m_sections->currentRow());
     if (!failure.isEmpty())
         MessageBoxes::error(this, QStringLiteral("エラー"), failure);
 }
 
 void ReviewScreen::showSection(int section) {
     if (section < 0 || section >= m_tables.size()) {
-        webMain->showPage(ReviewExport::pageHtml(ReviewTable{}));
+        m_page->showPage(ReviewExport::pageHtml(ReviewTable{}));
         return;
     }
-    if (!webMain->showPage(ReviewExport::pageHtml(m_tables[section])))
+    if (!m_page->showPage(ReviewExport::pageHtml(m_tables[section])))
         MessageBoxes::error(this, QStringLiteral("エラー"), HtmlView::pageFailureMessage());
 }
 
@@ -266,7 +268,7 @@ void ReviewScreen::previewReview() {
 }
 
 void ReviewScreen::exportSection() {
-    const int section = lstSections->currentRow();
+    const int section = m_sections->currentRow();
     if (section < 0 || section >= m_tables.size())
         return;
     try {

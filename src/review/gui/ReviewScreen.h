@@ -10,12 +10,10 @@
 #include <memory>
 
 class HtmlView;
-class PictureButton;
 class QDoubleSpinBox;
 class QLabel;
 class QListWidget;
 class QPagedPaintDevice;
-class QPushButton;
 class QSpinBox;
 
 // 「備蓄の見直し」: the review of the stockpile in four sections, one shown at a time; the whole
@@ -27,40 +25,36 @@ public:
     explicit ReviewScreen(AppContext& context);
     ~ReviewScreen() override;
 
-    HtmlView* webMain = nullptr;
-    QListWidget* lstSections = nullptr;
-    QLabel* Label1 = nullptr;
-    QSpinBox* spnMonths = nullptr;
-    QDoubleSpinBox* spnUnits = nullptr;
-    QSpinBox* spnDays = nullptr;
-    QPushButton* cmdPreview = nullptr;
-    QPushButton* cmdPrint = nullptr;
-    QPushButton* cmdCsv = nullptr;
-    QLabel* lblSummary = nullptr;
-    PictureButton* lblMOMenu = nullptr;
-    QTimer Timer1;
-
     // Builds the review anew once the window is on screen (the selection and the data may have
     // changed since it was last shown).
     void reload();
-    void RenderReview();
-    void showSection(int section);
-    // The whole review onto the printer the dialog chose (or the PDF file it names).
-    void printReview();
-    // The whole review as a PDF in the program's viewer.
-    void previewReview();
-    void exportSection();
 
     const QVector<ReviewTable>& tables() const { return m_tables; }
     // The day the review counts from; tests fix it.
     void setToday(const QDate& today) { m_today = today; }
 
 private:
+    void renderReview();
+    void showSection(int section);
+    // The whole review onto the printer the dialog chose (or the PDF file it names).
+    void printReview();
+    // The whole review as a PDF in the program's viewer.
+    void previewReview();
+    void exportSection();
     StockpileReview::Options options() const;
     // The review built once the hidden pane has painted.
     void reviewPainted();
     QString reportHtml() const;
     void renderReport(QPagedPaintDevice& device) const;
+
+    HtmlView* m_page = nullptr;
+    QListWidget* m_sections = nullptr;
+    QSpinBox* m_months = nullptr;
+    QDoubleSpinBox* m_unitsPerDay = nullptr;
+    QSpinBox* m_days = nullptr;
+    QLabel* m_summary = nullptr;
+    // Builds the review once the window is on screen.
+    QTimer m_renderTimer;
 
     QVector<ReviewTable> m_tables;
     QDate m_today;

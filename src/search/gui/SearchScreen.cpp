@@ -125,22 +125,16 @@ QString searchFailure(const FileError& e) {
            QDir::toNativeSeparators(e.path());
 }
 
-} // namespace
-
-const QStringList& SearchScreen::keywordModeCaptions() {
+// The keyword modes' captions, by SearchEngine::KeywordMode.
+const QStringList& keywordModeCaptions() {
     static const QStringList captions = {QStringLiteral("新一般名"), QStringLiteral("販売名"),
                                          QStringLiteral("薬効番号(3桁のみ)"), QStringLiteral("一般名"),
                                          QStringLiteral("会社名")};
     return captions;
 }
 
-const QStringList& SearchScreen::indexSelCaptions() {
-    static const QStringList captions = {QStringLiteral("一般名"), QStringLiteral("販売名"),
-                                         QStringLiteral("旧一般名")};
-    return captions;
-}
-
-const QStringList& SearchScreen::indexCaptions() {
+// The kana buttons' captions: single kana, then the rows.
+const QStringList& kanaCaptions() {
     static const QStringList captions = [] {
         QStringList c;
         for (const QChar kana : QStringLiteral("アイウエオカキクケコサシスセソタチツテトナニヌネノ"
@@ -153,52 +147,69 @@ const QStringList& SearchScreen::indexCaptions() {
     return captions;
 }
 
+} // namespace
+
 SearchScreen::SearchScreen(AppContext& context) : Screen(context, QStringLiteral(":/assets/frmList.svg")) {
     setObjectName(QStringLiteral("frmList"));
     setAskBeforeClosing(true);
+    buildKeywordModes();
+    buildKeywordRow();
+    buildKanaIndex();
+    buildRowHeading();
+    buildResultPanes();
+    buildMenuButtons();
+    connectControls();
+}
 
-    // Keyword modes, in one row left to right: 一般名, 新一般名, 販売名, 薬効番号, 会社名, each as wide
-    // as its caption needs and the room left over shared out as gaps, so no caption runs into the
-    // next option whatever the font.
+// Keyword modes, in one row left to right: 一般名, 新一般名, 販売名, 薬効番号, 会社名, each as wide as
+// its caption needs and the room left over shared out as gaps, so no caption runs into the next
+// option whatever the font.
+void SearchScreen::buildKeywordModes() {
     const int order[5] = {SearchEngine::GenericNameMode, SearchEngine::NewGenericNameMode,
                           SearchEngine::BrandNameMode, SearchEngine::CategoryNoMode,
                           SearchEngine::CompanyNameMode};
     constexpr int rowLeft = 40;
     constexpr int rowRight = 382; // inside the step 1 panel of the picture, which ends at x 389
-    keywordModeGroup = new QButtonGroup(this);
+    m_keywordModeGroup = new QButtonGroup(this);
     for (int i = 0; i < 5; ++i) {
         auto* option = new WrappingOption(keywordModeCaptions()[i], this);
         option->setObjectName(QStringLiteral("optKeywordMode_%1").arg(i));
-        keywordModeGroup->addButton(option, i);
-        optKeywordMode.append(option);
+        m_keywordModeGroup->addButton(option, i);
+        m_keywordModes.append(option);
     }
     int needed = 0;
     for (const int i : order)
-        needed += static_cast<WrappingOption*>(optKeywordMode[i])->neededWidth();
+        needed += static_cast<WrappingOption*>(m_keywordModes[i])->neededWidth();
     const int gap = qMax(6, (rowRight - rowLeft - needed) / 4);
     int x = rowLeft;
     for (const int i : order) {
-        const int width = static_cast<WrappingOption*>(optKeywordMode[i])->neededWidth();
-        optKeywordMode[i]->setGeometry(x, 96, width, 32);
+        const int width = static_cast<WrappingOption*>(m_keywordModes[i])->neededWidth();
+        m_keywordModes[i]->setGeometry(x, 96, width, 32);
         x += width + gap;
     }
-    optKeywordMode[SearchEngine::GenericNameMode]->setChecked(true);
+    m_keywordModes[SearchEngine::GenericNameMode]->setChecked(true);
+    // The set a click on the initial keyword mode gives, so one visible state always searches alike.
+    m_indexSet = SearchEngine::indexSetForKeywordMode(SearchEngine::GenericNameMode);
+}
 
-    Label1 = makeLabel(this, QStringLiteral("Label1"), QStringLiteral("キーワード"), QRect(400, 104, 64, 18));
-    txtKeyword = new QLineEdit(this);
-    txtKeyword->setObjectName(QStringLiteral("txtKeyword"));
-    txtKeyword->setGeometry(464, 104, 265, 18);
-    chkCheckedSearch = new QCheckBox(QStringLiteral("備蓄が有る物のみ"), this);
-    chkCheckedSearch->setObjectName(QStringLiteral("chkCheckedSearch"));
-    chkCheckedSearch->setGeometry(776, 102, 124, 22);
-    cmdSearch = new QPushButton(QStringLiteral("検　索"), this);
-    cmdSearch->setObjectName(QStringLiteral("cmdSearch"));
-    cmdSearch->setGeometry(904, 100, 81, 22);
-    cmdSearch->setAutoDefault(false);
+void SearchScreen::buildKeywordRow() {
+    makeLabel(this, QStringLiteral("Label1"), QStringLiteral("キーワード"), QRect(400, 104, 64, 18));
+    m_keyword = new QLineEdit(this);
+    m_keyword->setObjectName(QStringLiteral("txtKeyword"));
+    m_keyword->setGeometry(464, 104, 265, 18);
+    m_stockpiledOnly = new QCheckBox(QStringLiteral("備蓄が有る物のみ"), this);
+    m_stockpiledOnly->setObjectName(QStringLiteral("chkCheckedSearch"));
+    m_stockpiledOnly->setGeometry(776, 102, 124, 22);
+    m_searchButton = new QPushButton(QStringLiteral("検　索"), this);
+    m_searchButton->setObjectName(QStringLiteral("cmdSearch"));
+    m_searchButton->setGeometry(904, 100, 81, 22);
+    m_searchButton->setAutoDefault(false);
+}
 
-    // Single kana in a five-column grid, one row per kana row from y 200 to y 496; ヤ ユ ヨ take
-    // the first, third and fifth column, ワ the first. Then the nine row buttons in two rows.
-    const QStringList& captions = indexCaptions();
+// Single kana in a five-column grid, one row per kana row from y 200 to y 496; ヤ ユ ヨ take the
+// first, third and fifth column, ワ the first. Then the nine row buttons in two rows.
+void SearchScreen::buildKanaIndex() {
+    const QStringList& captions = kanaCaptions();
     int index = 0;
     const int rowCounts[10] = {5, 5, 5, 5, 5, 5, 5, 3, 5, 1};
     for (int row = 0; row < 10; ++row) {
@@ -207,77 +218,65 @@ SearchScreen::SearchScreen(AppContext& context) : Screen(context, QStringLiteral
             const int column = rowCounts[row] == 3 ? k * 2 : k;
             auto* button = new QPushButton(captions[index], this);
             button->setGeometry(40 + column * 40, y, 33, 25);
-            cmdIndex.append(button);
+            m_kanaButtons.append(button);
             ++index;
         }
     }
     for (int r = 0; r < 9; ++r) {
         auto* button = new QPushButton(captions[index], this);
         button->setGeometry(40 + (r % 5) * 40, r < 5 ? 592 : 624, 33, 25);
-        cmdIndex.append(button);
+        m_kanaButtons.append(button);
         ++index;
     }
-    for (int i = 0; i < cmdIndex.size(); ++i) {
-        QPushButton* button = cmdIndex[i];
+    for (int i = 0; i < m_kanaButtons.size(); ++i) {
+        QPushButton* button = m_kanaButtons[i];
         button->setObjectName(QStringLiteral("cmdIndex_%1").arg(i));
         button->setAutoDefault(false);
         button->setStyleSheet(QStringLiteral("padding: 0px;"));
-        connect(button, &QPushButton::clicked, this, [this, i] { cmdIndex_Click(i); });
     }
+}
 
-    Label2 =
-        makeLabel(this, QStringLiteral("Label2"), QStringLiteral("[ 塩 酸 塩 ]"), QRect(40, 544, 193, 18));
-    Label6 = makeLabel(this, QStringLiteral("Label6"), QStringLiteral("（手順1で一般名をチェック時のみ）"),
-                       QRect(40, 568, 200, 18));
-    Label6->setStyleSheet(Label6->styleSheet() + QStringLiteral(" font-size: 10px;"));
+// The heading of the row buttons, and its note.
+void SearchScreen::buildRowHeading() {
+    makeLabel(this, QStringLiteral("Label2"), QStringLiteral("[ 塩 酸 塩 ]"), QRect(40, 544, 193, 18));
+    QLabel* note = makeLabel(this, QStringLiteral("Label6"),
+                             QStringLiteral("（手順1で一般名をチェック時のみ）"), QRect(40, 568, 200, 18));
+    note->setStyleSheet(note->styleSheet() + QStringLiteral(" font-size: 10px;"));
+}
 
-    // The index set is chosen by the keyword mode alone: its options lie below the client area,
-    // hidden, so a window grown taller does not bring them into sight.
-    Picture1 = new QWidget(this);
-    Picture1->setObjectName(QStringLiteral("Picture1"));
-    Picture1->setGeometry(40, 712, 300, 25);
-    Picture1->hide();
-    indexSelGroup = new QButtonGroup(this);
-    for (int i = 0; i < 3; ++i) {
-        auto* option = new QRadioButton(indexSelCaptions()[i], Picture1);
-        option->setObjectName(QStringLiteral("optIndexSel_%1").arg(i));
-        option->setGeometry(i * 96, 0, 92, 25);
-        indexSelGroup->addButton(option, i);
-        optIndexSel.append(option);
-    }
-    // The set a click on the initial keyword mode gives, so one visible state always searches alike.
-    optIndexSel[SearchEngine::indexSetForKeywordMode(SearchEngine::GenericNameMode)]->setChecked(true);
+void SearchScreen::buildResultPanes() {
+    // Beneath the results, so it shows only while they are hidden.
+    new BusyCaption(this, QRect(510, 390, 233, 65),
+                    {QStringLiteral("Label4"), QStringLiteral("Label3"), QStringLiteral("Label5")});
 
-    // Beneath webMain, so they show only while it is hidden.
-    auto* busy =
-        new BusyCaption(this, QRect(510, 390, 233, 65),
-                        {QStringLiteral("Label4"), QStringLiteral("Label3"), QStringLiteral("Label5")});
-    Label4 = busy->layers()[0];
-    Label3 = busy->layers()[1];
-    Label5 = busy->layers()[2];
+    m_resultHeader = new HtmlView(this);
+    m_resultHeader->setObjectName(QStringLiteral("webHeader"));
+    m_resultHeader->setGeometry(248, 144, 753, 32);
+    m_results = new HtmlView(this);
+    m_results->setObjectName(QStringLiteral("webMain"));
+    m_results->setGeometry(248, 177, 753, 504);
+    growWithWindow(m_resultHeader, Qt::Horizontal);
+    growWithWindow(m_results, Qt::Horizontal | Qt::Vertical);
+}
 
-    webHeader = new HtmlView(this);
-    webHeader->setObjectName(QStringLiteral("webHeader"));
-    webHeader->setGeometry(248, 144, 753, 32);
-    webMain = new HtmlView(this);
-    webMain->setObjectName(QStringLiteral("webMain"));
-    webMain->setGeometry(248, 177, 753, 504);
-    growWithWindow(webHeader, Qt::Horizontal);
-    growWithWindow(webMain, Qt::Horizontal | Qt::Vertical);
-    webMain->setBeforeNavigate(
-        [this](const QString& url, bool& cancel) { webMain_BeforeNavigate(url, cancel); });
+void SearchScreen::buildMenuButtons() {
+    m_menuButton = addPictureButton(QStringLiteral("lblMOMenu"), QRect(848, 11, 165, 30));
+    m_printButton = addPictureButton(QStringLiteral("lblMOPrint"), QRect(848, 55, 164, 30));
+}
 
-    lblMOMenu = addPictureButton(QStringLiteral("lblMOMenu"), QRect(848, 11, 165, 30));
-    lblMOPrint = addPictureButton(QStringLiteral("lblMOPrint"), QRect(848, 55, 164, 30));
-
-    connect(webMain, &HtmlView::loadFinished, this, &SearchScreen::orderTabs);
+void SearchScreen::connectControls() {
+    for (int i = 0; i < m_kanaButtons.size(); ++i)
+        connect(m_kanaButtons[i], &QPushButton::clicked, this, [this, i] { kanaClicked(i); });
+    m_results->setBeforeNavigate(
+        [this](const QString& url, bool& cancel) { resultLinkFollowed(url, cancel); });
+    connect(m_results, &HtmlView::loadFinished, this, &SearchScreen::orderTabs);
     orderTabs();
 
-    connect(keywordModeGroup, &QButtonGroup::idClicked, this, &SearchScreen::optKeywordMode_Click);
-    connect(txtKeyword, &QLineEdit::returnPressed, this, [this] { RunSearch(QString()); });
-    connect(cmdSearch, &QPushButton::clicked, this, &SearchScreen::cmdSearch_Click);
-    connect(lblMOMenu, &PictureButton::clicked, this, &SearchScreen::lblMOMenu_Click);
-    connect(lblMOPrint, &PictureButton::clicked, this, &SearchScreen::lblMOPrint_Click);
+    connect(m_keywordModeGroup, &QButtonGroup::idClicked, this, &SearchScreen::keywordModeClicked);
+    connect(m_keyword, &QLineEdit::returnPressed, this, [this] { runSearch(QString()); });
+    connect(m_searchButton, &QPushButton::clicked, this, [this] { runSearch(QString()); });
+    connect(m_menuButton, &PictureButton::clicked, this, [this] { context().showMenu(this); });
+    connect(m_printButton, &PictureButton::clicked, this, [this] { context().printAll(this); });
 }
 
 namespace {
@@ -291,14 +290,14 @@ void SearchScreen::showEvent(QShowEvent* event) {
         load();
     }
     Screen::showEvent(event);
-    txtKeyword->setFocus(Qt::OtherFocusReason);
+    m_keyword->setFocus(Qt::OtherFocusReason);
 }
 
 void SearchScreen::rememberState() {
     Screen::rememberState();
     UserPreferences& preferences = context().preferences();
     const QString mode = QString::number(keywordMode());
-    const QString keyword = txtKeyword->text();
+    const QString keyword = m_keyword->text();
     if (preferences.value(kModeKey) == mode && preferences.value(kKeywordKey) == keyword)
         return;
     preferences.setValue(kModeKey, mode);
@@ -311,10 +310,10 @@ void SearchScreen::rememberState() {
 }
 
 void SearchScreen::orderTabs() {
-    QWidget* results = webMain->view()->focusProxy() ? webMain->view()->focusProxy() : webMain->view();
-    setTabOrder(cmdSearch, results);
+    QWidget* results = m_results->view()->focusProxy() ? m_results->view()->focusProxy() : m_results->view();
+    setTabOrder(m_searchButton, results);
     QWidget* previous = results;
-    for (QPushButton* button : qAsConst(cmdIndex)) {
+    for (QPushButton* button : qAsConst(m_kanaButtons)) {
         setTabOrder(previous, button);
         previous = button;
     }
@@ -325,52 +324,48 @@ void SearchScreen::load() {
     const UserPreferences& preferences = context().preferences();
     bool known = false;
     const int mode = preferences.value(kModeKey).toInt(&known);
-    if (known && mode >= 0 && mode < optKeywordMode.size()) {
-        optKeywordMode[mode]->setChecked(true);
-        optKeywordMode_Click(mode);
+    if (known && mode >= 0 && mode < m_keywordModes.size()) {
+        m_keywordModes[mode]->setChecked(true);
+        keywordModeClicked(mode);
     }
-    txtKeyword->setText(preferences.value(kKeywordKey));
-    webHeader->navigate(context().folder().path(QStringLiteral("\\HTML\\List_Header.html")));
-    webMain->navigate(context().folder().path(QStringLiteral("\\HTML\\Blank.html")));
+    m_keyword->setText(preferences.value(kKeywordKey));
+    m_resultHeader->navigate(context().folder().path(QStringLiteral("\\HTML\\List_Header.html")));
+    m_results->navigate(context().folder().path(QStringLiteral("\\HTML\\Blank.html")));
 }
 
 int SearchScreen::keywordMode() const {
-    return keywordModeGroup->checkedId();
+    return m_keywordModeGroup->checkedId();
 }
 
 int SearchScreen::indexSet() const {
-    return indexSelGroup->checkedId();
+    return m_indexSet;
 }
 
-void SearchScreen::optKeywordMode_Click(int index) {
-    optIndexSel[SearchEngine::indexSetForKeywordMode(index)]->setChecked(true);
+void SearchScreen::keywordModeClicked(int mode) {
+    m_indexSet = SearchEngine::indexSetForKeywordMode(mode);
 }
 
-void SearchScreen::cmdSearch_Click() {
-    RunSearch(QString());
+void SearchScreen::kanaClicked(int index) {
+    runSearch(m_kanaButtons[index]->text());
 }
 
-void SearchScreen::cmdIndex_Click(int index) {
-    RunSearch(cmdIndex[index]->text());
-}
-
-void SearchScreen::RunSearch(const QString& IndexCaption) {
+void SearchScreen::runSearch(const QString& indexCaption) {
     // Clicks while the search waits for the paint must not start another.
     if (m_searching)
         return;
     m_searching = true;
-    webMain->hide();
+    m_results->hide();
     // The hidden pane and the busy caption paint first.
-    afterPendingEvents(this, [this, IndexCaption] { searchPainted(IndexCaption); });
+    afterPendingEvents(this, [this, indexCaption] { searchPainted(indexCaption); });
 }
 
-void SearchScreen::searchPainted(const QString& IndexCaption) {
+void SearchScreen::searchPainted(const QString& indexCaption) {
     SearchEngine::Criteria criteria;
-    criteria.indexCaption = IndexCaption;
+    criteria.indexCaption = indexCaption;
     criteria.keywordMode = keywordMode();
     criteria.indexSet = indexSet();
-    criteria.keyword = txtKeyword->text();
-    criteria.stockpiledOnly = chkCheckedSearch->isChecked();
+    criteria.keyword = m_keyword->text();
+    criteria.stockpiledOnly = m_stockpiledOnly->isChecked();
     SearchEngine::Page page;
     try {
         DatabaseHealth::checkIndex(context().store(), SearchEngine::dataFileOf(criteria.keywordMode));
@@ -378,14 +373,14 @@ void SearchScreen::searchPainted(const QString& IndexCaption) {
         page = SearchEngine::RunSearch(criteria, context().store(), context().mod());
     } catch (const FileError& e) {
         // Nothing was written yet: the previous page comes back as it was.
-        webMain->showWhenLoaded();
+        m_results->showWhenLoaded();
         m_searching = false;
         MessageBoxes::error(this, QStringLiteral("エラー"), searchFailure(e));
         return;
     }
 
     // The busy caption stays until the new page is there: never the previous one, never half.
-    const bool shown = webMain->showPage(page.pieces.join(QString()));
+    const bool shown = m_results->showPage(page.pieces.join(QString()));
     m_searching = false;
     rememberState();
     if (!shown) {
@@ -396,7 +391,7 @@ void SearchScreen::searchPainted(const QString& IndexCaption) {
         MessageBoxes::exclamation(this, QStringLiteral("備蓄の登録"), kUnsaveableSelection);
 }
 
-void SearchScreen::webMain_BeforeNavigate(const QString& url, bool& cancel) {
+void SearchScreen::resultLinkFollowed(const QString& url, bool& cancel) {
     if (!DetailLink::isDetailLink(url))
         return;
     // A private link never loads; the result page stays whether or not it names a group.
@@ -420,12 +415,4 @@ void SearchScreen::openDetail(const QString& categoryNo, const QString& genericN
         context().openGroup(this, GroupKey{categoryNo, genericName});
     }
     m_openingDetail = false;
-}
-
-void SearchScreen::lblMOPrint_Click() {
-    context().printAll(this);
-}
-
-void SearchScreen::lblMOMenu_Click() {
-    context().showMenu(this);
 }

@@ -9,6 +9,9 @@
 #include "store/FileError.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <limits>
 #include <utility>
 
@@ -38,42 +41,42 @@ QString oneLine(QString text) {
 } // namespace
 
 PharmacySettingsScreen::PharmacySettingsScreen(AppContext& context)
-    : Screen(context, QStringLiteral(":/assets/frmSetting.svg")) {
+    : Screen(context, QStringLiteral(":/assets/frmSetting.svg")), m_loadTimer(this) {
     setObjectName(QStringLiteral("frmSetting"));
     setAskBeforeClosing(true);
     setWindowTitle(QStringLiteral("保険薬局名・連絡先登録 - ") + ProductInfo::productName());
 
-    Label1 =
-        makeCaption(this, QStringLiteral("Label1"), QStringLiteral("保険薬局名等"), QRect(344, 256, 81, 17));
-    txtName = makeBox(this, QStringLiteral("txtName"), QRect(432, 256, 249, 18));
-    Label2 = makeCaption(this, QStringLiteral("Label2"), QStringLiteral("所在地"), QRect(344, 320, 81, 17));
-    txtAddress = makeBox(this, QStringLiteral("txtAddress"), QRect(432, 320, 249, 18));
-    Label3 = makeCaption(this, QStringLiteral("Label3"), QStringLiteral("電話番号"), QRect(344, 384, 81, 17));
-    txtTel = makeBox(this, QStringLiteral("txtTel"), QRect(432, 384, 249, 18));
-    setTabOrder(txtName, txtAddress);
-    setTabOrder(txtAddress, txtTel);
+    makeCaption(this, QStringLiteral("Label1"), QStringLiteral("保険薬局名等"), QRect(344, 256, 81, 17));
+    m_name = makeBox(this, QStringLiteral("txtName"), QRect(432, 256, 249, 18));
+    makeCaption(this, QStringLiteral("Label2"), QStringLiteral("所在地"), QRect(344, 320, 81, 17));
+    m_address = makeBox(this, QStringLiteral("txtAddress"), QRect(432, 320, 249, 18));
+    makeCaption(this, QStringLiteral("Label3"), QStringLiteral("電話番号"), QRect(344, 384, 81, 17));
+    m_tel = makeBox(this, QStringLiteral("txtTel"), QRect(432, 384, 249, 18));
+    setTabOrder(m_name, m_address);
+    setTabOrder(m_address, m_tel);
 
-    lblMORegist = addPictureButton(QStringLiteral("lblMORegist"), QRect(434, 472, 164, 31));
-    lblMOMenu = addPictureButton(QStringLiteral("lblMOMenu"), QRect(835, 11, 165, 30));
+    auto* registerButton = addPictureButton(QStringLiteral("lblMORegist"), QRect(434, 472, 164, 31));
+    auto* menuButton = addPictureButton(QStringLiteral("lblMOMenu"), QRect(835, 11, 165, 30));
 
-    cmdServer = new QPushButton(QStringLiteral("アップデートサーバーの設定..."), this);
-    cmdServer->setObjectName(QStringLiteral("cmdServer"));
-    cmdServer->setGeometry(412, 560, 200, 26);
+    auto* serverButton = new QPushButton(QStringLiteral("アップデートサーバーの設定..."), this);
+    serverButton->setObjectName(QStringLiteral("cmdServer"));
+    serverButton->setGeometry(412, 560, 200, 26);
     // Enter in a box registers; it never presses this button.
-    cmdServer->setAutoDefault(false);
-    for (QLineEdit* box : {txtName, txtAddress, txtTel})
-        connect(box, &QLineEdit::returnPressed, this, &PharmacySettingsScreen::lblMORegist_Click);
-    connect(cmdServer, &QPushButton::clicked, this, &PharmacySettingsScreen::cmdServer_Click);
+    serverButton->setAutoDefault(false);
+    for (QLineEdit* box : {m_name, m_address, m_tel})
+        connect(box, &QLineEdit::returnPressed, this, &PharmacySettingsScreen::registerPharmacy);
+    connect(serverButton, &QPushButton::clicked, this, &PharmacySettingsScreen::openServerSetting);
 
-    Timer1.setSingleShot(true);
-    Timer1.setInterval(100);
-    connect(&Timer1, &QTimer::timeout, this, &PharmacySettingsScreen::Timer1_Timer);
-    connect(lblMORegist, &PictureButton::clicked, this, &PharmacySettingsScreen::lblMORegist_Click);
-    connect(lblMOMenu, &PictureButton::clicked, this, &PharmacySettingsScreen::lblMOMenu_Click);
+    m_loadTimer.setObjectName(QStringLiteral("loadTimer"));
+    m_loadTimer.setSingleShot(true);
+    m_loadTimer.setInterval(100);
+    connect(&m_loadTimer, &QTimer::timeout, this, &PharmacySettingsScreen::fillBoxes);
+    connect(registerButton, &PictureButton::clicked, this, &PharmacySettingsScreen::registerPharmacy);
+    connect(menuButton, &PictureButton::clicked, this, [this] { this->context().showMenu(this); });
 }
 
-void PharmacySettingsScreen::Timer1_Timer() {
-    Timer1.stop();
+void PharmacySettingsScreen::fillBoxes() {
+    m_loadTimer.stop();
     ModMain& mod = context().mod();
     try {
         mod.LoadPharmacyInfo();
@@ -82,20 +85,20 @@ void PharmacySettingsScreen::Timer1_Timer() {
                             QStringLiteral("保険薬局名・連絡先のファイルを読み込めませんでした。\r\n") +
                                 QDir::toNativeSeparators(e.path()));
     }
-    txtName->setText(mod.PharmacyName);
-    txtAddress->setText(mod.PharmacyAddress);
-    txtTel->setText(mod.PharmacyTel);
+    m_name->setText(mod.PharmacyName);
+    m_address->setText(mod.PharmacyAddress);
+    m_tel->setText(mod.PharmacyTel);
     // A value longer than its box shows its beginning, as a person reads it.
-    for (QLineEdit* box : {txtName, txtAddress, txtTel})
+    for (QLineEdit* box : {m_name, m_address, m_tel})
         box->setCursorPosition(0);
 }
 
-void PharmacySettingsScreen::lblMORegist_Click() {
+void PharmacySettingsScreen::registerPharmacy() {
     ModMain& mod = context().mod();
     // Name.txt is Windows-31J: a character it cannot hold would come back as "?".
-    const std::pair<QLineEdit*, QString> fields[] = {{txtName, QStringLiteral("保険薬局名等")},
-                                                     {txtAddress, QStringLiteral("所在地")},
-                                                     {txtTel, QStringLiteral("電話番号")}};
+    const std::pair<QLineEdit*, QString> fields[] = {{m_name, QStringLiteral("保険薬局名等")},
+                                                     {m_address, QStringLiteral("所在地")},
+                                                     {m_tel, QStringLiteral("電話番号")}};
     for (const auto& [box, caption] : fields) {
         const QString bad = AnsiCodec::unencodable(box->text());
         if (bad.isEmpty())
@@ -115,9 +118,9 @@ void PharmacySettingsScreen::lblMORegist_Click() {
         return;
     }
     const QString previous[3] = {mod.PharmacyName, mod.PharmacyAddress, mod.PharmacyTel};
-    mod.PharmacyName = oneLine(txtName->text());
-    mod.PharmacyAddress = oneLine(txtAddress->text());
-    mod.PharmacyTel = oneLine(txtTel->text());
+    mod.PharmacyName = oneLine(m_name->text());
+    mod.PharmacyAddress = oneLine(m_address->text());
+    mod.PharmacyTel = oneLine(m_tel->text());
     try {
         mod.SavePharmacyInfo();
     } catch (const FileError& e) {
@@ -136,16 +139,12 @@ void PharmacySettingsScreen::lblMORegist_Click() {
                               QStringLiteral("保険薬局名・連絡先を登録しました。"));
 }
 
-void PharmacySettingsScreen::cmdServer_Click() {
+void PharmacySettingsScreen::openServerSetting() {
     auto* dialog = new ServerSettingsDialog(context().folder(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }
 
 void PharmacySettingsScreen::reloadSettings() {
-    Timer1.start();
-}
-
-void PharmacySettingsScreen::lblMOMenu_Click() {
-    context().showMenu(this);
+    m_loadTimer.start();
 }

@@ -23,50 +23,50 @@ ServerSettingsDialog::ServerSettingsDialog(const AppFolder& folder, QWidget* par
     setWindowTitle(QStringLiteral("アップデートサーバーの設定 - ") + ProductInfo::productName());
     setModal(true);
 
-    Label1 =
+    auto* explanation =
         new QLabel(QStringLiteral("データの取得先を入力してください。\n"
                                   "http:// か https:// で始まるアドレス、または更新データのフォルダで、\n"
                                   "どちらも末尾は bookdata/tansy/ です。"),
                    this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    txtServer = new QLineEdit(this);
-    txtServer->setObjectName(QStringLiteral("txtServer"));
-    txtServer->setMinimumWidth(460);
-    txtServer->setPlaceholderText(QStringLiteral("https://example.jp/bookdata/tansy/"));
-    txtServer->setText(ServerSetting::load(folder));
-    cmdFolder = new QPushButton(QStringLiteral("フォルダ..."), this);
-    cmdFolder->setObjectName(QStringLiteral("cmdFolder"));
-    cmdSave = new QPushButton(QStringLiteral("保存"), this);
-    cmdSave->setObjectName(QStringLiteral("cmdSave"));
-    cmdSave->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    explanation->setObjectName(QStringLiteral("Label1"));
+    m_server = new QLineEdit(this);
+    m_server->setObjectName(QStringLiteral("txtServer"));
+    m_server->setMinimumWidth(460);
+    m_server->setPlaceholderText(QStringLiteral("https://example.jp/bookdata/tansy/"));
+    m_server->setText(ServerSetting::load(folder));
+    auto* folderButton = new QPushButton(QStringLiteral("フォルダ..."), this);
+    folderButton->setObjectName(QStringLiteral("cmdFolder"));
+    auto* saveButton = new QPushButton(QStringLiteral("保存"), this);
+    saveButton->setObjectName(QStringLiteral("cmdSave"));
+    saveButton->setDefault(true);
+    auto* cancelButton = new QPushButton(QStringLiteral("キャンセル"), this);
+    cancelButton->setObjectName(QStringLiteral("cmdCancel"));
 
     auto* entry = new QHBoxLayout;
-    entry->addWidget(txtServer, 1);
-    entry->addWidget(cmdFolder);
+    entry->addWidget(m_server, 1);
+    entry->addWidget(folderButton);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(cmdSave);
-    buttons->addWidget(cmdCancel);
+    buttons->addWidget(saveButton);
+    buttons->addWidget(cancelButton);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Label1);
+    layout->addWidget(explanation);
     layout->addLayout(entry);
     layout->addLayout(buttons);
 
-    connect(cmdFolder, &QPushButton::clicked, this, &ServerSettingsDialog::cmdFolder_Click);
-    connect(cmdSave, &QPushButton::clicked, this, &ServerSettingsDialog::cmdSave_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(folderButton, &QPushButton::clicked, this, &ServerSettingsDialog::chooseFolder);
+    connect(saveButton, &QPushButton::clicked, this, &ServerSettingsDialog::save);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void ServerSettingsDialog::cmdFolder_Click() {
-    const QString dir = QFileDialog::getExistingDirectory(this, kTitle, txtServer->text());
+void ServerSettingsDialog::chooseFolder() {
+    const QString dir = QFileDialog::getExistingDirectory(this, kTitle, m_server->text());
     if (!dir.isEmpty())
-        txtServer->setText(QDir::toNativeSeparators(dir) + QDir::separator());
+        m_server->setText(QDir::toNativeSeparators(dir) + QDir::separator());
 }
 
-void ServerSettingsDialog::cmdSave_Click() {
-    const ServerSetting::Checked checked = ServerSetting::check(txtServer->text());
+void ServerSettingsDialog::save() {
+    const ServerSetting::Checked checked = ServerSetting::check(m_server->text());
     if (!checked.ok) {
         MessageBoxes::exclamation(this, kTitle, checked.problem);
         return;
@@ -80,7 +80,7 @@ void ServerSettingsDialog::cmdSave_Click() {
                                 QDir::toNativeSeparators(e.path()));
         return;
     }
-    txtServer->setText(checked.line);
+    m_server->setText(checked.line);
     MessageBoxes::information(this, kTitle, QStringLiteral("アップデートサーバーを登録しました。"));
     accept();
 }

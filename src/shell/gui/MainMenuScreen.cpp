@@ -25,54 +25,54 @@ MainMenuScreen::MainMenuScreen(AppWindows& context)
     setObjectName(QStringLiteral("frmMain"));
     setAskBeforeClosing(true);
 
-    lblMOList = addPictureButton(QStringLiteral("lblMOList"), QRect(137, 338, 689, 40));
-    lblMOSetting = addPictureButton(QStringLiteral("lblMOSetting"), QRect(137, 390, 689, 40));
-    lblMOBichiku = addPictureButton(QStringLiteral("lblMOBichiku"), QRect(137, 442, 689, 40));
-    lblMOUpdate = addPictureButton(QStringLiteral("lblMOUpdate"), QRect(760, 26, 234, 30));
-    lblMOImport = addPictureButton(QStringLiteral("lblMOImport"), QRect(516, 26, 234, 30));
+    auto* searchButton = addPictureButton(QStringLiteral("lblMOList"), QRect(137, 338, 689, 40));
+    auto* pharmacyButton = addPictureButton(QStringLiteral("lblMOSetting"), QRect(137, 390, 689, 40));
+    auto* stockpileButton = addPictureButton(QStringLiteral("lblMOBichiku"), QRect(137, 442, 689, 40));
+    auto* updateButton = addPictureButton(QStringLiteral("lblMOUpdate"), QRect(760, 26, 234, 30));
+    auto* importButton = addPictureButton(QStringLiteral("lblMOImport"), QRect(516, 26, 234, 30));
     setAcceptDrops(true);
 
-    webMain = new HtmlView(this);
-    webMain->setObjectName(QStringLiteral("webMain"));
-    webMain->setGeometry(142, 519, 676, 151);
+    m_news = new HtmlView(this);
+    m_news->setObjectName(QStringLiteral("webMain"));
+    m_news->setGeometry(142, 519, 676, 151);
     // The news page comes from the update server: it shows itself (and frames from the HTML
     // folder) and hands web links to the system browser, nothing more.
-    webMain->setOwnPagesOnly(true);
-    growWithWindow(webMain, Qt::Horizontal | Qt::Vertical);
+    m_news->setOwnPagesOnly(true);
+    growWithWindow(m_news, Qt::Horizontal | Qt::Vertical);
 
-    lblDemoCaution = new QLabel(QStringLiteral("※注意：動作確認用モードで実行中です..."), this);
-    lblDemoCaution->setObjectName(QStringLiteral("lblDemoCaution"));
-    lblDemoCaution->setGeometry(8, 8, kWidth - 16, 18);
-    growWithWindow(lblDemoCaution, Qt::Horizontal);
-    lblDemoCaution->setStyleSheet(
+    m_operationCheckCaution = new QLabel(QStringLiteral("※注意：動作確認用モードで実行中です..."), this);
+    m_operationCheckCaution->setObjectName(QStringLiteral("lblDemoCaution"));
+    m_operationCheckCaution->setGeometry(8, 8, kWidth - 16, 18);
+    growWithWindow(m_operationCheckCaution, Qt::Horizontal);
+    m_operationCheckCaution->setStyleSheet(
         QStringLiteral("color: #C62828; font-weight: bold; background: transparent;"));
 
-    lblVersion = new QLabel(this);
-    lblVersion->setObjectName(QStringLiteral("lblVersion"));
-    lblVersion->setGeometry(8, 680, 420, 16);
-    growWithWindow(lblVersion, {}, Qt::Vertical);
-    lblVersion->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    lblVersion->setStyleSheet(QStringLiteral("color: #7A7F85; background: transparent;"));
+    m_version = new QLabel(this);
+    m_version->setObjectName(QStringLiteral("lblVersion"));
+    m_version->setGeometry(8, 680, 420, 16);
+    growWithWindow(m_version, {}, Qt::Vertical);
+    m_version->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_version->setStyleSheet(QStringLiteral("color: #7A7F85; background: transparent;"));
 
-    lblCopyRight = new QLabel(this);
-    lblCopyRight->setObjectName(QStringLiteral("lblCopyRight"));
-    lblCopyRight->setGeometry(656, 680, 361, 16);
-    growWithWindow(lblCopyRight, {}, Qt::Horizontal | Qt::Vertical);
-    lblCopyRight->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lblCopyRight->setStyleSheet(QStringLiteral("color: #7A7F85; background: transparent;"));
-    lblCopyRight->installEventFilter(this);
+    m_legalNotice = new QLabel(this);
+    m_legalNotice->setObjectName(QStringLiteral("lblCopyRight"));
+    m_legalNotice->setGeometry(656, 680, 361, 16);
+    growWithWindow(m_legalNotice, {}, Qt::Horizontal | Qt::Vertical);
+    m_legalNotice->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_legalNotice->setStyleSheet(QStringLiteral("color: #7A7F85; background: transparent;"));
+    m_legalNotice->installEventFilter(this);
 
-    connect(lblMOList, &PictureButton::clicked, this, &MainMenuScreen::lblMOList_Click);
-    connect(lblMOSetting, &PictureButton::clicked, this, &MainMenuScreen::lblMOSetting_Click);
-    connect(lblMOBichiku, &PictureButton::clicked, this, &MainMenuScreen::lblMOBichiku_Click);
+    connect(searchButton, &PictureButton::clicked, this, [this] { m_windows.showSearch(this); });
+    connect(pharmacyButton, &PictureButton::clicked, this, [this] { m_windows.showPharmacySettings(this); });
+    connect(stockpileButton, &PictureButton::clicked, this, [this] { m_windows.showStockpile(this); });
     // the review has no drawn entry in the picture: a button of its own beneath the drawn ones
-    cmdReview =
+    auto* reviewButton =
         new QPushButton(QStringLiteral("備蓄の見直し（経過措置・長期収載品・後発品・版の変更）"), this);
-    cmdReview->setObjectName(QStringLiteral("cmdReview"));
-    cmdReview->setGeometry(137, 485, 689, 30);
-    connect(cmdReview, &QPushButton::clicked, this, &MainMenuScreen::cmdReview_Click);
-    connect(lblMOUpdate, &PictureButton::clicked, this, &MainMenuScreen::lblMOUpdate_Click);
-    connect(lblMOImport, &PictureButton::clicked, this, &MainMenuScreen::lblMOImport_Click);
+    reviewButton->setObjectName(QStringLiteral("cmdReview"));
+    reviewButton->setGeometry(137, 485, 689, 30);
+    connect(reviewButton, &QPushButton::clicked, this, [this] { m_windows.showReview(this); });
+    connect(updateButton, &PictureButton::clicked, this, &MainMenuScreen::updateOnline);
+    connect(importButton, &PictureButton::clicked, this, [this] { importFiles(QStringList()); });
 }
 
 MainMenuScreen::~MainMenuScreen() = default;
@@ -108,52 +108,36 @@ void MainMenuScreen::prepareFirstSearch() {
 void MainMenuScreen::load() {
     ModMain& mod = context().mod();
     setWindowTitle(ProductInfo::productName());
-    lblVersion->setText(windowTitle() + QStringLiteral(" Version ") + QString::number(ProductInfo::kMajor) +
-                        QLatin1Char('.') + QString::number(ProductInfo::kMinor) +
-                        QStringLiteral(" Revision ") + QString::number(ProductInfo::kRevision));
-    lblCopyRight->setText(ProductInfo::legalNotice());
-    lblDemoCaution->setVisible(mod.operationCheckMode());
+    m_version->setText(windowTitle() + QStringLiteral(" Version ") + QString::number(ProductInfo::kMajor) +
+                       QLatin1Char('.') + QString::number(ProductInfo::kMinor) +
+                       QStringLiteral(" Revision ") + QString::number(ProductInfo::kRevision));
+    m_legalNotice->setText(ProductInfo::legalNotice());
+    m_operationCheckCaution->setVisible(mod.operationCheckMode());
     mod.LoadHtmlTemplates();
     m_windows.pharmacySettingsScreen();
     m_windows.detailScreen();
-    webMain->setFrameFolder(context().folder().path(QStringLiteral("\\HTML")));
-    webMain->navigate(context().folder().path(QStringLiteral("\\html\\topic.html")));
+    m_news->setFrameFolder(context().folder().path(QStringLiteral("\\HTML")));
+    m_news->navigate(context().folder().path(QStringLiteral("\\html\\topic.html")));
 }
 
-void MainMenuScreen::lblCopyRight_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+void MainMenuScreen::legalNoticePressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
     if (button != kGestureButton ||
         (modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)) != kGestureModifiers)
         return;
     ModMain& mod = context().mod();
     mod.OpCheckServer = true;
-    lblDemoCaution->setVisible(mod.operationCheckMode());
+    m_operationCheckCaution->setVisible(mod.operationCheckMode());
 }
 
 bool MainMenuScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == lblCopyRight && event->type() == QEvent::MouseButtonPress) {
+    if (watched == m_legalNotice && event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        lblCopyRight_MouseDown(mouse->button(), mouse->modifiers());
+        legalNoticePressed(mouse->button(), mouse->modifiers());
     }
     return Screen::eventFilter(watched, event);
 }
 
-void MainMenuScreen::lblMOList_Click() {
-    m_windows.showSearch(this);
-}
-
-void MainMenuScreen::lblMOSetting_Click() {
-    m_windows.showPharmacySettings(this);
-}
-
-void MainMenuScreen::lblMOBichiku_Click() {
-    m_windows.showStockpile(this);
-}
-
-void MainMenuScreen::cmdReview_Click() {
-    m_windows.showReview(this);
-}
-
-void MainMenuScreen::lblMOUpdate_Click() {
+void MainMenuScreen::updateOnline() {
     const auto answer = MessageBoxes::show(
         this, QStringLiteral("更新の確認"),
         QStringLiteral(
@@ -164,10 +148,6 @@ void MainMenuScreen::lblMOUpdate_Click() {
         return;
     m_windows.runUpdate(this);
     reloadNews();
-}
-
-void MainMenuScreen::lblMOImport_Click() {
-    importFiles(QStringList());
 }
 
 void MainMenuScreen::importFiles(const QStringList& paths) {
@@ -190,6 +170,6 @@ void MainMenuScreen::dropEvent(QDropEvent* event) {
 }
 
 void MainMenuScreen::reloadNews() {
-    webMain->navigate(QStringLiteral("about:blank"));
-    webMain->navigate(context().folder().path(QStringLiteral("\\html\\topic.html")));
+    m_news->navigate(QStringLiteral("about:blank"));
+    m_news->navigate(context().folder().path(QStringLiteral("\\html\\topic.html")));
 }

@@ -4,11 +4,8 @@
 
 #include <QLabel>
 
-class QPushButton;
-
 class AppWindows;
 class HtmlView;
-class PictureButton;
 
 // The main menu: the start-up window and the hub every screen returns to.
 class MainMenuScreen : public Screen {
@@ -20,28 +17,10 @@ public:
     // The start-up sequence; throws FileError when a template cannot be read.
     void load();
 
-    PictureButton* lblMOList = nullptr;
-    PictureButton* lblMOSetting = nullptr;
-    PictureButton* lblMOBichiku = nullptr;
-    QPushButton* cmdReview = nullptr;
-    PictureButton* lblMOUpdate = nullptr;
-    PictureButton* lblMOImport = nullptr;
-    HtmlView* webMain = nullptr;
-    QLabel* lblDemoCaution = nullptr;
-    QLabel* lblVersion = nullptr;
-    QLabel* lblCopyRight = nullptr;
-
     // The hidden gesture: right button with Ctrl and Shift held on the legal notice.
     static constexpr Qt::MouseButton kGestureButton = Qt::RightButton;
     static constexpr Qt::KeyboardModifiers kGestureModifiers = Qt::ControlModifier | Qt::ShiftModifier;
-    void lblCopyRight_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
 
-    void lblMOList_Click();
-    void lblMOSetting_Click();
-    void lblMOBichiku_Click();
-    void cmdReview_Click();
-    void lblMOUpdate_Click();
-    void lblMOImport_Click();
     // The ministry's files (or folders holding them) dropped onto the menu.
     void importFiles(const QStringList& paths);
     // Rereads the news page from disk.
@@ -54,7 +33,15 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void legalNoticePressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    // Asks first; the update window follows, then the news page is read again.
+    void updateOnline();
+
     AppWindows& m_windows;
+    HtmlView* m_news = nullptr;
+    QLabel* m_operationCheckCaution = nullptr;
+    QLabel* m_version = nullptr;
+    QLabel* m_legalNotice = nullptr;
     // Prepares what the first search needs while the menu is read, beside the window thread.
     void prepareFirstSearch();
     bool m_prepared = false;

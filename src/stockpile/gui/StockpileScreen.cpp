@@ -27,121 +27,104 @@
 #include <QStandardPaths>
 
 StockpileScreen::StockpileScreen(AppContext& context)
-    : Screen(context, QStringLiteral(":/assets/frmDetail2.svg")) {
+    : Screen(context, QStringLiteral(":/assets/frmDetail2.svg")), m_renderTimer(this) {
     setObjectName(QStringLiteral("frmDetail2"));
     setAskBeforeClosing(true);
     setWindowTitle(QStringLiteral("備蓄一覧 - ") + ProductInfo::productName());
 
-    // The busy caption lies beneath webMain: it shows exactly while the pane is hidden.
-    auto* busy = new BusyCaption(
+    // The busy caption lies beneath m_list: it shows exactly while the pane is hidden.
+    new BusyCaption(
         this, ScreenLayout::kStatus,
         {QStringLiteral("lblStatus1"), QStringLiteral("lblStatus2"), QStringLiteral("lblStatus3")});
-    lblStatus1 = busy->layers()[0];
-    lblStatus2 = busy->layers()[1];
-    lblStatus3 = busy->layers()[2];
 
-    webHeader = new HtmlView(this);
-    webHeader->setObjectName(QStringLiteral("webHeader"));
-    webHeader->setGeometry(ScreenLayout::kWebHeader);
-    webMain = new HtmlView(this);
-    webMain->setObjectName(QStringLiteral("webMain"));
-    webMain->setGeometry(ScreenLayout::kWebMain);
-    growWithWindow(webHeader, Qt::Horizontal);
-    growWithWindow(webMain, Qt::Horizontal | Qt::Vertical);
+    m_header = new HtmlView(this);
+    m_header->setObjectName(QStringLiteral("webHeader"));
+    m_header->setGeometry(ScreenLayout::kWebHeader);
+    m_list = new HtmlView(this);
+    m_list->setObjectName(QStringLiteral("webMain"));
+    m_list->setGeometry(ScreenLayout::kWebMain);
+    growWithWindow(m_header, Qt::Horizontal);
+    growWithWindow(m_list, Qt::Horizontal | Qt::Vertical);
 
-    Label1 = new QLabel(QStringLiteral("薬効番号絞り込み表示"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(ScreenLayout::kFilterCaption);
-    Label1->setStyleSheet(QStringLiteral("background: transparent;"));
-    lstGrepList = new QListWidget(this);
-    lstGrepList->setObjectName(QStringLiteral("lstGrepList"));
-    lstGrepList->setGeometry(ScreenLayout::kFilterList);
-    lstGrepList->setSelectionMode(QAbstractItemView::SingleSelection);
+    auto* filterCaption = new QLabel(QStringLiteral("薬効番号絞り込み表示"), this);
+    filterCaption->setObjectName(QStringLiteral("Label1"));
+    filterCaption->setGeometry(ScreenLayout::kFilterCaption);
+    filterCaption->setStyleSheet(QStringLiteral("background: transparent;"));
+    m_filter = new QListWidget(this);
+    m_filter->setObjectName(QStringLiteral("lstGrepList"));
+    m_filter->setGeometry(ScreenLayout::kFilterList);
+    m_filter->setSelectionMode(QAbstractItemView::SingleSelection);
     // A long category name is cut at its end (its tip shows it whole) rather than scrolled.
-    lstGrepList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    lstGrepList->setTextElideMode(Qt::ElideRight);
+    m_filter->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_filter->setTextElideMode(Qt::ElideRight);
 
-    panel = new GroupPanel(this);
+    m_panel = new GroupPanel(this);
     // The stockpile screen's panel is tinted green, as its picture is.
-    panel->setStyleSheet(QStringLiteral("QPlainTextEdit, QLineEdit, QTextEdit { background: #DDF5D6; "
-                                        "color: #1B2A1B; }"));
-    txtNumber = panel->txtNumber;
-    txtType = panel->txtType;
-    txtName = panel->txtName;
-    txtZaikei = panel->txtZaikei;
-    txtTokusei = panel->txtTokusei;
-    lblKyokugai = panel->lblKyokugai;
-    lblKyodou = panel->lblKyodou;
-    lblButsuri = panel->lblButsuri;
-    lblKyokugaiPDF = panel->lblKyokugaiPDF;
-    lblKyodouPDF = panel->lblKyodouPDF;
-    lblButsuriPDF = panel->lblButsuriPDF;
-    cmdKyokugai = panel->cmdKyokugai;
-    cmdKyodou = panel->cmdKyodou;
-    cmdButsuri = panel->cmdButsuri;
+    m_panel->setStyleSheet(QStringLiteral("QPlainTextEdit, QLineEdit, QTextEdit { background: #DDF5D6; "
+                                          "color: #1B2A1B; }"));
 
-    lblMOMenu = addPictureButton(QStringLiteral("lblMOMenu"), ScreenLayout::kMenu);
-    cmdReview = new QPushButton(QStringLiteral("備蓄の見直し"), this);
-    cmdReview->setObjectName(QStringLiteral("cmdReview"));
-    cmdReview->setGeometry(ScreenLayout::kStockpileReview);
-    connect(cmdReview, &QPushButton::clicked, this, [this] { this->context().showReview(this); });
+    auto* menuButton = addPictureButton(QStringLiteral("lblMOMenu"), ScreenLayout::kMenu);
+    auto* reviewButton = new QPushButton(QStringLiteral("備蓄の見直し"), this);
+    reviewButton->setObjectName(QStringLiteral("cmdReview"));
+    reviewButton->setGeometry(ScreenLayout::kStockpileReview);
+    connect(reviewButton, &QPushButton::clicked, this, [this] { this->context().showReview(this); });
 
-    lblCount = new QLabel(this);
-    lblCount->setObjectName(QStringLiteral("lblCount"));
-    lblCount->setGeometry(ScreenLayout::kStockpileCount);
-    lblCount->setStyleSheet(
+    m_count = new QLabel(this);
+    m_count->setObjectName(QStringLiteral("lblCount"));
+    m_count->setGeometry(ScreenLayout::kStockpileCount);
+    m_count->setStyleSheet(
         QStringLiteral("background: transparent; color: #1F5F57; font-weight: bold; font-size: 12px;"));
-    lblCount->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    cmdExportCsv = new QPushButton(QStringLiteral("CSVファイルに保存"), this);
-    cmdExportCsv->setObjectName(QStringLiteral("cmdExportCsv"));
-    cmdExportCsv->setGeometry(ScreenLayout::kStockpileExport);
-    cmdPrint = new QPushButton(QStringLiteral("印刷"), this);
-    cmdPrint->setObjectName(QStringLiteral("cmdPrint"));
-    cmdPrint->setGeometry(ScreenLayout::kStockpilePrint);
-    connect(cmdPrint, &QPushButton::clicked, this, &StockpileScreen::cmdPrint_Click);
-    connect(cmdExportCsv, &QPushButton::clicked, this, &StockpileScreen::cmdExportCsv_Click);
+    m_count->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    auto* exportButton = new QPushButton(QStringLiteral("CSVファイルに保存"), this);
+    exportButton->setObjectName(QStringLiteral("cmdExportCsv"));
+    exportButton->setGeometry(ScreenLayout::kStockpileExport);
+    auto* printButton = new QPushButton(QStringLiteral("印刷"), this);
+    printButton->setObjectName(QStringLiteral("cmdPrint"));
+    printButton->setGeometry(ScreenLayout::kStockpilePrint);
+    connect(printButton, &QPushButton::clicked, this, &StockpileScreen::printList);
+    connect(exportButton, &QPushButton::clicked, this, &StockpileScreen::exportCsv);
 
-    panel->hide();
+    m_panel->hide();
 
-    Timer1.setSingleShot(true);
-    Timer1.setInterval(50);
-    connect(&Timer1, &QTimer::timeout, this, &StockpileScreen::Timer1_Timer);
-    connect(lstGrepList, &QListWidget::currentRowChanged, this, [this](int) { lstGrepList_Click(); });
-    connect(panel, &GroupPanel::pdfRequested, this,
+    m_renderTimer.setObjectName(QStringLiteral("renderTimer"));
+    m_renderTimer.setSingleShot(true);
+    m_renderTimer.setInterval(50);
+    connect(&m_renderTimer, &QTimer::timeout, this, &StockpileScreen::renderAfresh);
+    connect(m_filter, &QListWidget::currentRowChanged, this, [this](int) { filterChosen(); });
+    connect(m_panel, &GroupPanel::pdfRequested, this,
             [this](const QString& name) { OpenReferencePdf(this, this->context(), name); });
-    connect(lblMOMenu, &PictureButton::clicked, this, &StockpileScreen::lblMOMenu_Click);
-    webMain->setBeforeNavigate(
-        [this](const QString& url, bool& cancel) { webMain_BeforeNavigate(url, cancel); });
+    connect(menuButton, &PictureButton::clicked, this, [this] { this->context().showMenu(this); });
+    m_list->setBeforeNavigate([this](const QString& url, bool& cancel) { listLinkFollowed(url, cancel); });
 
-    webHeader->navigate(context.folder().path(QStringLiteral("\\HTML\\Detail_Header2.html")));
-    webMain->navigate(context.folder().path(QStringLiteral("\\HTML\\Detail_MainTop.html")));
+    m_header->navigate(context.folder().path(QStringLiteral("\\HTML\\Detail_Header2.html")));
+    m_list->navigate(context.folder().path(QStringLiteral("\\HTML\\Detail_MainTop.html")));
 }
 
-void StockpileScreen::Timer1_Timer() {
-    Timer1.stop();
+void StockpileScreen::renderAfresh() {
+    m_renderTimer.stop();
     context().mod().FilterListReady = false;
-    RenderStockpileList();
+    renderList();
 }
 
-void StockpileScreen::lstGrepList_Click() {
+void StockpileScreen::filterChosen() {
     if (context().mod().FilterListReady)
-        RenderStockpileList();
+        renderList();
 }
 
-void StockpileScreen::RenderStockpileList() {
+void StockpileScreen::renderList() {
     // A pick while the list waits to render is taken by that rendering: it reads the pick then.
     if (m_rendering)
         return;
     ModMain& mod = context().mod();
     m_rendering = true;
     ++m_pageGeneration;
-    webMain->hide();
-    panel->hide();
+    m_list->hide();
+    m_panel->hide();
     if (!mod.FilterListReady) {
-        lstGrepList->clear();
+        m_filter->clear();
         auto* all = new QListWidgetItem(StockpileList::allItem());
         all->setData(Qt::UserRole, StockpileList::allItem());
-        lstGrepList->addItem(all);
+        m_filter->addItem(all);
     }
     // The hidden pane and the busy caption paint first.
     afterPendingEvents(this, [this] { renderPainted(); });
@@ -149,9 +132,9 @@ void StockpileScreen::RenderStockpileList() {
 
 void StockpileScreen::renderPainted() {
     ModMain& mod = context().mod();
-    const int selected = lstGrepList->currentRow();
+    const int selected = m_filter->currentRow();
     const QString filter = StockpileList::filterValue(
-        selected, selected >= 0 ? lstGrepList->item(selected)->data(Qt::UserRole).toString() : QString(),
+        selected, selected >= 0 ? m_filter->item(selected)->data(Qt::UserRole).toString() : QString(),
         mod.FilterListReady);
 
     QString page;
@@ -167,27 +150,27 @@ void StockpileScreen::renderPainted() {
                 auto* item = new QListWidgetItem(result.filterLabels.value(i, result.filterItems[i]));
                 item->setData(Qt::UserRole, result.filterItems[i]);
                 item->setToolTip(item->text());
-                lstGrepList->addItem(item);
+                m_filter->addItem(item);
             }
         }
-        lblCount->setText(StockpileList::countText(result, filter != StockpileList::allItem()));
+        m_count->setText(StockpileList::countText(result, filter != StockpileList::allItem()));
         m_rowLines = std::move(result.rowLines);
         page = std::move(result.pageText);
     } catch (const FileError& e) {
         // No retrying a file that is not there: an empty list, a message, and the screen stays usable.
         m_rowLines = QStringList{QString()};
         mod.DetailRowCount = 0;
-        lblCount->clear();
+        m_count->clear();
         page = StockpileList::emptyPage(mod, context().folder());
         failure = StockpileList::failureMessage(e);
     }
 
     // The busy caption stays until the new list is there: never the previous one, never half.
-    if (!webMain->showPage(page) && failure.isEmpty())
+    if (!m_list->showPage(page) && failure.isEmpty())
         failure = HtmlView::pageFailureMessage();
 
     if (!mod.FilterListReady)
-        lstGrepList->setCurrentRow(0);
+        m_filter->setCurrentRow(0);
     mod.FilterListReady = true;
     m_rendering = false;
 
@@ -195,7 +178,7 @@ void StockpileScreen::renderPainted() {
         MessageBoxes::error(this, QStringLiteral("エラー"), failure);
 }
 
-void StockpileScreen::webMain_BeforeNavigate(const QString& url, bool& cancel) {
+void StockpileScreen::listLinkFollowed(const QString& url, bool& cancel) {
     const StockpileLink::Decision decision = StockpileLink::decode(url, qint32(m_rowLines.size() - 1));
     if (!decision.intercept)
         return;
@@ -204,15 +187,15 @@ void StockpileScreen::webMain_BeforeNavigate(const QString& url, bool& cancel) {
         return;
     // The panel is filled once the view has finished with this navigation.
     const qint32 row = *decision.row;
-    QTimer::singleShot(0, this, [this, row] { ShowStockpileRow(row); });
+    QTimer::singleShot(0, this, [this, row] { showRow(row); });
 }
 
-void StockpileScreen::ShowStockpileRow(qint32 row) {
+void StockpileScreen::showRow(qint32 row) {
     // The list may be rendering, or have been rendered again, since the link was followed.
     if (m_rendering || row < 1 || row >= m_rowLines.size())
         return;
     const quint64 page = m_pageGeneration;
-    panel->hide();
+    m_panel->hide();
     afterPendingEvents(this, [this, row, page] {
         if (!m_rendering && page == m_pageGeneration)
             showRowPainted(row);
@@ -221,31 +204,27 @@ void StockpileScreen::ShowStockpileRow(qint32 row) {
 
 void StockpileScreen::showRowPainted(qint32 row) {
     const StockpilePanel shown = StockpileRow::panel(context().folder(), m_rowLines.at(row));
-    panel->showGroup(GroupPanel::Content{shown.number, shown.type, shown.name, shown.zaikei, shown.tokusei,
-                                         shown.documents});
+    m_panel->showGroup(GroupPanel::Content{shown.number, shown.type, shown.name, shown.zaikei, shown.tokusei,
+                                           shown.documents});
 }
 
 void StockpileScreen::reloadList() {
-    webMain->hide();
-    Timer1.start();
-}
-
-void StockpileScreen::lblMOMenu_Click() {
-    context().showMenu(this);
+    m_list->hide();
+    m_renderTimer.start();
 }
 
 QString StockpileScreen::filterCategory() const {
-    const int selected = lstGrepList->currentRow();
+    const int selected = m_filter->currentRow();
     if (selected <= 0)
         return QString();
-    return lstGrepList->item(selected)->data(Qt::UserRole).toString();
+    return m_filter->item(selected)->data(Qt::UserRole).toString();
 }
 
-void StockpileScreen::cmdPrint_Click() {
+void StockpileScreen::printList() {
     context().printAll(this, filterCategory());
 }
 
-void StockpileScreen::cmdExportCsv_Click() {
+void StockpileScreen::exportCsv() {
     const QString title = QStringLiteral("備蓄一覧をCSVファイルに保存");
     ModMain& mod = context().mod();
     try {

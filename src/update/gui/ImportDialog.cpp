@@ -29,27 +29,27 @@ ImportDialog::ImportDialog(AppContext& context, const QStringList& paths, QWidge
     setModal(true);
     setFixedSize(560, 128);
 
-    lblStatus = new QLabel(EditionImport::stepText(0), this);
-    lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    lblStatus->setGeometry(16, 16, 528, 22);
+    m_status = new QLabel(EditionImport::stepText(0), this);
+    m_status->setObjectName(QStringLiteral("lblStatus"));
+    m_status->setGeometry(16, 16, 528, 22);
 
-    prgStatus = new QProgressBar(this);
-    prgStatus->setObjectName(QStringLiteral("prgStatus"));
-    prgStatus->setGeometry(16, 48, 528, 24);
-    prgStatus->setRange(0, EditionImport::kSteps);
-    prgStatus->setValue(0);
-    prgStatus->setTextVisible(false);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("prgStatus"));
+    m_progress->setGeometry(16, 48, 528, 24);
+    m_progress->setRange(0, EditionImport::kSteps);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(false);
 
-    cmdCancel = new QPushButton(QStringLiteral("中止"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setGeometry(444, 86, 100, 28);
-    connect(cmdCancel, &QPushButton::clicked, this, &ImportDialog::reject);
+    m_cancelButton = new QPushButton(QStringLiteral("中止"), this);
+    m_cancelButton->setObjectName(QStringLiteral("cmdCancel"));
+    m_cancelButton->setGeometry(444, 86, 100, 28);
+    connect(m_cancelButton, &QPushButton::clicked, this, &ImportDialog::reject);
 
-    txtMessages = new QPlainTextEdit(this);
-    txtMessages->setObjectName(QStringLiteral("txtMessages"));
-    txtMessages->setReadOnly(true);
-    txtMessages->setGeometry(16, 48, 528, 200);
-    txtMessages->hide();
+    m_messages = new QPlainTextEdit(this);
+    m_messages->setObjectName(QStringLiteral("txtMessages"));
+    m_messages->setReadOnly(true);
+    m_messages->setGeometry(16, 48, 528, 200);
+    m_messages->hide();
 
     m_import.setConfirmOlder([this](const QDate& installed, const QDate& incoming) {
         return MessageBoxes::show(
@@ -60,10 +60,10 @@ ImportDialog::ImportDialog(AppContext& context, const QStringList& paths, QWidge
                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Question,
                    QMessageBox::No) == QMessageBox::Yes;
     });
-    connect(&m_import, &EditionImport::status, lblStatus, &QLabel::setText);
-    connect(&m_import, &EditionImport::progress, prgStatus, [this](int value, int maximum) {
-        prgStatus->setRange(0, maximum);
-        prgStatus->setValue(value);
+    connect(&m_import, &EditionImport::status, m_status, &QLabel::setText);
+    connect(&m_import, &EditionImport::progress, m_progress, [this](int value, int maximum) {
+        m_progress->setRange(0, maximum);
+        m_progress->setValue(value);
     });
     connect(&m_import, &EditionImport::finished, this, &ImportDialog::importFinished);
 }
@@ -116,13 +116,13 @@ void ImportDialog::importFinished(EditionImport::Outcome outcome) {
         break;
     case EditionImport::Outcome::Failed:
         // The messages stay in the window, where the files' faults can be read and copied.
-        lblStatus->setText(QStringLiteral("ファイルを読み込めませんでした。データは変更していません。"));
-        prgStatus->hide();
+        m_status->setText(QStringLiteral("ファイルを読み込めませんでした。データは変更していません。"));
+        m_progress->hide();
         setFixedSize(560, 304);
-        txtMessages->setPlainText(m_import.error());
-        txtMessages->show();
-        cmdCancel->setText(QStringLiteral("閉じる"));
-        cmdCancel->move(444, 262);
+        m_messages->setPlainText(m_import.error());
+        m_messages->show();
+        m_cancelButton->setText(QStringLiteral("閉じる"));
+        m_cancelButton->move(444, 262);
         break;
     }
 }
@@ -136,8 +136,8 @@ bool ImportDialog::askToStop() {
                                           "(中止しても、これまでのデータはそのまま使用できます)"),
                            QMessageBox::Yes | QMessageBox::No, QMessageBox::Question, QMessageBox::No);
     if (answer == QMessageBox::Yes && !m_done) {
-        lblStatus->setText(QStringLiteral("中止しています..."));
-        cmdCancel->setEnabled(false);
+        m_status->setText(QStringLiteral("中止しています..."));
+        m_cancelButton->setEnabled(false);
         m_import.cancel();
     }
     return false; // the import reports the stop and closes the window then

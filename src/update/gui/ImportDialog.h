@@ -23,11 +23,6 @@ public:
     // The local files among dropped URLs.
     static QStringList localFiles(const QList<QUrl>& urls);
 
-    QLabel* lblStatus = nullptr;
-    QProgressBar* prgStatus = nullptr;
-    QPushButton* cmdCancel = nullptr;
-    QPlainTextEdit* txtMessages = nullptr;
-
     EditionImport& import() { return m_import; }
     // Whether the data set was replaced.
     bool replaced() const { return m_replaced; }
@@ -41,6 +36,11 @@ private:
     void importFinished(EditionImport::Outcome outcome);
     bool askToStop();
 
+    QLabel* m_status = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    // The builder's messages, shown when the files cannot be used.
+    QPlainTextEdit* m_messages = nullptr;
     EditionImport m_import;
     QStringList m_paths;
     bool m_started = false;

@@ -12,23 +12,23 @@
 #include <limits>
 
 UpdateDialog::UpdateDialog(AppContext& context, QWidget* parent)
-    : QDialog(parent), m_procedure(context.folder(), context.mod().OpCheckServer) {
+    : QDialog(parent), m_startTimer(this), m_procedure(context.folder(), context.mod().OpCheckServer) {
     setObjectName(QStringLiteral("frmUpdate"));
     setWindowTitle(QStringLiteral("データアップデート"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setModal(true);
     setFixedSize(520, 96);
 
-    lblStatus = new QLabel(UpdateProcedure::stepText(0), this);
-    lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    lblStatus->setGeometry(16, 16, 488, 22);
+    m_status = new QLabel(UpdateProcedure::stepText(0), this);
+    m_status->setObjectName(QStringLiteral("lblStatus"));
+    m_status->setGeometry(16, 16, 488, 22);
 
-    prgStatus = new QProgressBar(this);
-    prgStatus->setObjectName(QStringLiteral("prgStatus"));
-    prgStatus->setGeometry(16, 52, 488, 24);
-    prgStatus->setRange(0, 100);
-    prgStatus->setValue(0);
-    prgStatus->setTextVisible(false);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("prgStatus"));
+    m_progress->setGeometry(16, 52, 488, 24);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(false);
 
     m_procedure.setConfirmOlder([this](const QDate& installed, const QDate& incoming) {
         const auto date = [](const QDate& d) {
@@ -42,18 +42,19 @@ UpdateDialog::UpdateDialog(AppContext& context, QWidget* parent)
                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Question,
                    QMessageBox::No) == QMessageBox::Yes;
     });
-    connect(&m_procedure, &UpdateProcedure::status, lblStatus, &QLabel::setText);
+    connect(&m_procedure, &UpdateProcedure::status, m_status, &QLabel::setText);
     connect(&m_procedure, &UpdateProcedure::progress, this, &UpdateDialog::setProgress);
     connect(&m_procedure, &UpdateProcedure::finished, this, &UpdateDialog::procedureFinished);
 
-    Timer1.setSingleShot(true);
-    Timer1.setInterval(500);
-    connect(&Timer1, &QTimer::timeout, this, &UpdateDialog::Timer1_Timer);
-    Timer1.start();
+    m_startTimer.setObjectName(QStringLiteral("startTimer"));
+    m_startTimer.setSingleShot(true);
+    m_startTimer.setInterval(500);
+    connect(&m_startTimer, &QTimer::timeout, this, &UpdateDialog::startProcedure);
+    m_startTimer.start();
 }
 
-void UpdateDialog::Timer1_Timer() {
-    Timer1.stop();
+void UpdateDialog::startProcedure() {
+    m_startTimer.stop();
     if (m_done || m_stopping)
         return;
     m_procedure.start();
@@ -65,8 +66,8 @@ void UpdateDialog::setProgress(qint64 value, qint64 maximum) {
         maximum /= 1024;
         value /= 1024;
     }
-    prgStatus->setRange(0, static_cast<int>(std::max<qint64>(maximum, 0)));
-    prgStatus->setValue(static_cast<int>(std::clamp<qint64>(value, 0, maximum)));
+    m_progress->setRange(0, static_cast<int>(std::max<qint64>(maximum, 0)));
+    m_progress->setValue(static_cast<int>(std::clamp<qint64>(value, 0, maximum)));
 }
 
 // Every end of the update becomes its message here.
@@ -128,7 +129,7 @@ bool UpdateDialog::askToStop() {
         return m_done;
     if (!m_procedure.running()) {
         // Not started yet: nothing to undo.
-        Timer1.stop();
+        m_startTimer.stop();
         m_done = true;
         return true;
     }

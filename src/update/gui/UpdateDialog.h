@@ -17,10 +17,6 @@ class UpdateDialog : public QDialog {
 public:
     UpdateDialog(AppContext& context, QWidget* parent = nullptr);
 
-    QLabel* lblStatus = nullptr;
-    QProgressBar* prgStatus = nullptr;
-    QTimer Timer1;
-
     UpdateProcedure& procedure() { return m_procedure; }
 
 protected:
@@ -31,12 +27,16 @@ private:
     // Documents named in one message at most; the rest are counted.
     static constexpr qsizetype kListedDocuments = 10;
 
-    void Timer1_Timer();
+    void startProcedure();
     void setProgress(qint64 value, qint64 maximum);
     void procedureFinished(UpdateProcedure::Outcome outcome);
     // True when the window may close now.
     bool askToStop();
 
+    QLabel* m_status = nullptr;
+    QProgressBar* m_progress = nullptr;
+    // Starts the procedure once the window is on screen.
+    QTimer m_startTimer;
     UpdateProcedure m_procedure;
     bool m_done = false;
     bool m_stopping = false;
