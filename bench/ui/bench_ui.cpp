@@ -44,6 +44,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -299,7 +300,14 @@ double registration(int rows) {
     pause(1000);
     // The pane's part of it: reading the ticks of the form.
     const double r0 = nowMs();
-    const auto form = table->readForm(QStringLiteral("regform"));
+    bool answered = false;
+    std::optional<QVector<HtmlView::FormElement>> form;
+    table->readForm(QStringLiteral("regform"), detail,
+                    [&](std::optional<QVector<HtmlView::FormElement>> elements) {
+                        form = std::move(elements);
+                        answered = true;
+                    });
+    runUntil([&answered] { return answered; });
     const double readForm = nowMs() - r0;
     pause(300);
     MessageBoxes::clear();

@@ -110,22 +110,41 @@ qint64 StockpileCsv::progressMaximum(const DataStore& store) {
 }
 
 int StockpileCsv::ExportStockpileCsv(DataStore& store, const QString& checkedList, const Progress& progress) {
-    const QString path = store.databasePath();
-    const auto database = store.database();
-    const QByteArray databaseFingerprint = StockpileCsvState::databaseFingerprint(store, database);
-    const int written = exportRecords(store, checkedList, database, QFileInfo(path).size(), progress);
-    StockpileCsvState::record(store.folder().path(QStringLiteral("\\Data")),
-                              StockpileCsvState::selectionFingerprint(checkedList), databaseFingerprint,
-                              path);
+    return writeExport(prepareExport(store, checkedList), progress);
+}
+
+StockpileCsv::Export StockpileCsv::prepareExport(DataStore& store, const QString& checkedList) {
+    Export job;
+    job.checkedList = checkedList;
+    job.databasePath = store.databasePath();
+    job.database = store.database();
+    job.databaseFingerprint = StockpileCsvState::databaseFingerprint(store, job.database);
+    job.keys = EntryHashes::of(store, job.database);
+    job.fileSize = QFileInfo(job.databasePath).size();
+    job.csvPath = store.folder().path(QStringLiteral("\\Data\\Bichiku.csv"));
+    job.dataFolder = store.folder().path(QStringLiteral("\\Data"));
+    return job;
+}
+
+int StockpileCsv::writeExport(const Export& job, const Progress& progress) {
+    const int written =
+        writeRecords(job.csvPath, job.checkedList, *job.database, *job.keys, job.fileSize, progress);
+    StockpileCsvState::record(job.dataFolder, StockpileCsvState::selectionFingerprint(job.checkedList),
+                              job.databaseFingerprint, job.databasePath);
     return written;
 }
 
 int StockpileCsv::exportRecords(DataStore& store, const QString& checkedList,
                                 const std::shared_ptr<const RecordSet>& database, qint64 fileSize,
                                 const Progress& progress) {
+    return writeRecords(store.folder().path(QStringLiteral("\\Data\\Bichiku.csv")), checkedList, *database,
+                        *EntryHashes::of(store, database), fileSize, progress);
+}
+
+int StockpileCsv::writeRecords(const QString& csvPath, const QString& checkedList, const RecordSet& database,
+                               const EntryHashes::Keys& keys, qint64 fileSize, const Progress& progress) {
     const SelectionIndex selection(checkedList);
-    const auto keys = EntryHashes::of(store, database);
-    const QVector<Record>& records = database->records;
+    const QVector<Record>& records = database.records;
     // The store keeps the database decoded, so the file's read position is taken as the share
     // of records read.
     const qint64 maximum = maximumFor(fileSize);
@@ -138,10 +157,10 @@ int StockpileCsv::exportRecords(DataStore& store, const QString& checkedList,
         ++counter;
         if (progress && counter % kProgressEvery == 0)
             progress(total > 0 ? fileSize * (counter - 1) / total / 128 : 0, maximum);
-        if (keys->shaped[i] && !selection.mayContainShaped(keys->hashes[i]))
+        if (keys.shaped[i] && !selection.mayContainShaped(keys.hashes[i]))
             continue;
         const Record& r = records[i];
-        if (!selection.contains(r.selectionEntry(), keys->hashes[i]))
+        if (!selection.contains(r.selectionEntry(), keys.hashes[i]))
             continue;
         // A short record cannot form its line.
         if (r.columnCount() < 25)
@@ -149,9 +168,8 @@ int StockpileCsv::exportRecords(DataStore& store, const QString& checkedList,
         out += recordLine(r);
         ++written;
     }
-    FileError::about(FileError::Subject::StockpileCsv, [&] {
-        AtomicFile::write(store.folder().path(QStringLiteral("\\Data\\Bichiku.csv")), AnsiCodec::encode(out));
-    });
+    FileError::about(FileError::Subject::StockpileCsv,
+                     [&] { AtomicFile::write(csvPath, AnsiCodec::encode(out)); });
     return written;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "selection/EntryHashes.h"
 #include "store/Record.h"
 #include "store/RecordFile.h"
 
@@ -23,6 +24,23 @@ public:
     // Bichiku.csv cannot be written; the file is then left as it was.
     static int ExportStockpileCsv(DataStore& store, const QString& checkedList,
                                   const Progress& progress = Progress());
+
+    // The same taken apart for a worker thread: prepareExport() reads from the store what the
+    // export needs (on the store's thread; throws FileError when data1.txt cannot be read), and
+    // writeExport() then touches neither the store nor a window, so any thread may run it. It
+    // throws FileError when Bichiku.csv cannot be written.
+    struct Export {
+        QString checkedList;
+        std::shared_ptr<const RecordSet> database;
+        std::shared_ptr<const EntryHashes::Keys> keys;
+        qint64 fileSize = 0;
+        QString csvPath;
+        QString dataFolder;
+        QString databasePath;
+        QByteArray databaseFingerprint;
+    };
+    static Export prepareExport(DataStore& store, const QString& checkedList);
+    static int writeExport(const Export& job, const Progress& progress = Progress());
 
     // The same from database records already read, without the record of what the CSV was made
     // from (it may be any folder's); fileSize is the size of the file they come from. Throws
@@ -51,4 +69,8 @@ public:
     static bool startsLikeFormula(QStringView value);
     // Optional "-", digits, optionally "." and digits; nothing else.
     static bool isPlainNumber(QStringView value);
+
+private:
+    static int writeRecords(const QString& csvPath, const QString& checkedList, const RecordSet& database,
+                            const EntryHashes::Keys& keys, qint64 fileSize, const Progress& progress);
 };

@@ -3,6 +3,7 @@
 #include "app/RowGroups.h"
 #include "app/gui/HtmlView.h"
 #include "support/FileSizeLimit.h"
+#include "support/FormAnswer.h"
 #include "support/GuiTest.h"
 #include "support/ShowRecorder.h"
 #include "support/TempAppFolder.h"
@@ -46,14 +47,70 @@ private Q_SLOTS:
         view.write(QStringLiteral("</table></form></body></html>"));
         view.closeDocument();
         QVERIFY(view.waitForLoad());
-        const auto form = view.readForm(QStringLiteral("regform"));
+        const auto form = readFormAnswer(view, QStringLiteral("regform"));
         QVERIFY(form.has_value());
         QCOMPARE(form->size(), 2);
         QCOMPARE(form->at(0).name, QStringLiteral("112/a/b"));
         QVERIFY(form->at(0).checked);
         QCOMPARE(form->at(1).name, QStringLiteral("112/a/c"));
         QVERIFY(!form->at(1).checked);
-        QVERIFY(!view.readForm(QStringLiteral("other")).has_value());
+        QVERIFY(!readFormAnswer(view, QStringLiteral("other")).has_value());
+    }
+
+    // The form's answer comes later, never inside the call, and only to whom may still hear it:
+    // not to a receiver that is gone, not from a view that is gone, and not as the boxes of a
+    // page that another one has replaced.
+    void formAnswerComesLaterAndOnlyToTheLiving_data() {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<bool>("hasForm");
+        QTest::newRow("nothing") << "nothing" << true << true;
+        QTest::newRow("receiver gone") << "receiver gone" << false << false;
+        QTest::newRow("view gone") << "view gone" << false << false;
+        QTest::newRow("page replaced") << "page replaced" << true << false;
+        QTest::newRow("read while loading") << "loading" << true << true;
+    }
+    void formAnswerComesLaterAndOnlyToTheLiving() {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, answered);
+        QFETCH(bool, hasForm);
+        auto view = std::make_unique<HtmlView>();
+        view->resize(600, 400);
+        view->show();
+        const QString form = QStringLiteral("<html><body><form name=\"regform\"><input type=\"checkbox\" "
+                                            "name=\"112/a/b\" checked></form></body></html>");
+        QVERIFY(view->showPage(form));
+        if (meanwhile != QLatin1String("loading"))
+            QVERIFY(view->waitForLoad());
+        auto receiver = std::make_unique<QObject>();
+        int calls = 0;
+        std::optional<QVector<HtmlView::FormElement>> got;
+        view->readForm(QStringLiteral("regform"), receiver.get(),
+                       [&](std::optional<QVector<HtmlView::FormElement>> elements) {
+                           ++calls;
+                           got = std::move(elements);
+                       });
+        QCOMPARE(calls, 0);
+        if (meanwhile == QLatin1String("receiver gone"))
+            receiver.reset();
+        else if (meanwhile == QLatin1String("view gone"))
+            view.reset();
+        else if (meanwhile == QLatin1String("page replaced"))
+            QVERIFY(view->showPage(form));
+        if (answered) {
+            QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 20000);
+        } else {
+            // Longer than any answer takes on a page this small.
+            QTest::qWait(1500);
+        }
+        QTest::qWait(200);
+        QCOMPARE(calls, answered ? 1 : 0);
+        QCOMPARE(got.has_value(), hasForm);
+        if (hasForm) {
+            QCOMPARE(got->size(), 1);
+            QCOMPARE(got->at(0).name, QStringLiteral("112/a/b"));
+            QVERIFY(got->at(0).checked);
+        }
     }
 
     void linkClickIsReportedAndVetoed() {
@@ -251,7 +308,7 @@ private Q_SLOTS:
         view.runScript(QStringLiteral("window.scrollTo(0, document.documentElement.scrollHeight)"));
         QTRY_VERIFY_WITH_TIMEOUT(exists(QStringLiteral("a2344")), 10000);
         QVERIFY(!exists(QStringLiteral("a1500")));
-        const auto form = view.readForm(QStringLiteral("regform"));
+        const auto form = readFormAnswer(view, QStringLiteral("regform"));
         QVERIFY(form.has_value());
         QCOMPARE(form->size(), rows);
         for (int i = 0; i < rows; ++i) {

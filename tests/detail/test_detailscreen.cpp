@@ -11,6 +11,7 @@
 #include "support/Controls.h"
 #include "support/DetailFixture.h"
 #include "support/FileSizeLimit.h"
+#include "support/FormAnswer.h"
 #include "support/GuiTest.h"
 
 #include <QLabel>
@@ -112,8 +113,16 @@ class TestDetailScreen : public QObject {
         return control<HtmlView>(d, "webMain")->runScript(script).toInt();
     }
 
+    // Clicks the register label and waits until the registration has ended: it always ends with a
+    // message.
+    static bool registerTicks(DetailScreen* d) {
+        const qsizetype before = MessageBoxes::shown().size();
+        control<PictureButton>(d, "lblMORegist")->click();
+        return QTest::qWaitFor([&] { return MessageBoxes::shown().size() > before; }, 20000);
+    }
+
     static QList<bool> pageTicks(DetailScreen* d) {
-        const auto form = control<HtmlView>(d, "webMain")->readForm(QStringLiteral("regform"));
+        const auto form = readFormAnswer(*control<HtmlView>(d, "webMain"), QStringLiteral("regform"));
         QList<bool> out;
         if (form)
             for (const auto& e : *form)
@@ -175,7 +184,7 @@ private Q_SLOTS:
             QCOMPARE(pageTicks(d), (QList<bool>{false, false, false}));
 
             QCOMPARE(setTicks(d, {0, 2}), 3);
-            control<PictureButton>(d, "lblMORegist")->click();
+            QVERIFY(registerTicks(d));
             QCOMPARE(MessageBoxes::shown().size(), 1);
             QCOMPARE(MessageBoxes::last().title, QStringLiteral("備蓄一覧更新"));
             QCOMPARE(MessageBoxes::last().text, QStringLiteral("備蓄一覧を更新しました。"));
@@ -198,14 +207,14 @@ private Q_SLOTS:
             QCOMPARE(pageTicks(d), (QList<bool>{true, false, true}));
 
             QCOMPARE(setTicks(d, {2}), 3);
-            control<PictureButton>(d, "lblMORegist")->click();
+            QVERIFY(registerTicks(d));
             QCOMPARE(m_app->readBytes("\\Data\\Checked.txt"),
                      lines({"/113/X/Y/", "/112/アスピリン/" + kOddBrand + "/"}));
             QCOMPARE(d->context().selection().text(),
                      QStringLiteral("/113/X/Y/\r\n/112/アスピリン/") + kOddBrand + QStringLiteral("/\r\n"));
 
             control<PictureButton>(d, "lblMOMenu")->click();
-            QVERIFY(!d->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!d->isVisible(), 20000);
         });
         // The menu label only hides the window: it keeps its group until the next opening.
         QVERIFY(control<NameBox>(m_context->detailScreen(), "txtName")->text() == kGroup);
@@ -233,7 +242,7 @@ private Q_SLOTS:
             });
             probe.start();
             QCOMPARE(setTicks(d, {0}), 1500);
-            control<PictureButton>(d, "lblMORegist")->click();
+            QVERIFY(registerTicks(d));
             probe.stop();
             QVERIFY(barShown);
             QVERIFY(tableHidden);
@@ -269,7 +278,7 @@ private Q_SLOTS:
 
             // Registering the filtered page leaves the hidden rows' entries alone.
             QCOMPARE(setTicks(d, {0}), 1);
-            control<PictureButton>(d, "lblMORegist")->click();
+            QVERIFY(registerTicks(d));
             QCOMPARE(m_app->readBytes("\\Data\\Checked.txt"),
                      lines({"/112/アスピリン/P0/", "/112/アスピリン/P1/"}));
 
@@ -358,13 +367,14 @@ private Q_SLOTS:
                 d->closeByUser();
             else
                 QTest::keyClick(d, Qt::Key_Escape);
+            QTRY_VERIFY_WITH_TIMEOUT(!MessageBoxes::shown().isEmpty(), 20000);
             const auto asked = MessageBoxes::shown().first();
             QCOMPARE(asked.title, QStringLiteral("備蓄一覧更新"));
             QVERIFY2(
                 asked.text.startsWith(QStringLiteral("備蓄のチェックに、まだ登録していない変更があります。")),
                 qPrintable(asked.text));
             QCOMPARE(asked.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-            QCOMPARE(d->isVisible(), stays);
+            QTRY_COMPARE_WITH_TIMEOUT(d->isVisible(), stays, 20000);
             QCOMPARE(m_app->readBytes("\\Data\\Checked.txt"), selection);
             if (stays)
                 QCOMPARE(pageTicks(d), (QList<bool>{false, true, false}));
@@ -378,7 +388,7 @@ private Q_SLOTS:
             QVERIFY(pageReady(d));
             QCOMPARE(setTicks(d, {1}), 3);
             QTest::keyClick(d, Qt::Key_Escape);
-            QVERIFY(!d->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!d->isVisible(), 20000);
         });
         QVERIFY(MessageBoxes::shown().isEmpty());
     }
@@ -389,6 +399,7 @@ private Q_SLOTS:
             QVERIFY(pageReady(d));
             first = d;
             d->closeByUser();
+            QTRY_VERIFY_WITH_TIMEOUT(!d->isVisible(), 20000);
         });
         QVERIFY(MessageBoxes::shown().isEmpty());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -425,7 +436,7 @@ private Q_SLOTS:
             QCOMPARE(setTicks(d, {1}), 3);
             {
                 FileSizeLimit full(8);
-                control<PictureButton>(d, "lblMORegist")->click();
+                QVERIFY(registerTicks(d));
             }
             QCOMPARE(MessageBoxes::shown().size(), 1);
             QCOMPARE(MessageBoxes::last().icon, QMessageBox::Critical);
@@ -435,7 +446,7 @@ private Q_SLOTS:
             QCOMPARE(d->context().selection().text(), QStringLiteral("/113/X/Y/\r\n"));
             QCOMPARE(pageTicks(d), (QList<bool>{false, true, false}));
             // Once the disk has room again, the same ticks register.
-            control<PictureButton>(d, "lblMORegist")->click();
+            QVERIFY(registerTicks(d));
             QCOMPARE(m_app->readBytes("\\Data\\Checked.txt"), lines({"/113/X/Y/", "/112/アスピリン/P1/"}));
         });
     }
@@ -459,10 +470,45 @@ private Q_SLOTS:
             control<HtmlView>(d, "webMain")->write(page);
             control<HtmlView>(d, "webMain")->closeDocument();
             QVERIFY(control<HtmlView>(d, "webMain")->waitForLoad());
-            control<PictureButton>(d, "lblMORegist")->click();
+            QVERIFY(registerTicks(d));
             QCOMPARE(MessageBoxes::shown().size(), 1);
             QCOMPARE(MessageBoxes::last().icon, QMessageBox::Warning);
             QVERIFY(MessageBoxes::last().text.contains(QStringLiteral("登録は行われていません")));
+            QCOMPARE(m_app->readBytes("\\Data\\Checked.txt"), lines({"/113/X/Y/"}));
+            QVERIFY(!QFileInfo::exists(m_app->path("\\Data\\Bichiku.csv")));
+        });
+    }
+
+    // The ticks are read after the click returns: what happens meanwhile decides. A window gone
+    // hears nothing and writes nothing; ticks of a page replaced meanwhile are not registered.
+    void ticksReadAfterTheWindowChanged_data() {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("window gone") << "window gone";
+        QTest::newRow("page replaced") << "page replaced";
+    }
+    void ticksReadAfterTheWindowChanged() {
+        QFETCH(QString, meanwhile);
+        openGroup("112", kGroup, [&](DetailScreen* d) {
+            QVERIFY(pageReady(d));
+            QCOMPARE(setTicks(d, {0, 1}), 3);
+            control<PictureButton>(d, "lblMORegist")->click();
+            QVERIFY(MessageBoxes::shown().isEmpty());
+            if (meanwhile == QLatin1String("window gone")) {
+                const QPointer<DetailScreen> window(d);
+                m_context->discardDetail();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QVERIFY(window.isNull());
+                QTest::qWait(1500);
+                QVERIFY(MessageBoxes::shown().isEmpty());
+            } else {
+                control<QListWidget>(d, "lstGrepList")->setCurrentRow(2);
+                QTRY_VERIFY_WITH_TIMEOUT(!MessageBoxes::shown().isEmpty(), 20000);
+                QCOMPARE(MessageBoxes::shown().size(), 1);
+                QCOMPARE(MessageBoxes::last().icon, QMessageBox::Warning);
+                QVERIFY(MessageBoxes::last().text.contains(QStringLiteral("登録は行われていません")));
+                QVERIFY(pageReady(d));
+                QCOMPARE(d->rowCount(), 1);
+            }
             QCOMPARE(m_app->readBytes("\\Data\\Checked.txt"), lines({"/113/X/Y/"}));
             QVERIFY(!QFileInfo::exists(m_app->path("\\Data\\Bichiku.csv")));
         });
@@ -473,7 +519,7 @@ private Q_SLOTS:
         openGroup("112", kGroup, [&](DetailScreen* d) {
             QVERIFY(pageReady(d));
             QCOMPARE(setTicks(d, {0}), 3);
-            control<PictureButton>(d, "lblMORegist")->click();
+            QVERIFY(registerTicks(d));
             QCOMPARE(m_app->readBytes("\\Data\\Checked.txt"), lines({"/113/X/Y/", "/112/アスピリン/P0/"}));
             const auto shown = MessageBoxes::shown();
             QCOMPARE(shown.size(), 2);

@@ -92,8 +92,17 @@ struct SearchFixture {
         for (const char* name : {"\\Data\\data1o.txt", "\\Data\\data1n.txt", "\\Data\\data1h.txt"})
             app.writeScrambled(QString::fromLatin1(name), lines);
     }
-    QString page() const { return webMain->documentText(); }
+    // A search shows its page once the pane has painted hidden: the pane comes back with the
+    // page (or, after a message, with the page it had).
+    bool searched() const {
+        return QTest::qWaitFor([this] { return webMain->isVisible(); }, 20000);
+    }
+    QString page() const {
+        searched();
+        return webMain->documentText();
+    }
     int linkCount() const {
+        searched();
         // A vetoed link click reports a failed load while the page stays; only wait for quiet.
         webMain->waitForLoad();
         webMain->buildAllRowGroups();
@@ -193,6 +202,7 @@ private Q_SLOTS:
         s.optKeywordMode(SearchEngine::BrandNameMode)->click();
         s.txtKeyword->setText(QStringLiteral("ガスター"));
         s.cmdSearch->click();
+        QVERIFY(s.searched());
         const int indexSet = s.list->indexSet();
         QVERIFY(indexSet != SearchEngine::OldGenericNameSet);
 
@@ -352,6 +362,7 @@ private Q_SLOTS:
         else
             s.app.writeBytes(file, content);
         s.cmdSearch->click();
+        QVERIFY(s.searched());
         QCOMPARE(MessageBoxes::shown().size(), 1);
         const MessageBoxes::Shown shown = MessageBoxes::last();
         QCOMPARE(shown.icon, QMessageBox::Critical);
@@ -481,6 +492,7 @@ private Q_SLOTS:
         QFile::remove(checked);
         QVERIFY(QDir().mkpath(checked)); // a folder where the file should be
         s.cmdSearch->click();
+        QVERIFY(s.searched());
         QCOMPARE(MessageBoxes::shown().size(), 1);
         QVERIFY2(MessageBoxes::last().text.contains(QStringLiteral("「Checked.txt」")),
                  qPrintable(MessageBoxes::last().text));
@@ -489,7 +501,7 @@ private Q_SLOTS:
         QCOMPARE(s.page(), before);
     }
 
-    // While the search yields, the pane is hidden and a second search command does nothing.
+    // While the search waits for the paint, the pane is hidden and a second search command does nothing.
     void secondSearchDuringYieldIsIgnored() {
         SearchFixture s;
         bool ran = false;
@@ -510,7 +522,7 @@ private Q_SLOTS:
             },
             Qt::QueuedConnection);
         s.list->runSearch(QString());
-        QVERIFY(ran);
+        QTRY_VERIFY(ran);
         QVERIFY(paneHidden);
         QVERIFY(labelsShow);
         QCOMPARE(MessageBoxes::shown().size(), 0);

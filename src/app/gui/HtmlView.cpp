@@ -4,9 +4,9 @@
 
 #include <QDesktopServices>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineLoadingInfo>
@@ -67,6 +67,16 @@ QString scriptString(QStringView text) {
     return out;
 }
 
+// A call of the program's page script (tansyPage), with the script itself: each call runs on
+// its own, and the page may have changed since the last.
+QString pageCall(const QString& call) {
+    static const QString library = [] {
+        QFile file(QStringLiteral(":/app/scripts/page.js"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }();
+    return library + QStringLiteral("\ntansyPage.") + call + QLatin1Char(';');
+}
+
 // Row groups built right after the first screenful; the others are built as they come near the view.
 constexpr int kFirstStepGroups = 1;
 
@@ -81,6 +91,9 @@ bool isInside(const QString& folder, const QString& file) {
 }
 
 const char kScheme[] = "qvdetail";
+
+// How long a page may take to load, or a script to answer, before it counts as failed.
+constexpr int kAnswerTimeoutMs = 15000;
 
 // Links of the private scheme never load anything: the screens veto them. A request that still
 // arrives is refused.
@@ -151,7 +164,8 @@ HtmlView::HtmlView(QWidget* parent) : QWidget(parent) {
 }
 
 HtmlView::~HtmlView() {
-    // Script answers still on their way find no page of theirs.
+    // Script answers still on their way find no page of theirs, and nobody hears of them.
+    m_destroying = true;
     ++m_loadSerial;
     m_restWrite.waitForFinished(); // before its folder goes
     delete m_view;
@@ -239,57 +253,27 @@ void HtmlView::addRowGroups(quint64 serial) {
         rows.append(QString::number(groups.rows[i]));
     }
     bounds.append(QString::number(groups.bounds[count]));
-    // Runs on the first screenful's page, whose last table holds its rows. A placeholder takes the
-    // height of its rows at that table's mean row height, so the scroll bar is about right from
-    // the start.
-    const QString place =
-        QStringLiteral(
-            "(function(){if(location.href!==%1)return false;"
-            "var t=document.getElementsByTagName('table');if(!t.length)return false;"
-            "var f=t[t.length-1],p=f.parentNode,h=f.rows.length?f.offsetHeight/f.rows.length:24;"
-            "var b=[%2],n=[%3],k=%4;"
-            "var T={rows:null,b:b,ph:[],want:[],left:0};window.tansy=T;"
-            "T.fill=function(i){var d=T.ph[i];if(!d)return;if(T.rows===null){T.want.push(i);return;}"
-            "T.ph[i]=null;T.o.unobserve(d);"
-            "d.insertAdjacentHTML('beforebegin',T.rows.substring(T.b[i],T.b[i+1]));d.remove();"
-            "if(--T.left===0)T.o.disconnect();};"
-            "T.all=function(){for(var i=0;i<T.ph.length;i++)T.fill(i);return T.left===0;};"
-            "T.ready=function(r,from){T.rows=r;T.from=from;var w=T.want;T.want=[];"
-            "for(var i=0;i<w.length;i++)T.fill(w[i]);};"
-            "T.o=new IntersectionObserver(function(e){for(var j=0;j<e.length;j++)"
-            "if(e[j].isIntersecting)T.fill(e[j].target.tansyGroup);},{rootMargin:'100% 0px'});"
-            "p.insertAdjacentHTML('beforeend',%5);"
-            "for(var i=k;i<n.length;i++){var d=document.createElement('div');"
-            "d.style.height=Math.max(1,Math.round(n[i]*h))+'px';d.tansyGroup=i;"
-            "p.appendChild(d);T.ph[i]=d;T.left++;T.o.observe(d);}"
-            "if(!T.left)T.o.disconnect();return true;})()")
-            .arg(href, bounds.join(QLatin1Char(',')), rows.join(QLatin1Char(',')), QString::number(built),
-                 scriptString(QStringView(m_written).mid(m_restStart, groups.bounds[built])));
-    sendGroupScript(serial, place);
+    const QString first = scriptString(QStringView(m_written).mid(m_restStart, groups.bounds[built]));
+    sendGroupScript(serial, pageCall(QStringLiteral("place(%1,[%2],[%3],%4,%5)")
+                                         .arg(href, bounds.join(QLatin1Char(',')),
+                                              rows.join(QLatin1Char(',')), QString::number(built), first)));
     if (groups.path.isEmpty()) {
         sendGroupText(serial);
         return;
     }
     // Read after the first group has been painted; a file the browser cannot read makes the
     // groups go as script text.
-    const QString read =
-        QStringLiteral("(function(){if(location.href!==%1)return false;var T=window.tansy;if(!T)return false;"
-                       "var r=null;try{var x=new XMLHttpRequest();x.open('GET',%2,false);"
-                       "x.overrideMimeType('text/plain; charset=utf-8');x.send();"
-                       "if(x.responseText.length===%3)r=x.responseText;}catch(e){}"
-                       "if(r===null)return 'unread';T.ready(r,'file');return true;})()")
-            .arg(href, scriptString(QUrl::fromLocalFile(groups.path).toString(QUrl::FullyEncoded)),
-                 QString::number(m_written.size() - m_restStart));
-    sendGroupScript(serial, read);
+    sendGroupScript(
+        serial,
+        pageCall(QStringLiteral("read(%1,%2,%3)")
+                     .arg(href, scriptString(QUrl::fromLocalFile(groups.path).toString(QUrl::FullyEncoded)),
+                          QString::number(m_written.size() - m_restStart))));
 }
 
 void HtmlView::sendGroupText(quint64 serial) {
-    const QString script =
-        QStringLiteral("(function(){if(location.href!==%1)return false;var T=window.tansy;if(!T)return false;"
-                       "T.ready(%2,'text');return true;})()")
-            .arg(scriptString(m_expected.toString(QUrl::FullyEncoded)),
-                 scriptString(QStringView(m_written).mid(m_restStart)));
-    sendGroupScript(serial, script);
+    sendGroupScript(serial, pageCall(QStringLiteral("text(%1,%2)")
+                                         .arg(scriptString(m_expected.toString(QUrl::FullyEncoded)),
+                                              scriptString(QStringView(m_written).mid(m_restStart)))));
 }
 
 void HtmlView::sendGroupScript(quint64 serial, const QString& script) {
@@ -464,54 +448,71 @@ void HtmlView::setBeforeNavigate(BeforeNavigate handler) {
     m_beforeNavigate = std::move(handler);
 }
 
-bool HtmlView::waitForLoad(int timeoutMs) {
-    if (!m_loading)
-        return m_lastLoadOk;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(this, &HtmlView::loadFinished, &loop, &QEventLoop::quit);
-    timer.start(timeoutMs);
-    loop.exec();
-    return !m_loading && m_lastLoadOk;
+void HtmlView::afterLoad(std::function<void(bool loaded)> next) {
+    // Later in every case: the caller finishes its own step first.
+    if (!m_loading) {
+        QTimer::singleShot(0, this, [next = std::move(next)] { next(true); });
+        return;
+    }
+    // Once, for the page last asked for; a load that never ends counts as failed.
+    auto step = std::make_shared<std::function<void(bool)>>(std::move(next));
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    auto take = [step, timer, connection](bool loaded) {
+        QObject::disconnect(*connection);
+        timer->deleteLater();
+        if (*step)
+            std::exchange(*step, nullptr)(loaded);
+    };
+    *connection = connect(this, &HtmlView::loadFinished, timer, [take](bool ok) { take(ok); });
+    connect(timer, &QTimer::timeout, this, [take] { take(false); });
+    timer->start(kAnswerTimeoutMs);
 }
 
-QVariant HtmlView::runScript(const QString& script, int timeoutMs) {
-    QEventLoop loop;
-    QVariant result;
-    bool done = false;
-    QTimer timer;
-    timer.setSingleShot(true);
-    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
-        result = v;
-        done = true;
-        loop.quit();
+void HtmlView::runInPage(const QString& script, std::function<void(const QVariant& result)> answer) {
+    // One answer: the script's, or an invalid value when the page never gives it.
+    auto step = std::make_shared<std::function<void(const QVariant&)>>(std::move(answer));
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    const QPointer<QTimer> guard(timer);
+    auto take = [this, step, guard](const QVariant& result) {
+        if (m_destroying || !*step)
+            return; // a page torn down with the view answers nobody
+        if (guard)
+            guard->deleteLater();
+        std::exchange(*step, nullptr)(result);
+    };
+    connect(timer, &QTimer::timeout, this, [take] { take(QVariant()); });
+    timer->start(kAnswerTimeoutMs);
+    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, take);
+}
+
+void HtmlView::readForm(const QString& formName, QObject* receiver, FormAnswer answer) {
+    const QPointer<QObject> alive(receiver);
+    // The script's answer, or an invalid value when there is none.
+    auto deliver = [alive, answer = std::move(answer)](const QVariant& lists) {
+        if (alive)
+            answer(formElements(lists));
+    };
+    // The page shown or loading now; once another is asked for, no box read is an answer.
+    const quint64 serial = m_loadSerial;
+    afterLoad([this, formName, deliver, serial](bool loaded) {
+        if (!loaded || serial != m_loadSerial) {
+            deliver(QVariant());
+            return;
+        }
+        runInPage(pageCall(QStringLiteral("form(%1)").arg(scriptString(formName))),
+                  [this, serial, deliver](const QVariant& v) {
+                      // The answer goes out of the browser's callback: it may ask the user.
+                      const QVariant lists = serial == m_loadSerial && !m_loading ? v : QVariant();
+                      QMetaObject::invokeMethod(
+                          this, [deliver, lists] { deliver(lists); }, Qt::QueuedConnection);
+                  });
     });
-    timer.start(timeoutMs);
-    if (!done)
-        loop.exec();
-    return result;
 }
 
-std::optional<QVector<HtmlView::FormElement>> HtmlView::readForm(const QString& formName) {
-    // A box in a group not yet built would read as unticked.
-    if (!buildAllRowGroups())
-        return std::nullopt;
-    QString escaped = formName;
-    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
-        .replace(QLatin1Char('\''), QLatin1String("\\'"));
-    // Names and states come back as two flat lists: one value each, however many boxes.
-    const QString script =
-        QStringLiteral(
-            "(function(){"
-            "var f=document.forms['%1'];if(!f)return null;var e=f.elements;"
-            "var n=e.length,names=new Array(n),checked=new Array(n);"
-            "for(var i=0;i<n;i++){var x=e[i];names[i]=String(x.name||'');checked[i]=x.checked===true;}"
-            "return [names,checked];})()")
-            .arg(escaped);
-    const QVariant v = runScript(script);
+std::optional<QVector<HtmlView::FormElement>> HtmlView::formElements(const QVariant& v) {
     if (!v.isValid() || v.isNull() || v.typeId() != QMetaType::QVariantList)
         return std::nullopt;
     const QVariantList lists = v.toList();
@@ -526,12 +527,6 @@ std::optional<QVector<HtmlView::FormElement>> HtmlView::readForm(const QString& 
     for (qsizetype i = 0; i < names.size(); ++i)
         out.append(FormElement{names[i].toString(), checked[i].toBool()});
     return out;
-}
-
-bool HtmlView::buildAllRowGroups() {
-    if (m_loading && !waitForLoad())
-        return false;
-    return runScript(QStringLiteral("(function(){return window.tansy?window.tansy.all():true;})()")).toBool();
 }
 
 QString HtmlView::currentUrl() const {

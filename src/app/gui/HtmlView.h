@@ -59,12 +59,12 @@ public:
     // The text of the last generated page (what close showed).
     const QString& documentText() const { return m_written; }
 
-    // Elements of the named form of the current page in document order; nullopt when the page
-    // has no such form or cannot be read.
-    std::optional<QVector<FormElement>> readForm(const QString& formName);
-    // Builds every row group of the current page still waiting to come into view (reading the
-    // form does so too); false when the page could not.
-    bool buildAllRowGroups();
+    // The elements of the named form, in document order, read once the page last asked for has
+    // loaded and every row group of it is built. `answer` runs later from the event loop (never
+    // inside this call) and only while `receiver` lives; it gets nullopt when the page has no
+    // such form or cannot be read, or when another page was asked for before the answer came.
+    using FormAnswer = std::function<void(std::optional<QVector<FormElement>> form)>;
+    void readForm(const QString& formName, QObject* receiver, FormAnswer answer);
 
     void setBeforeNavigate(BeforeNavigate handler);
 
@@ -83,9 +83,13 @@ public:
     // Whether the last page asked for is still loading.
     bool isLoading() const { return m_loading; }
 
-    // For tests and callers that need the page loaded.
+    // Waits for tests and benchmarks, defined beside them (tests/support/HtmlViewWaits.cpp): the
+    // program itself never waits on a page, it reads forms with readForm().
     bool waitForLoad(int timeoutMs = 15000);
     QVariant runScript(const QString& script, int timeoutMs = 15000);
+    // Builds every row group of the current page still waiting to come into view; false when the
+    // page could not.
+    bool buildAllRowGroups();
     QString currentUrl() const;
     QWebEngineView* view() const { return m_view; }
 
@@ -104,6 +108,13 @@ private:
     void addRowGroups(quint64 serial);
     void sendGroupText(quint64 serial);
     void sendGroupScript(quint64 serial, const QString& script);
+    // Runs next once the page last asked for has finished loading (false: it failed or never
+    // finished), always from the event loop.
+    void afterLoad(std::function<void(bool loaded)> next);
+    // Runs a script in the program's own world; answer gets its result, or an invalid value when
+    // none comes in time. Nothing is answered once the view is being destroyed.
+    void runInPage(const QString& script, std::function<void(const QVariant& result)> answer);
+    static std::optional<QVector<FormElement>> formElements(const QVariant& lists);
 
     // The row groups of a page after its first screenful: where each begins in the text after
     // the first screenful (one more entry for the end), how many rows each holds, and the file
@@ -125,6 +136,7 @@ private:
     bool m_lastLoadOk = false;
     bool m_showWhenLoaded = false;
     bool m_ownPagesOnly = false;
+    bool m_destroying = false;
     QUrl m_expected;
     quint64 m_loadSerial = 0;
     // Where the row groups of the last generated page start (-1 for a page navigated to).

@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QHideEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QSvgRenderer>
 
@@ -135,9 +136,28 @@ void Screen::closeEvent(QCloseEvent* event) {
             m_context.endProgram();
         return;
     }
-    if (byUser && !mayClose()) {
+    if (byUser && !m_closeAllowed) {
         event->ignore();
-        return;
+        // A yes given at once closes now; one given later closes the window then, as the user
+        // asked, unless it has gone meanwhile.
+        auto asking = std::make_shared<bool>(true);
+        auto yesNow = std::make_shared<bool>(false);
+        const QPointer<Screen> self(this);
+        checkClose([self, asking, yesNow](bool mayGo) {
+            if (!mayGo || !self)
+                return;
+            if (*asking) {
+                *yesNow = true;
+                return;
+            }
+            self->m_closeAllowed = true;
+            self->closeByUser();
+            if (self)
+                self->m_closeAllowed = false;
+        });
+        *asking = false;
+        if (!*yesNow)
+            return;
     }
     // Escape is refused through reject(); a close goes through, ending a modal run as well.
     event->accept();

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <functional>
 
 class AppContext;
 class PictureButton;
@@ -44,8 +45,9 @@ protected:
     QSize extraRoom() const;
     // Screens that end the program from their close control turn this on.
     void setAskBeforeClosing(bool on) { m_askBeforeClosing = on; }
-    // Asked before a user close of a screen that does not ask about ending: false keeps it open.
-    virtual bool mayClose() { return true; }
+    // Asked before a user close of a screen that does not ask about ending; the screen calls
+    // decided once, at once or later (false keeps it open). A later yes closes it then.
+    virtual void checkClose(std::function<void(bool mayGo)> decided) { decided(true); }
     // Called for a user close of a screen that does not ask.
     virtual void userClosed() {}
 
@@ -69,4 +71,5 @@ private:
     QSvgRenderer* m_background = nullptr;
     bool m_askBeforeClosing = false;
     bool m_userClosing = false;
+    bool m_closeAllowed = false; // the screen has said yes to this close
 };

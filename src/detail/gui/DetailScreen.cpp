@@ -5,6 +5,7 @@
 #include "app/gui/BusyCaption.h"
 #include "app/gui/HtmlView.h"
 #include "app/gui/MessageBoxes.h"
+#include "app/gui/PendingEvents.h"
 #include "app/gui/PictureButton.h"
 #include "app/gui/ScreenLayout.h"
 #include "detail/DetailPage.h"
@@ -16,6 +17,8 @@
 #include "store/FileErrorMessage.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,8 +26,8 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSignalBlocker>
+#include <QtConcurrent/QtConcurrentRun>
 #include <climits>
 
 namespace {
@@ -57,6 +60,14 @@ QString unregisteredTicks() {
 }
 
 } // namespace Messages
+
+QVector<StockpileRegistration::Tick> ticksOf(const QVector<HtmlView::FormElement>& form) {
+    QVector<StockpileRegistration::Tick> ticks;
+    ticks.reserve(form.size());
+    for (const HtmlView::FormElement& e : form)
+        ticks.append(StockpileRegistration::Tick{e.name, e.checked});
+    return ticks;
+}
 
 QLabel* makeLabel(QWidget* parent, const QString& name, const QRect& geometry) {
     auto* label = new QLabel(parent);
@@ -119,7 +130,7 @@ DetailScreen::DetailScreen(AppContext& context)
     connect(menuButton, &PictureButton::clicked, this, &DetailScreen::leave);
     connect(printButton, &PictureButton::clicked, this,
             [this] { this->context().printGroup(this, shownGroup()); });
-    connect(registerButton, &PictureButton::clicked, this, &DetailScreen::registerTicks);
+    connect(registerButton, &PictureButton::clicked, this, [this] { registerTicks([](bool) {}); });
     connect(m_panel, &GroupPanel::pdfRequested, this,
             [this](const QString& name) { OpenReferencePdf(this, this->context(), name); });
 
@@ -133,6 +144,7 @@ DetailScreen::~DetailScreen() = default;
 void DetailScreen::loadGroup(const GroupKey& group) {
     m_panel->txtNumber->setText(group.number);
     m_panel->txtName->setText(group.name);
+    ++m_opening;
     m_table->hide();
     m_renderTimer.start();
 }
@@ -160,8 +172,10 @@ void DetailScreen::filterChosen() {
 }
 
 void DetailScreen::leave() {
-    if (mayLeave())
-        hide();
+    checkLeave([this](bool mayGo) {
+        if (mayGo)
+            hide();
+    });
 }
 
 void DetailScreen::reject() {
@@ -169,37 +183,54 @@ void DetailScreen::reject() {
         leave();
 }
 
-bool DetailScreen::mayLeave() {
-    if (m_registering)
-        return false;
+void DetailScreen::checkClose(std::function<void(bool mayGo)> decided) {
+    checkLeave(std::move(decided));
+}
+
+void DetailScreen::checkLeave(std::function<void(bool mayGo)> decided) {
+    if (m_registering || m_leaving) {
+        decided(false);
+        return;
+    }
     StockpileSelection& selection = context().selection();
     // Before the first page is there nothing can have been ticked.
-    if (!m_filterListReady)
-        return true;
+    if (!m_filterListReady) {
+        decided(true);
+        return;
+    }
     try {
         selection.load(context().folder());
     } catch (const FileError&) {
-        return true; // nothing could be registered anyway; the register button says why
+        decided(true); // nothing could be registered anyway; the register button says why
+        return;
     }
-    const QPointer<DetailScreen> self(this);
-    const auto form = m_table->readForm(QStringLiteral("regform"));
-    if (!self)
-        return false;
-    if (!form)
-        return true;
-    QVector<StockpileRegistration::Tick> ticks;
-    ticks.reserve(form->size());
-    for (const HtmlView::FormElement& e : *form)
-        ticks.append(StockpileRegistration::Tick{e.name, e.checked});
-    const auto merged = StockpileRegistration::merge(selection.text(), ticks, m_rowCount);
-    if (!merged || *merged == selection.text())
-        return true;
-    const auto answer = MessageBoxes::show(this, Messages::kRegistration, Messages::unregisteredTicks(),
-                                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                           QMessageBox::Question, QMessageBox::Yes);
-    if (answer == QMessageBox::Yes)
-        return registerTicks();
-    return answer == QMessageBox::No;
+    m_leaving = true;
+    const int opening = m_opening;
+    m_table->readForm(QStringLiteral("regform"), this,
+                      [this, decided, opening](std::optional<QVector<HtmlView::FormElement>> form) {
+                          m_leaving = false;
+                          if (opening != m_opening || !isVisible())
+                              return; // left meanwhile, or opened for another group: nothing to decide
+                          if (!form) {
+                              decided(true);
+                              return;
+                          }
+                          const StockpileSelection& current = context().selection();
+                          const auto merged =
+                              StockpileRegistration::merge(current.text(), ticksOf(*form), m_rowCount);
+                          if (!merged || *merged == current.text()) {
+                              decided(true);
+                              return;
+                          }
+                          const auto answer =
+                              MessageBoxes::show(this, Messages::kRegistration, Messages::unregisteredTicks(),
+                                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                                 QMessageBox::Question, QMessageBox::Yes);
+                          if (answer == QMessageBox::Yes)
+                              registerTicks(decided);
+                          else
+                              decided(answer == QMessageBox::No);
+                      });
 }
 
 void DetailScreen::RenderDetailPage() {
@@ -210,12 +241,12 @@ void DetailScreen::RenderDetailPage() {
         m_filter->clear();
         m_filter->addItem(DetailPage::allForms());
     }
+    // The hidden pane and the busy caption paint first.
+    afterPendingEvents(this, [this] { renderPainted(); });
+}
 
-    const QPointer<DetailScreen> self(this);
-    QCoreApplication::processEvents();
-    if (!self)
-        return;
-
+void DetailScreen::renderPainted() {
+    StockpileSelection& selection = context().selection();
     const GroupKey group = shownGroup();
     const int index = m_filter->currentRow();
     const QString item = index >= 0 ? m_filter->item(index)->text() : QString();
@@ -257,86 +288,107 @@ void DetailScreen::RenderDetailPage() {
                                            result.tokuseiText, result.documents});
 }
 
-bool DetailScreen::registerTicks() {
-    if (m_registering)
-        return false; // a click during the export's yields
-    m_registering = true;
-    const QPointer<DetailScreen> self(this);
-    auto done = qScopeGuard([&] {
-        if (self)
-            m_registering = false;
-    });
-
+void DetailScreen::registerTicks(std::function<void(bool registered)> done) {
+    if (m_registering || m_leaving) {
+        done(false); // a click while the ticks are read or exported
+        return;
+    }
     StockpileSelection& selection = context().selection();
-    const QString& title = Messages::kRegistration;
     try {
         selection.load(context().folder());
     } catch (const FileError& e) {
-        MessageBoxes::error(this, title, FileErrorMessage::text(FileErrorMessage::Task::ReadRegistration, e));
-        return false;
+        MessageBoxes::error(this, Messages::kRegistration,
+                            FileErrorMessage::text(FileErrorMessage::Task::ReadRegistration, e));
+        done(false);
+        return;
     }
-
-    const auto form = m_table->readForm(QStringLiteral("regform"));
-    if (!self)
-        return false;
-    std::optional<QString> merged;
-    if (form) {
-        QVector<StockpileRegistration::Tick> ticks;
-        ticks.reserve(form->size());
-        for (const HtmlView::FormElement& e : *form)
-            ticks.append(StockpileRegistration::Tick{e.name, e.checked});
-        merged = StockpileRegistration::merge(selection.text(), ticks, m_rowCount);
-    }
-    if (!merged) {
-        MessageBoxes::exclamation(this, title, Messages::ticksUnreadable());
-        return false;
-    }
-
-    try {
-        StockpileRegistration::save(context().folder(), *merged);
-    } catch (const FileError& e) {
-        MessageBoxes::error(this, title, FileErrorMessage::text(FileErrorMessage::Task::SaveRegistration, e));
-        return false;
-    }
-    selection.replace(*merged);
-
-    ExportStockpileCsv();
-    if (!self)
-        return false;
-    MessageBoxes::information(this, title, Messages::registered());
-    return true;
+    m_registering = true;
+    const int opening = m_opening;
+    m_table->readForm(
+        QStringLiteral("regform"), this,
+        [this, done, opening](std::optional<QVector<HtmlView::FormElement>> form) {
+            if (opening != m_opening) {
+                // Opened for another group meanwhile: these ticks went with their page.
+                m_registering = false;
+                done(false);
+                return;
+            }
+            StockpileSelection& current = context().selection();
+            const QString& title = Messages::kRegistration;
+            std::optional<QString> merged;
+            if (form)
+                merged = StockpileRegistration::merge(current.text(), ticksOf(*form), m_rowCount);
+            if (!merged) {
+                MessageBoxes::exclamation(this, title, Messages::ticksUnreadable());
+                m_registering = false;
+                done(false);
+                return;
+            }
+            try {
+                StockpileRegistration::save(context().folder(), *merged);
+            } catch (const FileError& e) {
+                MessageBoxes::error(this, title,
+                                    FileErrorMessage::text(FileErrorMessage::Task::SaveRegistration, e));
+                m_registering = false;
+                done(false);
+                return;
+            }
+            current.replace(*merged);
+            ExportStockpileCsv([this, done] {
+                MessageBoxes::information(this, Messages::kRegistration, Messages::registered());
+                m_registering = false;
+                done(true);
+            });
+        });
 }
 
-void DetailScreen::ExportStockpileCsv() {
+void DetailScreen::ExportStockpileCsv(std::function<void()> then) {
     StockpileSelection& selection = context().selection();
-    const QPointer<DetailScreen> self(this);
     setStatusText(kRegistering);
     m_table->hide();
     m_progress->setRange(0, int(qMin<qint64>(StockpileCsv::progressMaximum(context().store()), INT_MAX)));
     m_progress->setValue(0);
     m_progress->show();
 
-    QString problem;
+    // The store is read here; the worker gets its own copies and touches no window.
+    StockpileCsv::Export job;
     try {
         selection.load(context().folder());
-        StockpileCsv::ExportStockpileCsv(
-            context().store(), selection.text(), [&](qint64 value, qint64 maximum) {
-                if (!self)
-                    return;
-                m_progress->setMaximum(int(qMin<qint64>(maximum, INT_MAX)));
-                m_progress->setValue(int(qMin<qint64>(value, m_progress->maximum())));
-                QCoreApplication::processEvents();
-            });
+        job = StockpileCsv::prepareExport(context().store(), selection.text());
     } catch (const FileError& e) {
-        problem = FileErrorMessage::text(FileErrorMessage::Task::ExportRegistered, e);
-    }
-    if (!self)
+        exportEnded(FileErrorMessage::text(FileErrorMessage::Task::ExportRegistered, e), std::move(then));
         return;
+    }
+    auto* watcher = new QFutureWatcher<QString>(this);
+    connect(watcher, &QFutureWatcherBase::progressRangeChanged, m_progress,
+            [this](int, int maximum) { m_progress->setMaximum(maximum); });
+    connect(watcher, &QFutureWatcherBase::progressValueChanged, m_progress,
+            [this](int value) { m_progress->setValue(qMin(value, m_progress->maximum())); });
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, then = std::move(then)]() mutable {
+        watcher->deleteLater();
+        exportEnded(watcher->result(), std::move(then));
+    });
+    // The problem's message, empty when the file was written.
+    watcher->setFuture(QtConcurrent::run([job = std::move(job)](QPromise<QString>& promise) {
+        try {
+            StockpileCsv::writeExport(job, [&promise](qint64 value, qint64 maximum) {
+                promise.setProgressRange(0, int(qMin<qint64>(maximum, INT_MAX)));
+                promise.setProgressValue(int(qMin<qint64>(value, INT_MAX)));
+            });
+            promise.addResult(QString());
+        } catch (const FileError& e) {
+            promise.addResult(FileErrorMessage::text(FileErrorMessage::Task::ExportRegistered, e));
+        }
+    }));
+}
+
+void DetailScreen::exportEnded(const QString& problem, std::function<void()> then) {
     m_progress->hide();
     m_table->show();
     setStatusText(kSearching);
     if (!problem.isEmpty())
         MessageBoxes::exclamation(this, Messages::kRegistration, problem);
+    then();
 }
 
 void DetailScreen::setStatusText(const QString& text) {

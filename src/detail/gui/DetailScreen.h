@@ -6,6 +6,7 @@
 #include "detail/gui/NameBox.h"
 
 #include <QTimer>
+#include <functional>
 
 class BusyCaption;
 class HtmlView;
@@ -31,25 +32,29 @@ public:
     qint32 rowCount() const { return m_rowCount; }
 
 protected:
-    bool mayClose() override { return mayLeave(); }
+    void checkClose(std::function<void(bool mayGo)> decided) override;
     void userClosed() override;
     // Escape closes the window as its close label does.
     void reject() override;
 
 private:
-    // True when the window may go: no tick differs from the registration, or the user registered
-    // or discarded the changes when asked.
-    bool mayLeave();
+    // Decides, once the page's ticks are read, whether the window may go: yes when no tick
+    // differs from the registration, or the user registered or discarded the changes when asked.
+    // decided runs only while the window lives.
+    void checkLeave(std::function<void(bool mayGo)> decided);
     // The first rendering of a group: the filter list is built anew.
     void renderAfresh();
     void filterChosen();
     void RenderDetailPage();
+    // The rendering once the hidden pane has painted.
+    void renderPainted();
     void leave();
-    // True when the ticks were registered.
-    bool registerTicks();
-    // Rewrites Bichiku.csv with "登録中..." and the progress bar in place of the table; says so
-    // when the file cannot be written.
-    void ExportStockpileCsv();
+    // Reads the ticks and registers them; done gets whether they were registered.
+    void registerTicks(std::function<void(bool registered)> done);
+    // Rewrites Bichiku.csv on a worker thread with "登録中..." and the progress bar in place of
+    // the table; says so when the file cannot be written, then runs `then`.
+    void ExportStockpileCsv(std::function<void()> then);
+    void exportEnded(const QString& problem, std::function<void()> then);
     void setStatusText(const QString& text);
     GroupKey shownGroup() const;
 
@@ -67,4 +72,6 @@ private:
     bool m_registering = false;
     bool m_filterListReady = false;
     qint32 m_rowCount = 0;
+    bool m_leaving = false; // reading the ticks before the window goes
+    int m_opening = 0;      // counts loadGroup(): answers for an earlier opening are dropped
 };

@@ -4,6 +4,7 @@
 #include "app/gui/AppContext.h"
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/Modal.h"
+#include "app/gui/PendingEvents.h"
 #include "print/GroupKeys.h"
 #include "print/PrintFile.h"
 #include "print/ReportLayout.h"
@@ -14,7 +15,6 @@
 #include "store/FileError.h"
 #include "store/FileErrorMessage.h"
 
-#include <QApplication>
 #include <QDate>
 #include <QDir>
 #include <QLabel>
@@ -80,34 +80,39 @@ void PrintJobDialog::runNow() {
         done(QDialog::Rejected);
         return;
     }
+    const auto accepted = [this] { done(QDialog::Accepted); };
     if (!m_group.name.isEmpty() && !m_group.number.isEmpty())
-        runOneList(m_group.number, m_group.name);
+        runOneList(m_group.number, m_group.name, accepted);
     else
-        runAllLists();
-    done(QDialog::Accepted);
+        runAllLists(accepted);
 }
 
 struct PrintJobDialog::Run {
-    Run(QPrinter& printer, QWidget* parent) : output(printer), progress(parent) {}
+    Run(std::unique_ptr<QPrinter> chosen, QWidget* parent)
+        : printer(std::move(chosen)), output(*printer), progress(parent) {}
+    std::unique_ptr<QPrinter> printer;
     PrintOutput output;
     QPainter painter;
     PrintProgress progress;
-    int pages = 0; // sent so far
+    std::unique_ptr<ReportRenderer::Pages> pages; // of the list being drawn
+    int sent = 0;                                 // pages sent so far
     bool failed = false;
 };
 
-void PrintJobDialog::runOneList(const QString& number, const QString& name) {
-    if (!BuildListReport(number, name))
-        return;
-    QPrinter printer(QPrinter::HighResolution);
-    if (!openPrintDialog(printer))
-        return;
-    const auto run = startRun(printer);
-    printCurrent(*run);
-    finishRun(*run);
+void PrintJobDialog::runOneList(const QString& number, const QString& name,
+                                const std::function<void()>& then) {
+    // The window paints itself before the database is read.
+    afterPendingEvents(this, [this, number, name, then] {
+        if (!BuildListReport(number, name))
+            return then();
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        if (!openPrintDialog(*printer))
+            return then();
+        startRun(std::move(printer), [this, then] { printCurrent([this, then](bool) { finishRun(then); }); });
+    });
 }
 
-void PrintJobDialog::runAllLists() {
+void PrintJobDialog::runAllLists(const std::function<void()>& then) {
     const QString& checkedList = m_context.selection().text();
     ReportData report;
     try {
@@ -117,12 +122,12 @@ void PrintJobDialog::runAllLists() {
     } catch (const FileError& e) {
         MessageBoxes::error(this, QStringLiteral("エラー"),
                             FileErrorMessage::text(FileErrorMessage::Task::MakePrintData, e));
-        return;
+        return then();
     }
     if (report.isEmpty()) {
         MessageBoxes::exclamation(this, QStringLiteral("エラー"),
                                   QStringLiteral("印刷する備蓄医薬品がありません。"));
-        return;
+        return then();
     }
     // The lists one by one, in the order the selection first names their groups.
     QStringList keys;
@@ -142,44 +147,50 @@ void PrintJobDialog::runAllLists() {
                                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                                            QMessageBox::Information, QMessageBox::Yes);
     if (answer == QMessageBox::Yes)
-        printContinuous(std::move(report));
+        printContinuous(std::move(report), then);
     else if (answer == QMessageBox::No)
-        printEachGroup(keys);
+        printEachGroup(keys, then);
+    else
+        then();
 }
 
-void PrintJobDialog::printContinuous(ReportData report) {
-    QPrinter printer(QPrinter::HighResolution);
-    if (!openPrintDialog(printer))
-        return;
-    const auto run = startRun(printer);
+void PrintJobDialog::printContinuous(ReportData report, const std::function<void()>& then) {
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!openPrintDialog(*printer))
+        return then();
     m_report = std::move(report);
     m_layout = &ReportLayout::continuousStockpileReport();
-    printCurrent(*run);
-    finishRun(*run);
+    startRun(std::move(printer), [this, then] { printCurrent([this, then](bool) { finishRun(then); }); });
 }
 
-void PrintJobDialog::printEachGroup(const QStringList& keys) {
-    QPrinter printer(QPrinter::HighResolution);
-    if (!openPrintDialog(printer))
-        return;
-    const auto run = startRun(printer);
-    for (const QString& key : keys) {
-        const auto group = GroupKeys::split(key);
+void PrintJobDialog::printEachGroup(const QStringList& keys, const std::function<void()>& then) {
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!openPrintDialog(*printer))
+        return then();
+    startRun(std::move(printer), [this, keys, then] { printGroupsFrom(keys, 0, then); });
+}
+
+void PrintJobDialog::printGroupsFrom(const QStringList& keys, int index, const std::function<void()>& then) {
+    if (index >= keys.size())
+        return finishRun(then);
+    // The window paints itself before the database is read.
+    afterPendingEvents(this, [this, keys, index, then] {
+        const auto group = GroupKeys::split(keys[index]);
         if (!group || !BuildListReport(group->number, group->name)) {
             if (m_dataFailed)
-                break;
-            continue;
+                return finishRun(then);
+            return printGroupsFrom(keys, index + 1, then);
         }
-        if (!printCurrent(*run))
-            break;
-    }
-    finishRun(*run);
+        printCurrent([this, keys, index, then](bool goOn) {
+            if (!goOn)
+                return finishRun(then);
+            printGroupsFrom(keys, index + 1, then);
+        });
+    });
 }
 
 bool PrintJobDialog::BuildListReport(const QString& number, const QString& name) {
     m_layout = &ReportLayout::stockpileReport();
-    // Let the window paint itself before the database is read.
-    QApplication::processEvents();
     try {
         m_report = PrintFile::BuildListReport(m_context.store(), m_context.selection().text(),
                                               m_context.pharmacy(), number, name);
@@ -204,28 +215,31 @@ bool PrintJobDialog::openPrintDialog(QPrinter& printer) {
     return Modal::printDialog(this, printer);
 }
 
-std::unique_ptr<PrintJobDialog::Run> PrintJobDialog::startRun(QPrinter& printer) {
-    auto run = std::make_unique<Run>(printer, this);
-    run->output.setTitle(QStringLiteral("備蓄医薬品一覧"));
+void PrintJobDialog::startRun(std::unique_ptr<QPrinter> printer, const std::function<void()>& then) {
+    const QString device = printer->printerName().isEmpty() ? QStringLiteral("PDF") : printer->printerName();
+    const QString printerName = printer->printerName();
+    m_run = std::make_unique<Run>(std::move(printer), this);
+    Run& run = *m_run;
+    run.output.setTitle(QStringLiteral("備蓄医薬品一覧"));
     // The output device and where it leads: the file, or the printer's location as the system
     // knows it (its name when it knows none).
-    const QString device = printer.printerName().isEmpty() ? QStringLiteral("PDF") : printer.printerName();
-    QString port = run->output.fileName();
-    if (!run->output.toFile()) {
-        const QPrinterInfo info = QPrinterInfo::printerInfo(printer.printerName());
+    QString port = run.output.fileName();
+    if (!run.output.toFile()) {
+        const QPrinterInfo info = QPrinterInfo::printerInfo(printerName);
         port = !info.location().isEmpty() ? info.location() : device;
     }
-    run->progress.setDevice(device, port);
-    run->progress.setPage(1);
-    run->progress.show();
-    QApplication::processEvents();
-    return run;
+    run.progress.setDevice(device, port);
+    run.progress.setPage(1);
+    run.progress.show();
+    // The progress window paints before the first page.
+    afterPendingEvents(this, then);
 }
 
-bool PrintJobDialog::printCurrent(Run& run) {
+void PrintJobDialog::printCurrent(const std::function<void(bool goOn)>& then) {
+    Run& run = *m_run;
     const ReportLayout& layout = *m_layout;
     QPagedPaintDevice& device = run.output.device();
-    run.progress.setPage(run.pages + 1);
+    run.progress.setPage(run.sent + 1);
     if (run.painter.isActive()) {
         device.newPage();
     } else {
@@ -234,36 +248,51 @@ bool PrintJobDialog::printCurrent(Run& run) {
             run.failed = true;
             MessageBoxes::error(this, QStringLiteral("エラー"),
                                 QStringLiteral("印刷を開始できませんでした。"));
-            return false;
+            return then(false);
         }
     }
-    ReportRenderer::renderOn(run.painter, device, layout, m_report, [&](int page, int pages) {
-        ++run.pages;
-        if (pageHook())
-            pageHook()(run.progress, run.pages);
-        QApplication::processEvents();
-        if (run.progress.cancelled())
-            return false;
-        if (page < pages)
-            run.progress.setPage(run.pages + 1);
-        return true;
-    });
-    // On a printer every list is a job of its own.
-    if (!run.output.toFile())
-        run.painter.end();
-    return !run.progress.cancelled();
+    run.pages = std::make_unique<ReportRenderer::Pages>(run.painter, device, layout, m_report);
+    drawPage(1, then);
 }
 
-void PrintJobDialog::finishRun(Run& run) {
+void PrintJobDialog::drawPage(int page, const std::function<void(bool goOn)>& then) {
+    Run& run = *m_run;
+    if (page <= run.pages->count()) {
+        run.pages->draw(page);
+        ++run.sent;
+        if (pageHook())
+            pageHook()(run.progress, run.sent);
+    }
+    // The progress shows and a click on cancel gets through between pages.
+    afterPendingEvents(this, [this, page, then] {
+        Run& current = *m_run;
+        if (!current.progress.cancelled() && page < current.pages->count()) {
+            current.progress.setPage(current.sent + 1);
+            return drawPage(page + 1, then);
+        }
+        current.pages.reset();
+        // On a printer every list is a job of its own.
+        if (!current.output.toFile())
+            current.painter.end();
+        then(!current.progress.cancelled());
+    });
+}
+
+void PrintJobDialog::finishRun(const std::function<void()>& then) {
+    Run& run = *m_run;
     if (run.painter.isActive())
         run.painter.end();
     run.progress.hide();
-    if (!run.output.toFile() || run.failed || run.progress.cancelled() || run.pages == 0)
-        return;
+    if (!run.output.toFile() || run.failed || run.progress.cancelled() || run.sent == 0) {
+        m_run.reset();
+        return then();
+    }
     try {
         run.output.commit();
     } catch (const FileError& e) {
         MessageBoxes::error(this, QStringLiteral("エラー"),
                             FileErrorMessage::text(FileErrorMessage::Task::SavePdf, e));
     }
+    m_run.reset();
+    then();
 }

@@ -42,18 +42,23 @@ private:
 
     // The run itself, once the window is on screen.
     void runNow();
-    void runOneList(const QString& number, const QString& name);
-    void runAllLists();
-    void printContinuous(ReportData report);
-    void printEachGroup(const QStringList& keys);
+    // Every step of a run hands on to the next through `then` (the window's events run between
+    // them) and ends in the one passed to the step that started the run.
+    void runOneList(const QString& number, const QString& name, const std::function<void()>& then);
+    void runAllLists(const std::function<void()>& then);
+    void printContinuous(ReportData report, const std::function<void()>& then);
+    void printEachGroup(const QStringList& keys, const std::function<void()>& then);
+    void printGroupsFrom(const QStringList& keys, int index, const std::function<void()>& then);
     bool openPrintDialog(QPrinter& printer);
     // The output chosen in the dialog, with the progress window showing.
-    std::unique_ptr<Run> startRun(QPrinter& printer);
+    void startRun(std::unique_ptr<QPrinter> printer, const std::function<void()>& then);
     // Prints the current document as the next list of the run: a job of its own on a printer,
-    // from a new page of the one file otherwise. False when the user cancelled or printing failed.
-    bool printCurrent(Run& run);
+    // from a new page of the one file otherwise. goOn is false when the user cancelled or printing
+    // failed.
+    void printCurrent(const std::function<void(bool goOn)>& then);
+    void drawPage(int page, const std::function<void(bool goOn)>& then);
     // Ends the run and writes its file, unless it was cancelled or printed nothing.
-    void finishRun(Run& run);
+    void finishRun(const std::function<void()>& then);
 
     AppContext& m_context;
     // Starts the run once the window is on screen.
@@ -64,4 +69,5 @@ private:
     QString m_category;
     // A data file that cannot be read fails every list alike, so the run stops at the first.
     bool m_dataFailed = false;
+    std::unique_ptr<Run> m_run;
 };

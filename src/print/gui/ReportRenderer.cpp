@@ -296,10 +296,24 @@ int ReportRenderer::render(QPagedPaintDevice& device, const ReportLayout& layout
 
 int ReportRenderer::renderOn(QPainter& painter, QPagedPaintDevice& device, const ReportLayout& layout,
                              const ReportData& data, const PageDone& pageDone) {
+    Pages pages(painter, device, layout, data);
+    int drawn = 0;
+    for (int page = 1; page <= pages.count(); ++page) {
+        pages.draw(page);
+        drawn = page;
+        if (pageDone && !pageDone(page, pages.count()))
+            break;
+    }
+    return drawn;
+}
+
+ReportRenderer::Pages::Pages(QPainter& painter, QPagedPaintDevice& device, const ReportLayout& layout,
+                             const ReportData& data)
+    : m_painter(painter), m_device(device), m_layout(layout), m_data(data) {
     installFontSubstitution();
     const QRectF paint = device.pageLayout().paintRect(QPageLayout::Point);
-    const int printableHeight = qFloor(paint.height() * kTwipsPerPoint);
-    const int room = printableHeight - layout.pageHeader.height - layout.pageFooter.height;
+    m_printableHeight = qFloor(paint.height() * kTwipsPerPoint);
+    const int room = m_printableHeight - layout.pageHeader.height - layout.pageFooter.height;
 
     painter.save();
     // Work in twips from the top left of the printable area.
@@ -309,41 +323,42 @@ int ReportRenderer::renderOn(QPainter& painter, QPagedPaintDevice& device, const
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
 
-    const QVector<ReportPagination::Page> pageList =
+    m_pages =
         ReportPagination::paginate(flowOf(painter.device(), layout, data), room, layout.groupHeader.height);
-    const int pages = int(pageList.size());
-    int drawn = 0;
-    for (int page = 1; page <= pages; ++page) {
-        if (page > 1)
-            device.newPage();
-        drawSection(painter, layout, layout.pageHeader, QPointF(0, 0), layout.pageHeader.height, data, {},
-                    page, pages);
-        qreal y = layout.pageHeader.height;
-        for (const ReportPagination::Band& band : pageList[page - 1]) {
-            BandValues values;
-            const ReportLayout::Section* section = &layout.detail;
-            switch (band.kind) {
-            case ReportPagination::Kind::GroupHeading:
-                section = &layout.groupHeader;
-                values.heading = headingOf(data.groups[band.group], band.continued);
-                break;
-            case ReportPagination::Kind::Row:
-                values.row = band.row;
-                break;
-            case ReportPagination::Kind::Totals:
-                section = &layout.reportFooter;
-                break;
-            }
-            drawSection(painter, layout, *section, QPointF(0, y), band.height, data, values, page, pages);
-            y += band.height;
-        }
-        drawSection(painter, layout, layout.pageFooter,
-                    QPointF(0, printableHeight - layout.pageFooter.height), layout.pageFooter.height, data,
-                    {}, page, pages);
-        drawn = page;
-        if (pageDone && !pageDone(page, pages))
+}
+
+ReportRenderer::Pages::~Pages() {
+    m_painter.restore();
+}
+
+void ReportRenderer::Pages::draw(int page) {
+    const ReportLayout& layout = m_layout;
+    const ReportData& data = m_data;
+    QPainter& painter = m_painter;
+    const int pages = count();
+    if (page > 1)
+        m_device.newPage();
+    drawSection(painter, layout, layout.pageHeader, QPointF(0, 0), layout.pageHeader.height, data, {}, page,
+                pages);
+    qreal y = layout.pageHeader.height;
+    for (const ReportPagination::Band& band : m_pages[page - 1]) {
+        BandValues values;
+        const ReportLayout::Section* section = &layout.detail;
+        switch (band.kind) {
+        case ReportPagination::Kind::GroupHeading:
+            section = &layout.groupHeader;
+            values.heading = headingOf(data.groups[band.group], band.continued);
             break;
+        case ReportPagination::Kind::Row:
+            values.row = band.row;
+            break;
+        case ReportPagination::Kind::Totals:
+            section = &layout.reportFooter;
+            break;
+        }
+        drawSection(painter, layout, *section, QPointF(0, y), band.height, data, values, page, pages);
+        y += band.height;
     }
-    painter.restore();
-    return drawn;
+    drawSection(painter, layout, layout.pageFooter, QPointF(0, m_printableHeight - layout.pageFooter.height),
+                layout.pageFooter.height, data, {}, page, pages);
 }

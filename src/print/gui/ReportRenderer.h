@@ -3,6 +3,9 @@
 #include "print/ReportData.h"
 #include "print/ReportLayout.h"
 
+#include "print/ReportPagination.h"
+
+#include <QVector>
 #include <functional>
 
 class QPagedPaintDevice;
@@ -33,4 +36,26 @@ public:
     // several reports can share one document; the caller starts a new page between them.
     static int renderOn(QPainter& painter, QPagedPaintDevice& device, const ReportLayout& layout,
                         const ReportData& data, const PageDone& pageDone = {});
+
+    // The same one page at a time, so that a window can let its events run between pages. The
+    // painter, device, layout and data outlive it; the painter is as before once it is gone.
+    class Pages {
+    public:
+        Pages(QPainter& painter, QPagedPaintDevice& device, const ReportLayout& layout,
+              const ReportData& data);
+        ~Pages();
+        Pages(const Pages&) = delete;
+        Pages& operator=(const Pages&) = delete;
+        int count() const { return int(m_pages.size()); }
+        // Draws page (from 1), on a new page of the device after the first.
+        void draw(int page);
+
+    private:
+        QPainter& m_painter;
+        QPagedPaintDevice& m_device;
+        const ReportLayout& m_layout;
+        const ReportData& m_data;
+        int m_printableHeight = 0;
+        QVector<ReportPagination::Page> m_pages;
+    };
 };

@@ -6,6 +6,7 @@
 #include "app/gui/HtmlView.h"
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/Modal.h"
+#include "app/gui/PendingEvents.h"
 #include "app/gui/PictureButton.h"
 #include "app/gui/ScreenLayout.h"
 #include "documents/gui/PdfViewerWindow.h"
@@ -18,7 +19,6 @@
 #include "store/FileErrorMessage.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -150,9 +150,15 @@ void ReviewScreen::reload() {
 
 void ReviewScreen::renderReview() {
     m_renderTimer.stop();
+    if (m_rendering)
+        return; // the review waiting to be built reads the options then
     m_rendering = true;
     m_page->hide();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The hidden pane paints first.
+    afterPendingEvents(this, [this] { reviewPainted(); });
+}
+
+void ReviewScreen::reviewPainted() {
     StockpileSelection& selection = context().selection();
     QString failure;
     try {

@@ -42,6 +42,8 @@ private:
     void previewReview();
     void exportSection();
     StockpileReview::Options options() const;
+    // The review built once the hidden pane has painted.
+    void reviewPainted();
     QString reportHtml() const;
     void renderReport(QPagedPaintDevice& device) const;
 

@@ -6,6 +6,7 @@
 #include "app/gui/BusyCaption.h"
 #include "app/gui/HtmlView.h"
 #include "app/gui/MessageBoxes.h"
+#include "app/gui/PendingEvents.h"
 #include "app/gui/PictureButton.h"
 #include "search/DetailLink.h"
 #include "search/SearchEngine.h"
@@ -16,6 +17,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -310,13 +313,16 @@ void SearchScreen::kanaClicked(int index) {
 }
 
 void SearchScreen::runSearch(const QString& indexCaption) {
-    // The yield below lets queued clicks in; they must not start a search inside this one.
+    // Clicks while the search waits for the paint must not start another.
     if (m_searching)
         return;
     m_searching = true;
     m_results->hide();
-    QCoreApplication::processEvents();
+    // The hidden pane and the busy caption paint first.
+    afterPendingEvents(this, [this, indexCaption] { searchPainted(indexCaption); });
+}
 
+void SearchScreen::searchPainted(const QString& indexCaption) {
     SearchEngine::Criteria criteria;
     criteria.indexCaption = indexCaption;
     criteria.keywordMode = keywordMode();

@@ -59,6 +59,8 @@ private:
     // Tab from the search button reaches the results before the kana buttons. The page's own
     // focus widget exists only once a page has loaded, so this runs again then.
     void orderTabs();
+    // The search once the hidden pane has painted.
+    void searchPainted(const QString& indexCaption);
 
     // A click on a keyword mode (not a change made otherwise) selects its index set.
     void keywordModeClicked(int mode);

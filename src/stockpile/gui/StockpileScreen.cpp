@@ -6,6 +6,7 @@
 #include "app/gui/HtmlView.h"
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/Modal.h"
+#include "app/gui/PendingEvents.h"
 #include "app/gui/PictureButton.h"
 #include "app/gui/ScreenLayout.h"
 #include "detail/gui/GroupPanel.h"
@@ -18,7 +19,6 @@
 #include "store/FileError.h"
 #include "store/FileErrorMessage.h"
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QLabel>
@@ -112,14 +112,10 @@ void StockpileScreen::filterChosen() {
         renderList();
 }
 
-void StockpileScreen::yieldOnce() {
-    // Lets the hidden pane and the busy caption paint; user input waits for the handler to finish
-    // instead of starting a second rendering in the middle of this one.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
 void StockpileScreen::renderList() {
-    StockpileSelection& selection = context().selection();
+    // A pick while the list waits to render is taken by that rendering: it reads the pick then.
+    if (m_rendering)
+        return;
     m_rendering = true;
     ++m_pageGeneration;
     m_list->hide();
@@ -130,8 +126,12 @@ void StockpileScreen::renderList() {
         all->setData(Qt::UserRole, StockpileList::allItem());
         m_filter->addItem(all);
     }
-    yieldOnce();
+    // The hidden pane and the busy caption paint first.
+    afterPendingEvents(this, [this] { renderPainted(); });
+}
 
+void StockpileScreen::renderPainted() {
+    StockpileSelection& selection = context().selection();
     const int selected = m_filter->currentRow();
     const QString filter = StockpileList::filterValue(
         selected, selected >= 0 ? m_filter->item(selected)->data(Qt::UserRole).toString() : QString(),
@@ -197,10 +197,13 @@ void StockpileScreen::showRow(qint32 row) {
         return;
     const quint64 page = m_pageGeneration;
     m_panel->hide();
-    yieldOnce();
-    if (m_rendering || page != m_pageGeneration)
-        return;
+    afterPendingEvents(this, [this, row, page] {
+        if (!m_rendering && page == m_pageGeneration)
+            showRowPainted(row);
+    });
+}
 
+void StockpileScreen::showRowPainted(qint32 row) {
     const StockpilePanel shown = StockpileRow::panel(context().folder(), m_rowLines.at(row));
     m_panel->showGroup(GroupPanel::Content{shown.number, shown.type, shown.name, shown.zaikei, shown.tokusei,
                                            shown.documents});

@@ -41,7 +41,9 @@ private:
     void listLinkFollowed(const QString& url, bool& cancel);
     // The category number the filter shows; empty for every row.
     QString filterCategory() const;
-    static void yieldOnce();
+    // The rendering, and the row's panel, once the hidden parts have painted.
+    void renderPainted();
+    void showRowPainted(qint32 row);
 
     HtmlView* m_header = nullptr;
     HtmlView* m_list = nullptr;
