@@ -234,7 +234,6 @@ void DetailScreen::checkLeave(std::function<void(bool mayGo)> decided) {
 }
 
 void DetailScreen::RenderDetailPage() {
-    StockpileSelection& selection = context().selection();
     m_table->hide();
     m_panel->hide();
     if (!m_filterListReady) {
