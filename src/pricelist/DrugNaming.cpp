@@ -313,15 +313,6 @@ QString brandProper(const QString& brand) {
     return s;
 }
 
-int toAsciiDigit(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= u'０' && u <= u'９')
-        return u - u'０';
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    return -1;
-}
-
 } // namespace
 
 QString DrugNaming::oldGenericName(const QString& name) {
@@ -377,7 +368,7 @@ QString DrugNaming::distinctBrand(const QString& brand, const QString& strength)
     // "光糖液５％" with "５％５００ｍＬ１袋": the strength goes on after what the brand already says,
     // cut only between a unit and a number so no number is split
     for (qsizetype n = added.size() - 1; n > 0; --n) {
-        if (toAsciiDigit(added[n]) < 0 || toAsciiDigit(added[n - 1]) >= 0 || added[n - 1] == QChar(u'．') ||
+        if (!added[n].isDigit() || added[n - 1].isDigit() || added[n - 1] == QChar(u'．') ||
             added[n - 1] == QChar(u'，'))
             continue;
         if (brand.endsWith(QStringView(added).left(n))) {
